@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the viewer, its tests and its tools need, when missing.
+# As root it runs apt-get; any other user gets the exact command to run and a failure.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
+  libgtest-dev googletest libbenchmark-dev
+  libfreetype-dev libpng-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils
+  clang libclang-rt-dev
+)
+[ "${1:-}" = "--viewer" ] && packages=(cmake g++ make pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"

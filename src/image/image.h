@@ -1,0 +1,21 @@
+// Image loading: JPEG and BMP files under data/ decoded into RGB images (bottom row
+// first) and turned into mipmapped textures.
+#pragma once
+
+#include <cstdint>
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    uint8_t* pixels = nullptr;  // height rows of width x 3 bytes, bottom row first
+};
+
+void freeImage(RgbImage* image);
+
+// 1 on success, the new texture left bound; 0 on failure, textureName untouched.
+int loadTexture(const char* name, unsigned& textureName, bool repeat);
+int loadJpegTexture(const char* path, unsigned& textureName, bool repeat);
+int loadBmpTexture(const char* path, unsigned& textureName, bool repeat);
+
+RgbImage* decodeJpegFile(const char* path);
+RgbImage* loadBmpImage(const char* path);

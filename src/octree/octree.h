@@ -1,0 +1,46 @@
+// The octree over the terrain's grid cells: nodes holding row runs of cells, their
+// construction by depth-first splitting, and the context the octree operations share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "camera/vec3.h"
+#include "terrain/terrain.h"
+
+#pragma pack(push, 1)
+struct NodeSpan {
+    uint16_t row;
+    uint16_t first;
+    uint16_t last;
+};
+#pragma pack(pop)
+static_assert(sizeof(NodeSpan) == 6, "NodeSpan is stored as 6 bytes");
+
+struct OctreeNode {
+    uint8_t subdivided = 0;
+    float edge = 0;
+    int32_t cellCount = 0;
+    Vec3 center = {0, 0, 0};
+    std::vector<NodeSpan> spans;
+    OctreeNode* children[8] = {};
+};
+
+// Only one octree exists at a time; createRoot fills this context.
+struct OctreeContext {
+    const Vec3* vertices = nullptr;
+    std::vector<CellSpan>* rowSpans = nullptr;
+    int cellsX = 0;
+    int cellsZ = 0;
+    int expectedNodeTotal = 100;
+    int nodeCounter = 0;
+};
+extern OctreeContext ActiveOctree;
+
+OctreeNode* createRoot(const Vec3* vertices, std::vector<CellSpan>* rowSpans, float edge, int cellsX,
+                       int cellsZ);
+OctreeNode* createNode();
+void subdivide(OctreeNode* node);
+void releaseNode(OctreeNode* node);  // frees the descendants and the runs, not the node
+void addCell(std::vector<NodeSpan>& list, int column, int row);
+int countCells(const std::vector<NodeSpan>& list);

@@ -1,0 +1,364 @@
+// The platform layer on SDL2: the only file that speaks to SDL.
+
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+SDL_Window* MainWindow = nullptr;         // the window message boxes can be owned by
+SDL_DisplayMode PendingMode = {};         // the mode a full-screen window takes
+bool ModeChanged = false;                 // a full-screen mode is in force
+bool ForceDisplayResult = false;
+DisplayChangeResult ForcedDisplayResult = DisplayChangeSuccessful;
+bool QuitPosted = false;
+int QuitCode = 0;
+MessageBoxRecorder Recorder = nullptr;
+const PlatformClock* Clock = nullptr;
+
+// SDL key codes to the key codes of the key-state table; letters and digits are
+// mapped by range in translateKey.
+struct KeyMapping {
+    SDL_Keycode sdl;
+    int vk;
+};
+const KeyMapping KeyTable[] = {
+    {SDLK_BACKSPACE, VkBack},     {SDLK_TAB, VkTab},
+    {SDLK_RETURN, VkReturn},      {SDLK_KP_ENTER, VkReturn},
+    {SDLK_LSHIFT, VkShift},       {SDLK_RSHIFT, VkShift},
+    {SDLK_LCTRL, VkControl},      {SDLK_RCTRL, VkControl},
+    {SDLK_LALT, VkMenu},          {SDLK_RALT, VkMenu},
+    {SDLK_PAUSE, VkPause},        {SDLK_CAPSLOCK, VkCapital},
+    {SDLK_ESCAPE, VkEscape},      {SDLK_SPACE, VkSpace},
+    {SDLK_PAGEUP, VkPrior},       {SDLK_PAGEDOWN, VkNext},
+    {SDLK_END, VkEnd},            {SDLK_HOME, VkHome},
+    {SDLK_LEFT, VkLeft},          {SDLK_UP, VkUp},
+    {SDLK_RIGHT, VkRight},        {SDLK_DOWN, VkDown},
+    {SDLK_PRINTSCREEN, VkPrint},  {SDLK_INSERT, VkInsert},
+    {SDLK_DELETE, VkDelete},      {SDLK_LGUI, 0x5B},
+    {SDLK_RGUI, 0x5C},            {SDLK_APPLICATION, 0x5D},
+    {SDLK_KP_0, VkNumpad0 + 0},   {SDLK_KP_1, VkNumpad0 + 1},
+    {SDLK_KP_2, VkNumpad0 + 2},   {SDLK_KP_3, VkNumpad0 + 3},
+    {SDLK_KP_4, VkNumpad0 + 4},   {SDLK_KP_5, VkNumpad0 + 5},
+    {SDLK_KP_6, VkNumpad0 + 6},   {SDLK_KP_7, VkNumpad0 + 7},
+    {SDLK_KP_8, VkNumpad0 + 8},   {SDLK_KP_9, VkNumpad0 + 9},
+    {SDLK_KP_MULTIPLY, VkMultiply}, {SDLK_KP_PLUS, VkAdd},
+    {SDLK_KP_MINUS, VkSubtract},  {SDLK_KP_PERIOD, VkDecimal},
+    {SDLK_KP_DIVIDE, VkDivide},   {SDLK_F1, VkF1 + 0},
+    {SDLK_F2, VkF1 + 1},          {SDLK_F3, VkF1 + 2},
+    {SDLK_F4, VkF1 + 3},          {SDLK_F5, VkF1 + 4},
+    {SDLK_F6, VkF1 + 5},          {SDLK_F7, VkF1 + 6},
+    {SDLK_F8, VkF1 + 7},          {SDLK_F9, VkF1 + 8},
+    {SDLK_F10, VkF1 + 9},         {SDLK_F11, VkF1 + 10},
+    {SDLK_F12, VkF1 + 11},        {SDLK_NUMLOCKCLEAR, VkNumLock},
+    {SDLK_SCROLLLOCK, VkScroll},  {SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, 0xBB},          {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},           {SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, 0xBF},           {SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, 0xDB},     {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD},    {SDLK_QUOTE, 0xDE},
+};
+
+int translateKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    for (const KeyMapping& mapping : KeyTable)
+        if (mapping.sdl == key) return mapping.vk;
+    return 0;
+}
+
+bool ensureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+SDL_Window* sdlWindow(PlatformWindow* window) { return reinterpret_cast<SDL_Window*>(window); }
+SDL_Window* sdlWindow(PlatformDevice* device) { return reinterpret_cast<SDL_Window*>(device); }
+
+// Turns one SDL event into a window message; false for events the viewer ignores.
+bool translateEvent(const SDL_Event& event, PlatformMessage* message) {
+    message->wParam = 0;
+    message->lParam = 0;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int vk = translateKey(event.key.keysym.sym);
+        if (vk == 0) return false;
+        bool down = event.type == SDL_KEYDOWN;
+        // Keys pressed with Alt held, Alt itself and F10 are system keys; releasing any
+        // other key is an ordinary key-up, so no entry of the table is left stuck.
+        bool system = vk == VkMenu || vk == VkF10 || (down && (event.key.keysym.mod & KMOD_ALT));
+        if (down) message->type = system ? MsgSysKeyDown : MsgKeyDown;
+        else message->type = system ? MsgSysKeyUp : MsgKeyUp;
+        message->wParam = static_cast<uint32_t>(vk);
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT) message->type = down ? MsgLButtonDown : MsgLButtonUp;
+        else if (event.button.button == SDL_BUTTON_RIGHT) message->type = down ? MsgRButtonDown : MsgRButtonUp;
+        else return false;
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            message->type = MsgActivate;
+            message->wParam = 1u << 16;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            message->type = MsgActivate;
+            message->wParam = 1;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            message->type = MsgSize;
+            message->lParam = (static_cast<uint32_t>(event.window.data2 & 0xFFFF) << 16) |
+                              static_cast<uint32_t>(event.window.data1 & 0xFFFF);
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            message->type = MsgClose;
+            return true;
+        default:
+            return false;
+        }
+    case SDL_QUIT:
+        message->type = MsgClose;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// --- window class and window --------------------------------------------------------
+
+bool platformRegisterClass() {
+    if (!ensureVideo()) return false;
+    SDL_DisableScreenSaver();
+    return true;
+}
+
+bool platformUnregisterClass() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return true;
+}
+
+PlatformWindow* platformCreateWindow(const char* title, int width, int height, int colorBits,
+                                     bool fullscreen) {
+    if (!ensureVideo()) return nullptr;
+    int red = 8, green = 8, blue = 8;
+    if (colorBits < 24) {
+        red = blue = colorBits / 3;
+        green = colorBits - red - blue;
+    }
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= fullscreen && ModeChanged ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
+    if (fullscreen) flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* window = SDL_CreateWindow(title, 0, 0, width, height, flags);
+    if (!window) return nullptr;
+    if (fullscreen && ModeChanged) SDL_SetWindowDisplayMode(window, &PendingMode);
+    MainWindow = window;
+    return reinterpret_cast<PlatformWindow*>(window);
+}
+
+bool platformDestroyWindow(PlatformWindow* window) {
+    if (!window) return false;
+    if (sdlWindow(window) == MainWindow) MainWindow = nullptr;
+    SDL_DestroyWindow(sdlWindow(window));
+    return true;
+}
+
+void platformShowWindow(PlatformWindow* window) {
+    SDL_ShowWindow(sdlWindow(window));
+    SDL_RaiseWindow(sdlWindow(window));
+    SDL_SetWindowInputFocus(sdlWindow(window));
+}
+
+bool platformClientSize(PlatformWindow* window, int* width, int* height) {
+    if (!window) return false;
+    SDL_GetWindowSize(sdlWindow(window), width, height);
+    return true;
+}
+
+// --- drawing surface and rendering context ------------------------------------------
+// SDL fixes the pixel format with the window, so the surface is the window itself.
+
+PlatformDevice* platformGetDevice(PlatformWindow* window) {
+    return reinterpret_cast<PlatformDevice*>(window);
+}
+
+bool platformReleaseDevice(PlatformWindow* window, PlatformDevice* device) {
+    return window && device && reinterpret_cast<PlatformWindow*>(device) == window;
+}
+
+int platformChoosePixelFormat(PlatformDevice* device, int colorBits) {
+    return device && colorBits > 0 ? 1 : 0;
+}
+
+bool platformSetPixelFormat(PlatformDevice* device, int format) {
+    return device && format == 1;
+}
+
+PlatformContext* platformCreateContext(PlatformDevice* device) {
+    if (!device) return nullptr;
+    return reinterpret_cast<PlatformContext*>(SDL_GL_CreateContext(sdlWindow(device)));
+}
+
+bool platformMakeCurrent(PlatformDevice* device, PlatformContext* context) {
+    return SDL_GL_MakeCurrent(device ? sdlWindow(device) : nullptr,
+                              reinterpret_cast<SDL_GLContext>(context)) == 0;
+}
+
+bool platformDeleteContext(PlatformContext* context) {
+    if (!context) return false;
+    SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(context));
+    return true;
+}
+
+void platformSwapBuffers(PlatformDevice* device) {
+    if (device) SDL_GL_SwapWindow(sdlWindow(device));
+}
+
+// --- display mode -------------------------------------------------------------------
+// The mode is taken by the next full-screen window and left when it leaves full screen.
+
+DisplayChangeResult platformChangeDisplayMode(int width, int height, int bits) {
+    if (ForceDisplayResult) {
+        ModeChanged = ForcedDisplayResult == DisplayChangeSuccessful;
+        return ForcedDisplayResult;
+    }
+    if (!ensureVideo()) return DisplayChangeFailed;
+    SDL_DisplayMode wanted = {};
+    wanted.w = width;
+    wanted.h = height;
+    if (bits >= 24) wanted.format = SDL_PIXELFORMAT_RGB888;
+    else if (bits == 16) wanted.format = SDL_PIXELFORMAT_RGB565;
+    SDL_DisplayMode closest = {};
+    if (!SDL_GetClosestDisplayMode(0, &wanted, &closest) || closest.w != width || closest.h != height)
+        return DisplayChangeBadMode;
+    PendingMode = closest;
+    ModeChanged = true;
+    return DisplayChangeSuccessful;
+}
+
+void platformRestoreDisplayMode() {
+    if (ModeChanged && MainWindow) SDL_SetWindowFullscreen(MainWindow, 0);
+    ModeChanged = false;
+}
+
+void platformForceDisplayChangeResult(bool enable, DisplayChangeResult result) {
+    ForceDisplayResult = enable;
+    ForcedDisplayResult = result;
+}
+
+// --- messages -----------------------------------------------------------------------
+
+bool platformPeekMessage(PlatformMessage* message) {
+    if (QuitPosted) {
+        QuitPosted = false;
+        message->type = MsgQuit;
+        message->wParam = static_cast<uint32_t>(QuitCode);
+        message->lParam = 0;
+        return true;
+    }
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (translateEvent(event, message)) return true;
+    return false;
+}
+
+void platformPostQuit(int exitCode) {
+    QuitPosted = true;
+    QuitCode = exitCode;
+}
+
+// --- cursor -------------------------------------------------------------------------
+
+void platformShowCursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void platformGetCursorPos(int* x, int* y) {
+    SDL_GetGlobalMouseState(x, y);
+}
+
+void platformSetCursorPos(int x, int y) {
+    SDL_WarpMouseGlobal(x, y);
+}
+
+// --- message boxes ------------------------------------------------------------------
+
+MessageAnswer platformMessageBox(const char* text, const char* caption, MessageIcon icon,
+                                 MessageButtons buttons, bool owned) {
+    if (Recorder) return Recorder(text, caption, icon, buttons, owned);
+
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if (icon == IconError) flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == IconWarning) flags = SDL_MESSAGEBOX_WARNING;
+
+    const SDL_MessageBoxButtonData okButton[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, AnswerOk, "OK"}};
+    const SDL_MessageBoxButtonData yesNoButtons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, AnswerYes, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, AnswerNo, "No"}};
+    SDL_MessageBoxData data = {};
+    data.flags = flags;
+    data.window = owned ? MainWindow : nullptr;
+    data.title = caption;
+    data.message = text;
+    data.numbuttons = buttons == ButtonsYesNo ? 2 : 1;
+    data.buttons = buttons == ButtonsYesNo ? yesNoButtons : okButton;
+
+    MessageAnswer refusal = buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
+    int answer = -1;
+    if (SDL_ShowMessageBox(&data, &answer) != 0) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return refusal;
+    }
+    return answer < 0 ? refusal : static_cast<MessageAnswer>(answer);  // closed: refused
+}
+
+void platformSetMessageBoxRecorder(MessageBoxRecorder recorder) {
+    Recorder = recorder;
+}
+
+// --- clocks -------------------------------------------------------------------------
+
+bool platformCounterFrequency(int64_t* frequency) {
+    if (Clock) return Clock->counterFrequency(frequency);
+    *frequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
+    return *frequency > 0;
+}
+
+int64_t platformCounter() {
+    if (Clock) return Clock->counter();
+    return static_cast<int64_t>(SDL_GetPerformanceCounter());
+}
+
+uint32_t platformMilliseconds() {
+    if (Clock) return Clock->milliseconds();
+    return SDL_GetTicks();
+}
+
+void platformSetClock(const PlatformClock* clock) {
+    Clock = clock;
+}

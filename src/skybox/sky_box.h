@@ -1,0 +1,31 @@
+// SkyBox: textured faces read from a DXF subset of 3DFACE entities grouped by layer,
+// each layer naming its texture image, and their drawing around the eye.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "camera/vec3.h"
+
+struct SkyFace {
+    Vec3 corners[4];
+    Vec3 normal;
+};
+
+struct SkyLayer {
+    std::vector<SkyFace> faces;
+    uint32_t faceCount = 0;  // 0: a free slot
+    char name[32] = {};
+    uint32_t texture = 0;
+    uint8_t textured = 0;
+};
+
+class SkyBox {
+public:
+    static const int LayerSlots = 150;
+    SkyLayer layers[LayerSlots];
+
+    void loadSkyBox(const char* path);  // failures set SceneFailed
+    void releaseSkyBox();
+    void drawSkyBox() const;
+};

@@ -1,0 +1,83 @@
+// The Terrain: height samples, texture assignment, ground textures, the vertex grid
+// with normals and lighting colours, the row spans and transition lists the drawing
+// walks, the fog volumes, the lighting factors and the octree root.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "camera/vec3.h"
+
+struct OctreeNode;
+
+// A run of cells of one row, columns first ... last inclusive.
+struct CellSpan {
+    uint16_t first;
+    uint16_t last;
+};
+
+// A blended border cell in the list of one of its two textures.
+struct TransitionCell {
+    uint16_t column;
+    uint8_t code;  // 0 ... 13: the corner mask of the list's texture
+};
+
+struct FogSphere {
+    float x, y, z;
+    float radius;
+    float density;  // fog per unit length inside the ball
+};
+
+struct FogLayer {
+    float lowerPlane[4];  // (a, b, c, d) with a x + b y + c z + d = 0
+    float upperPlane[4];
+    float density;
+};
+
+struct ColorRgb {
+    float r, g, b;
+};
+
+// Largest cell count an octree node keeps without being split.
+extern int MaxCellsPerLeaf;
+
+// Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
+// have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
+// TL (c, r), TR (c + 1, r), BL (c, r + 1), BR (c + 1, r + 1).
+class Terrain {
+public:
+    uint8_t* heightMap = nullptr;
+    int heightMapSizeX = 0;
+    int heightMapSizeZ = 0;
+    uint8_t* textureMap = nullptr;  // 255: a transition cell, drawn by no plain pass
+    int textureMapSizeX = 256;
+    int textureMapSizeZ = 256;
+    uint32_t* textures = nullptr;  // GL texture names; 0: none loaded
+    uint32_t textureCount = 0;
+    float worldSizeX = 0;
+    float worldSizeZ = 0;
+    int cellsX = 256;
+    int cellsZ = 256;
+    float heightScale = 0;
+    Vec3* vertices = nullptr;
+    Vec3* normals = nullptr;
+    ColorRgb* vertexColors = nullptr;
+    float* fogFactors = nullptr;
+    std::vector<CellSpan>* rowSpans = nullptr;           // cellsZ lists
+    std::vector<TransitionCell>* transitions = nullptr;  // textureCount x cellsZ lists
+    std::vector<FogSphere> fogSpheres;
+    std::vector<FogLayer> fogLayers;
+    float diffuse = 0.8f;
+    float ambient = 0.2f;
+    OctreeNode* octree = nullptr;
+    int trianglesDrawn = 0;
+
+    Terrain() = default;                      // the defaults, nothing loaded
+    explicit Terrain(const char* path);       // the whole load sequence
+    ~Terrain();                               // frees whatever a load left
+    Terrain(const Terrain&) = delete;
+    Terrain& operator=(const Terrain&) = delete;
+
+    float terrainHeightAt(float x, float z) const;
+    void computeVertexColors(const float* light);  // light: x, y, z (w ignored)
+};

@@ -1,0 +1,108 @@
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/display_window.h"
+
+namespace fs = std::filesystem;
+
+GlContext::GlContext(int width, int height) {
+    platformRegisterClass();
+    window_ = platformCreateWindow("Kvarel test", width, height, 24, false);
+    if (!window_) return;
+    PlatformDevice* device = platformGetDevice(window_);
+    platformSetPixelFormat(device, platformChoosePixelFormat(device, 24));
+    context_ = platformCreateContext(device);
+    if (!context_) return;
+    platformMakeCurrent(device, context_);
+    platformShowWindow(window_);
+    WindowHandle = window_;
+    DeviceContext = device;
+    RenderingContext = context_;
+    PlatformMessage message;
+    while (platformPeekMessage(&message)) {
+    }
+}
+
+GlContext::~GlContext() {
+    if (context_) {
+        platformMakeCurrent(nullptr, nullptr);
+        platformDeleteContext(context_);
+    }
+    if (window_) platformDestroyWindow(window_);
+    WindowHandle = nullptr;
+    DeviceContext = nullptr;
+    RenderingContext = nullptr;
+}
+
+namespace {
+MessageBoxLog* CurrentLog = nullptr;
+
+MessageAnswer recordBox(const char* text, const char* caption, MessageIcon icon, MessageButtons buttons,
+                        bool owned) {
+    CurrentLog->boxes.push_back({text, caption, icon, buttons, owned});
+    return CurrentLog->answer;
+}
+}  // namespace
+
+MessageBoxLog::MessageBoxLog(MessageAnswer answer_) : answer(answer_) {
+    CurrentLog = this;
+    platformSetMessageBoxRecorder(recordBox);
+}
+
+MessageBoxLog::~MessageBoxLog() {
+    platformSetMessageBoxRecorder(nullptr);
+    CurrentLog = nullptr;
+}
+
+std::vector<std::string> MessageBoxLog::texts() const {
+    std::vector<std::string> result;
+    for (const RecordedBox& box : boxes) result.push_back(box.text);
+    return result;
+}
+
+std::string sourceDir() {
+    const char* dir = std::getenv("KVAREL_SOURCE_DIR");
+    return dir ? dir : fs::current_path().string();
+}
+
+ScratchDir::ScratchDir() {
+    previous_ = fs::current_path().string();
+    std::string pattern = (fs::temp_directory_path() / "kvarel-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& content) const {
+    fs::path file = fs::path(path_) / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void ScratchDir::copyData(const std::string& file) const {
+    fs::path from = fs::path(sourceDir()) / "data";
+    fs::path to = fs::path(path_) / "data";
+    fs::create_directories(to);
+    if (file.empty())
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    else
+        fs::copy_file(from / file, to / file, fs::copy_options::overwrite_existing);
+}
