@@ -1,0 +1,9 @@
+// The octree cache file: the whole tree in pre-order with the grid size, root edge and
+// leaf limit it was built for, accepted only when those still match.
+#pragma once
+
+#include "octree/octree.h"
+
+int countNodes(const OctreeNode* node);
+bool writeOctreeFile(const OctreeNode* root, const char* path);
+bool readOctreeFile(OctreeNode* root, const char* path);
