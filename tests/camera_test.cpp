@@ -1,0 +1,258 @@
+// The Camera: a table of turns (mouse offsets, the vertical stop, no roll), movements
+// with and without Shift, R before moving, and the cursor pulled back to the centre.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "camera/camera.h"
+#include "platform/gl.h"
+#include "support/test_support.h"
+
+namespace {
+
+const float Pi = 3.14159265f;
+
+void expectVec(Vec3 actual, Vec3 expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+void expectExactly(Vec3 actual, Vec3 expected, const char* what) {
+    EXPECT_EQ(actual.x, expected.x) << what;
+    EXPECT_EQ(actual.y, expected.y) << what;
+    EXPECT_EQ(actual.z, expected.z) << what;
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context.ok());
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        DisplaySettings.width = 800;
+        DisplaySettings.height = 600;
+    }
+    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
+
+    static Vec3 cursor() {
+        int x, y;
+        platformGetCursorPos(&x, &y);
+        return {float(x), float(y), 0};
+    }
+
+    GlContext context;
+};
+
+struct TurnCase {
+    const char* name;
+    std::vector<std::pair<float, float>> turns;  // (yaw, pitch) from the start pose
+    Vec3 forward;
+    Vec3 up;
+};
+
+TEST_F(CameraTest, TurnsFollowTheTableAndNeverRoll) {
+    float t30 = std::tan(Pi / 6);
+    float s30 = 0.5f, c30 = std::sqrt(3.0f) / 2;
+    float r2 = std::sqrt(0.5f);
+    const TurnCase cases[] = {
+        {"yaw right 30 degrees", {{t30, 0}}, {s30, 0, -c30}, {0, 1, 0}},
+        {"yaw left 45 degrees", {{-1, 0}}, {-r2, 0, -r2}, {0, 1, 0}},
+        {"yaw right twice 45 degrees", {{1, 0}, {1, 0}}, {1, 0, 0}, {0, 1, 0}},
+        {"pitch up 30 degrees", {{0, t30}}, {0, s30, -c30}, {0, c30, s30}},
+        {"pitch down 45 degrees", {{0, -1}}, {0, -r2, -r2}, {0, r2, -r2}},
+        {"yaw and pitch in one turn", {{1, t30}}, {r2 * c30, s30, -r2 * c30}, {-r2 * s30, c30, r2 * s30}},
+        {"one huge pitch stays short of the vertical", {{0, 100}},
+         {0, 100 / std::sqrt(10001.0f), -1 / std::sqrt(10001.0f)},
+         {0, 1 / std::sqrt(10001.0f), 100 / std::sqrt(10001.0f)}},
+        {"a second huge pitch stops straight up", {{0, 100}, {0, 100}}, {0, 1, 0}, {0, 0, 1}},
+        {"further upward pitch does not flip over", {{0, 100}, {0, 100}, {0, 5}}, {0, 1, 0}, {0, 0, 1}},
+        {"stops straight down", {{0, -100}, {0, -100}}, {0, -1, 0}, {0, 0, -1}},
+        {"pitch back from straight up", {{0, 100}, {0, 100}, {0, -t30}}, {0, c30, -s30}, {0, s30, c30}},
+        {"yaw while straight up turns right and up", {{0, 100}, {0, 100}, {1, 0}}, {0, 1, 0}, {-r2, 0, r2}},
+    };
+    for (const TurnCase& c : cases) {
+        Camera camera;
+        for (auto [yaw, pitch] : c.turns) camera.turn(yaw, pitch);
+        expectVec(camera.forward, c.forward, c.name);
+        expectVec(camera.up, c.up, c.name);
+        EXPECT_EQ(camera.right.y, 0.0f) << c.name << ": right stays horizontal";
+        EXPECT_NEAR(length(camera.right), 1, 1e-5f) << c.name;
+        EXPECT_NEAR(dot(camera.forward, camera.right), 0, 1e-5f) << c.name;
+        EXPECT_NEAR(dot(camera.up, camera.right), 0, 1e-5f) << c.name;
+        EXPECT_NEAR(dot(camera.up, camera.forward), 0, 1e-5f) << c.name;
+        expectExactly(camera.position, {0, 0, 8}, c.name);
+    }
+}
+
+TEST_F(CameraTest, ConstructionTakesTheStartPoseAndCentresTheCursor) {
+    platformSetCursorPos(10, 20);
+    Camera camera;
+    expectExactly(camera.position, {0, 0, 8}, "position");
+    expectExactly(camera.forward, {0, 0, -1}, "forward");
+    expectExactly(camera.up, {0, 1, 0}, "up");
+    expectExactly(camera.right, {1, 0, 0}, "right");
+    EXPECT_TRUE(camera.changed);
+    expectExactly(cursor(), {400, 300, 0}, "cursor");
+}
+
+struct MoveCase {
+    const char* name;
+    std::vector<int> keys;
+    Vec3 position;
+};
+
+// At 10 frames per second one step is 0.5 units, 0.1 with Shift.
+TEST_F(CameraTest, MovementsAlongTheCameraAxes) {
+    const MoveCase cases[] = {
+        {"up arrow", {VkUp}, {0, 0, 7.5f}},
+        {"left button", {VkLButton}, {0, 0, 7.5f}},
+        {"up arrow and left button move once", {VkUp, VkLButton}, {0, 0, 7.5f}},
+        {"down arrow", {VkDown}, {0, 0, 8.5f}},
+        {"right button", {VkRButton}, {0, 0, 8.5f}},
+        {"home", {VkHome}, {0, 0.5f, 8}},
+        {"end", {VkEnd}, {0, -0.5f, 8}},
+        {"insert", {VkInsert}, {0.5f, 0, 8}},
+        {"delete", {VkDelete}, {-0.5f, 0, 8}},
+        {"forward and back cancel", {VkUp, VkDown}, {0, 0, 8}},
+        {"shift slows to a fifth", {VkShift, VkUp}, {0, 0, 7.9f}},
+        {"shift with home and insert", {VkShift, VkHome, VkInsert}, {0.1f, 0.1f, 8}},
+    };
+    for (const MoveCase& c : cases) {
+        Camera camera;
+        camera.changed = false;
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : c.keys) KeyStates[key] = 1;
+        camera.update(10);
+        expectVec(camera.position, c.position, c.name);
+        expectExactly(camera.forward, {0, 0, -1}, c.name);
+        EXPECT_EQ(camera.changed, c.keys != std::vector<int>{VkShift}) << c.name;
+        for (int key : c.keys) EXPECT_EQ(KeyStates[key], 1) << c.name << ": held keys stay down";
+    }
+}
+
+TEST_F(CameraTest, HomeAndEndFollowTheTiltedUp) {
+    Camera camera;
+    camera.turn(0, 1);  // 45 degrees up
+    KeyStates[VkHome] = 1;
+    camera.update(10);
+    float r2 = std::sqrt(0.5f);
+    expectVec(camera.position, {0, 0.5f * r2, 8 + 0.5f * r2}, "home along up");
+}
+
+TEST_F(CameraTest, TurningKeysAtOneFifthWithShift) {
+    struct KeyTurn {
+        std::vector<int> keys;
+        float yaw, pitch;
+    } turns[] = {
+        {{VkRight}, 0.15f, 0},
+        {{VkLeft}, -0.15f, 0},
+        {{VkRight, VkLeft}, 0.15f, 0},
+        {{VkNext}, 0, 0.15f},   // Page Down looks up
+        {{VkPrior}, 0, -0.15f}, // Page Up looks down
+        {{VkNext, VkPrior}, 0, 0.15f},
+        {{VkShift, VkRight}, 0.03f, 0},
+        {{VkShift, VkNext}, 0, 0.03f},
+    };
+    for (const KeyTurn& t : turns) {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : t.keys) KeyStates[key] = 1;
+        Camera camera, expected;
+        camera.changed = false;
+        camera.update(10);
+        expected.turn(t.yaw, t.pitch);
+        expectVec(camera.forward, expected.forward, "forward");
+        expectVec(camera.up, expected.up, "up");
+        EXPECT_TRUE(camera.changed);
+    }
+}
+
+TEST_F(CameraTest, MouseOffsetsTurnAndTheCursorReturnsToTheCentre) {
+    struct MouseTurn {
+        int dx, dy;
+        float yaw, pitch;
+    } turns[] = {
+        {100, 0, 0.5f, 0},    // right turns right
+        {-40, 0, -0.2f, 0},
+        {0, -100, 0, 0.5f},   // up looks up
+        {0, 60, 0, -0.3f},
+        {20, -20, 0.1f, 0.1f},
+    };
+    for (bool slow : {false, true}) {
+        for (const MouseTurn& t : turns) {
+            std::memset(KeyStates, 0, sizeof KeyStates);
+            KeyStates[VkShift] = slow;  // Shift does not slow the mouse
+            Camera camera, expected;
+            camera.changed = false;
+            platformSetCursorPos(400 + t.dx, 300 + t.dy);
+            camera.update(10);
+            expected.turn(t.yaw, t.pitch);
+            expectVec(camera.forward, expected.forward, "forward");
+            expectVec(camera.up, expected.up, "up");
+            expectExactly(camera.position, {0, 0, 8}, "position");
+            EXPECT_TRUE(camera.changed);
+            expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
+        }
+    }
+}
+
+TEST_F(CameraTest, ResetComesBeforeTheMovement) {
+    Camera camera;
+    camera.turn(1, 0.5f);
+    camera.move(3, 4, 5);
+    camera.changed = false;
+    KeyStates['R'] = 1;
+    KeyStates[VkUp] = 1;
+    camera.update(10);
+    expectVec(camera.position, {0, 0, 7.5f}, "reset then moved");
+    expectExactly(camera.forward, {0, 0, -1}, "forward");
+    expectExactly(camera.right, {1, 0, 0}, "right");
+    EXPECT_TRUE(camera.changed);
+    EXPECT_EQ(KeyStates['R'], 0) << "R is consumed";
+    EXPECT_EQ(KeyStates[VkUp], 1);
+}
+
+TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
+    for (auto [width, height] : {std::pair{800, 600}, std::pair{801, 601}, std::pair{1023, 767}}) {
+        DisplaySettings.width = width;
+        DisplaySettings.height = height;
+        Camera camera;  // puts the cursor at the centre
+        camera.turn(0.3f, 0.2f);
+        camera.turn(-0.7f, 0.1f);
+        camera.move(1, 2, 3);
+        camera.changed = false;
+        Camera before = camera;
+        for (int frame = 0; frame < 3; ++frame) camera.update(60);
+        expectExactly(camera.position, before.position, "position");
+        expectExactly(camera.forward, before.forward, "forward");
+        expectExactly(camera.up, before.up, "up");
+        expectExactly(camera.right, before.right, "right");
+        EXPECT_FALSE(camera.changed) << width << " x " << height;
+        expectExactly(cursor(), {float(width / 2), float(height / 2), 0}, "cursor");
+    }
+}
+
+TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
+    Camera camera;
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(5, 5, 5);
+    camera.update(10);
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
+
+    camera.turn(1, 0);  // looking along (0.707, 0, -0.707)
+    camera.lookAt();
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    float r2 = std::sqrt(0.5f);
+    // The forward direction maps to the view's -z.
+    EXPECT_NEAR(m[2] * r2 + m[10] * -r2, -1, 1e-5f);
+    EXPECT_NEAR(m[1] * 0 + m[5] * 1 + m[9] * 0, 1, 1e-5f);
+}
+
+}  // namespace
