@@ -6,3 +6,5 @@
 
 int MaxCellsPerLeaf = 100;
 OctreeContext ActiveOctree;
+bool (*TerrainAllocationFails)() = nullptr;
+uint32_t FogRandomState = 1;

@@ -3,7 +3,10 @@
 // walks, the fog volumes, the lighting factors and the octree root.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "camera/vec3.h"
@@ -40,6 +43,43 @@ struct ColorRgb {
 
 // Largest cell count an octree node keeps without being split.
 extern int MaxCellsPerLeaf;
+
+// Every fixed-size array of the terrain comes from allocateTerrainArray. Tests point this
+// hook at a function that answers true for the allocations they want to fail; it is null
+// in the program.
+extern bool (*TerrainAllocationFails)();
+
+template <typename T>
+T* allocateTerrainArray(size_t count) {
+    if (TerrainAllocationFails && TerrainAllocationFails()) return nullptr;
+    if (count > SIZE_MAX / sizeof(T)) return nullptr;
+    return new (std::nothrow) T[count];
+}
+
+// The fog balls' pseudo-random generator. Its state starts at 1 and is never reseeded, so
+// a rebuilt terrain continues the sequence; draws are 0 ... 32767.
+extern uint32_t FogRandomState;
+int drawFogRandom();
+
+// Description-file lines: at most 299 characters, cut at the first blank, tab or line
+// end; an empty buffer at the end of the file.
+constexpr int DescriptionLineSize = 300;
+void readDescriptionLine(FILE* file, char* line);
+int leadingInteger(const char* word);    // 0 when the word does not start with one
+double leadingDecimal(const char* word);  // 0 when the word does not start with one
+
+// One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.
+struct TextureInterval {
+    double upper;
+    int texture;
+};
+bool readIntervalLine(char* line, TextureInterval* interval);
+
+// Loading-screen messages (English or Slovak by the interface language) and the failure
+// boxes of the build; each failure also sets SceneFailed.
+void showLoadingMessage(const char* english, const char* slovak);
+void reportMemoryFailure(const char* title);
+void reportInitialisationError();
 
 // Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
 // have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
@@ -80,4 +120,25 @@ public:
 
     float terrainHeightAt(float x, float z) const;
     void computeVertexColors(const float* light);  // light: x, y, z (w ignored)
+
+    // Build steps, in the order the load runs them. Those returning bool report their
+    // own failure (message box, SceneFailed) and return false.
+    bool readDescriptionFile(const char* path);
+    bool resampleTextureMap();
+    bool buildVertices(float originX, float sizeX, float originZ, float sizeZ);
+    bool buildNormals();
+    bool createRowSpans();
+    bool buildTransitions();
+    float octreeCubeSize() const;
+    void loadOctree();
+    bool createFogVolumes();
+
+    // Pieces of the steps above.
+    void applyTextureInterval(double lower, double upper, int texture);
+    uint8_t textureMapSample(int column, int row) const;
+    bool classifyTexturePair(uint8_t a, uint8_t b);
+    void orderTransitionLists();
+    void createFogSpheres();
+    void createFogLayers();
+    void releaseTextures();
 };

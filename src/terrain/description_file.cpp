@@ -1,0 +1,254 @@
+// The terrain description file: a line-oriented text file of sections that name the
+// height map, the texture map or its height intervals, the ground textures and the
+// grid and world sizes. Only the first word of every line counts.
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "image/image.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+
+// Windows text files end their lines with a carriage return too; it ends the word like
+// the line feed does.
+void readDescriptionLine(FILE* file, char* line) {
+    if (!std::fgets(line, DescriptionLineSize, file)) {
+        line[0] = '\0';
+        return;
+    }
+    for (char* p = line; *p; p++) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') *p = '\0';
+    }
+}
+
+int leadingInteger(const char* word) {
+    const char* p = word;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') p++;
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
+        if (value <= INT_MAX) value = value * 10 + (*p - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
+}
+
+// Only sign, digits, decimal point and exponent count: "inf", "nan" or hexadecimal
+// words are no numbers here.
+double leadingDecimal(const char* word) {
+    const char* p = word;
+    auto skipDigits = [&p]() {
+        const char* start = p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) p++;
+        return p > start;
+    };
+    if (*p == '+' || *p == '-') p++;
+    bool digits = skipDigits();
+    if (*p == '.') {
+        p++;
+        digits = skipDigits() || digits;
+    }
+    if (!digits) return 0;
+    if (*p == 'e' || *p == 'E') {
+        const char* mantissaEnd = p;
+        p++;
+        if (*p == '+' || *p == '-') p++;
+        if (!skipDigits()) p = mantissaEnd;
+    }
+    return std::strtod(std::string(word, p).c_str(), nullptr);
+}
+
+namespace {
+
+bool isLine(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+
+int readIntegerLine(FILE* file, char* line) {
+    readDescriptionLine(file, line);
+    return leadingInteger(line);
+}
+
+float readDecimalLine(FILE* file, char* line) {
+    readDescriptionLine(file, line);
+    return float(leadingDecimal(line));
+}
+
+bool reportUnopenedFile(const std::string& path) {
+    platformMessageBox("Nemozem otvorit subor !", path.c_str(), IconError, ButtonsOk, false);
+    SceneFailed = true;
+    return false;
+}
+
+bool rejectDescription() {
+    reportInitialisationError();
+    return false;
+}
+
+// A file shorter than stated leaves the missing samples at 0.
+void readRawMap(FILE* file, uint8_t* map, size_t size) {
+    size_t got = std::fread(map, 1, size, file);
+    std::memset(map + got, 0, size - got);
+}
+
+bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
+    readDescriptionLine(description, line);
+    const std::string path = line;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return reportUnopenedFile(path);
+    int sizeX = readIntegerLine(description, line);
+    int sizeZ = readIntegerLine(description, line);
+    if (sizeX <= 0 || sizeZ <= 0) {
+        std::fclose(file);
+        return rejectDescription();
+    }
+    showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
+    delete[] terrain.heightMap;
+    terrain.heightMapSizeX = sizeX;
+    terrain.heightMapSizeZ = sizeZ;
+    const size_t size = size_t(sizeX) * sizeZ;
+    terrain.heightMap = allocateTerrainArray<uint8_t>(size);
+    if (!terrain.heightMap) {
+        std::fclose(file);
+        reportMemoryFailure("Malo pamete pri alokovani vyskovej mapy");
+        return false;
+    }
+    readRawMap(file, terrain.heightMap, size);
+    std::fclose(file);
+    const uint8_t minimum = uint8_t(readIntegerLine(description, line));
+    for (size_t i = 0; i < size; i++) {
+        if (terrain.heightMap[i] < minimum) terrain.heightMap[i] = minimum;
+    }
+    return true;
+}
+
+// The 16-bit columns and rows of the cell runs address at most 65535 cells per side.
+bool readTerrainSettingSection(Terrain& terrain, FILE* description, char* line) {
+    terrain.worldSizeX = readDecimalLine(description, line);
+    terrain.worldSizeZ = readDecimalLine(description, line);
+    terrain.cellsX = readIntegerLine(description, line);
+    terrain.cellsZ = readIntegerLine(description, line);
+    int limit = readIntegerLine(description, line);
+    terrain.heightScale = readDecimalLine(description, line);
+    // Four cells share a vertex, so a node can never be brought below four cells.
+    MaxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
+    if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
+        return rejectDescription();
+    }
+    return true;
+}
+
+bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
+    readDescriptionLine(description, line);
+    const std::string path = line;
+    int sizeX = readIntegerLine(description, line);
+    int sizeZ = readIntegerLine(description, line);
+    if (sizeX < 0 || sizeZ < 0) return rejectDescription();
+    delete[] terrain.textureMap;
+    terrain.textureMap = nullptr;
+    terrain.textureMapSizeX = sizeX;
+    terrain.textureMapSizeZ = sizeZ;
+    if (sizeX == 0 || sizeZ == 0) return true;
+    showLoadingMessage("Loading texture map", "Nacitavam texturovu mapu");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return reportUnopenedFile(path);
+    const size_t size = size_t(sizeX) * sizeZ;
+    terrain.textureMap = allocateTerrainArray<uint8_t>(size);
+    if (!terrain.textureMap) {
+        std::fclose(file);
+        reportMemoryFailure("Malo pamete pre texturovu mapu");
+        return false;
+    }
+    readRawMap(file, terrain.textureMap, size);
+    std::fclose(file);
+    return true;
+}
+
+// A texture slot that no entry fills keeps the name 0.
+bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
+    const long long count = (long long)readIntegerLine(description, line) + 1;
+    terrain.releaseTextures();
+    if (count <= 0) return rejectDescription();
+    terrain.textureCount = uint32_t(count);
+    if (count > 255) return true;
+    terrain.textures = allocateTerrainArray<uint32_t>(size_t(count));
+    if (!terrain.textures) return true;  // the missing slots end the load as unusable
+    for (long long i = 0; i < count; i++) terrain.textures[i] = 0;
+    readDescriptionLine(description, line);
+    showLoadingMessage("Loading textures of terrain", "Nacitavam textury kvarelu");
+    while (!isLine(line, "END")) {
+        if (line[0] == '\0') return true;
+        const int index = leadingInteger(line);
+        readDescriptionLine(description, line);
+        if (index >= 0 && index < count && !loadTexture(line, terrain.textures[index], true)) {
+            SceneFailed = true;
+            return false;
+        }
+        readDescriptionLine(description, line);
+    }
+    return true;
+}
+
+// A map from a file or an earlier interval section wins: the intervals are then skipped.
+bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line) {
+    readDescriptionLine(description, line);
+    if (terrain.textureMap || !terrain.heightMap) return true;
+    terrain.textureMapSizeX = terrain.cellsX;
+    terrain.textureMapSizeZ = terrain.cellsZ;
+    showLoadingMessage("Generating texture map from entered intervals",
+                       "Generujem texturovu mapu zo zadanych intervalov");
+    const size_t size = size_t(terrain.cellsX) * terrain.cellsZ;
+    terrain.textureMap = allocateTerrainArray<uint8_t>(size);
+    if (!terrain.textureMap) {
+        reportMemoryFailure("Malo pamete pre generovanu texturovu mapu");
+        return false;
+    }
+    // Samples above the last upper bound get 255, which no plain pass draws.
+    std::memset(terrain.textureMap, 255, size);
+    double lower = -1;
+    while (line[0] != '\0' && !isLine(line, "END")) {
+        TextureInterval interval;
+        if (readIntervalLine(line, &interval)) {
+            terrain.applyTextureInterval(lower, interval.upper, interval.texture);
+            lower = interval.upper;
+        }
+        readDescriptionLine(description, line);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A section leaves its last line as the current line; the loop then treats it like any
+// other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
+bool Terrain::readDescriptionFile(const char* path) {
+    FILE* description = std::fopen(path, "r");
+    if (!description) {
+        SceneFailed = true;
+        return false;
+    }
+    char line[DescriptionLineSize];
+    readDescriptionLine(description, line);
+    bool ok = true;
+    while (ok && line[0] != '\0' && !isLine(line, "ENDFILE")) {
+        if (isLine(line, "HEIGHT_MAP")) {
+            ok = readHeightMapSection(*this, description, line);
+        } else if (isLine(line, "TERRAIN_SETTING")) {
+            ok = readTerrainSettingSection(*this, description, line);
+        } else if (isLine(line, "TEXTURE_MAP")) {
+            ok = readTextureMapSection(*this, description, line);
+        } else if (isLine(line, "TEXTURE")) {
+            ok = readTextureSection(*this, description, line);
+        } else if (isLine(line, "TEXTURE_INTERVAL")) {
+            ok = readTextureIntervalSection(*this, description, line);
+        } else {
+            readDescriptionLine(description, line);
+        }
+    }
+    std::fclose(description);
+    return ok;
+}

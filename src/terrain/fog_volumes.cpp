@@ -1,0 +1,55 @@
+// Fog volumes of the blending fog: the per-vertex fog factors, ten fog balls at
+// pseudo-random places just above the ground and five horizontal fog slabs.
+
+#include "terrain/terrain.h"
+
+int drawFogRandom() {
+    FogRandomState = FogRandomState * 214013u + 2531011u;
+    return int((FogRandomState >> 16) & 0x7FFF);
+}
+
+bool Terrain::createFogVolumes() {
+    const size_t vertexCount = size_t(cellsX + 1) * (cellsZ + 1);
+    fogFactors = allocateTerrainArray<float>(vertexCount);
+    if (!fogFactors) {
+        reportMemoryFailure("Malo pamete pre fog");
+        return false;
+    }
+    for (size_t v = 0; v < vertexCount; v++) fogFactors[v] = 0;
+    createFogSpheres();
+    createFogLayers();
+    return true;
+}
+
+// Centres anywhere over the terrain, 0 ... 8 units above the ground; radius 4 ... 14.
+void Terrain::createFogSpheres() {
+    for (int n = 0; n < 10; n++) {
+        FogSphere sphere;
+        sphere.x = (drawFogRandom() * 3.0518509e-05f - 0.5f) * worldSizeX;
+        sphere.z = (drawFogRandom() * 3.0518509e-05f - 0.5f) * worldSizeZ;
+        float ground = terrainHeightAt(sphere.x, sphere.z);
+        sphere.y = drawFogRandom() * 0.00024414808f + ground;
+        sphere.radius = drawFogRandom() * 0.00030518509f + 4;
+        sphere.density = 0.3f / sphere.radius;
+        fogSpheres.push_back(sphere);
+    }
+}
+
+// Four valley slabs thinning upwards and one over the highest peaks, in height-map steps.
+// A flat terrain (heightScale 0) squeezes every slab to nothing: it gets no fog.
+void Terrain::createFogLayers() {
+    struct Slab {
+        float lower, upper, fog, depth;  // density = fog / (depth x heightScale)
+    };
+    const Slab slabs[5] = {{30, 50, 0.4f, 25},
+                           {50, 75, 0.3f, 25},
+                           {75, 100, 0.2f, 25},
+                           {100, 125, 0.1f, 25},
+                           {210, 255, 0.4f, 45}};
+    const float h = heightScale;
+    for (const Slab& slab : slabs) {
+        FogLayer layer = {{0, 1, 0, -slab.lower * h}, {0, 1, 0, -slab.upper * h}, 0};
+        layer.density = h != 0 ? slab.fog / (slab.depth * h) : 0;
+        fogLayers.push_back(layer);
+    }
+}

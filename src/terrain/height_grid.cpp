@@ -1,0 +1,48 @@
+// Height queries by bilinear interpolation of the byte height map, and the vertex grid
+// sampled from them.
+
+#include <cmath>
+
+#include "terrain/terrain.h"
+
+// The map spans the whole terrain, sample 0 on the negative edge and the last sample on
+// the positive one. Points beyond the negative edges are mirrored back in; beyond the
+// positive edges the index wraps to 0 while the fraction stays.
+float Terrain::terrainHeightAt(float x, float z) const {
+    double u = std::fabs((worldSizeX * 0.5 + x) / worldSizeX) * (heightMapSizeX - 1);
+    double v = std::fabs((worldSizeZ * 0.5 + z) / worldSizeZ) * (heightMapSizeZ - 1);
+    double floorU = std::floor(u);
+    double floorV = std::floor(v);
+    // Written as "not within" so that a NaN position also falls back to index 0.
+    int i = floorU <= heightMapSizeX - 1 ? int(floorU) : 0;
+    int j = floorV <= heightMapSizeZ - 1 ? int(floorV) : 0;
+    double fu = std::fmod(u, 1.0);
+    double fv = std::fmod(v, 1.0);
+    int i1 = i + 1 < heightMapSizeX ? i + 1 : heightMapSizeX - 1;
+    int j1 = j + 1 < heightMapSizeZ ? j + 1 : heightMapSizeZ - 1;
+    auto sample = [this](int column, int row) -> double {
+        return heightMap[size_t(row) * heightMapSizeX + column];
+    };
+    double a = sample(i, j) + (sample(i1, j) - sample(i, j)) * fu;
+    double b = sample(i, j1) + (sample(i1, j1) - sample(i, j1)) * fu;
+    return float((a + (b - a) * fv) * heightScale);
+}
+
+bool Terrain::buildVertices(float originX, float sizeX, float originZ, float sizeZ) {
+    vertices = allocateTerrainArray<Vec3>(size_t(cellsX + 1) * (cellsZ + 1));
+    if (!vertices) {
+        reportMemoryFailure("Malo pamete pre vertex !");
+        return false;
+    }
+    float dx = sizeX / cellsX;
+    float dz = sizeZ / cellsZ;
+    Vec3* vertex = vertices;
+    for (int r = 0; r <= cellsZ; r++) {
+        float z = r * dz + originZ;
+        for (int c = 0; c <= cellsX; c++) {
+            float x = c * dx + originX;
+            *vertex++ = {x, terrainHeightAt(x, z), z};
+        }
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+// Smoothed vertex normals from the vertex grid, and the grey per-vertex colours of the
+// CPU lighting method.
+
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+void reportNormalsFailure(const char* text) {
+    platformMessageBox(text, "Chyba", IconError, ButtonsOk, false);
+    SceneFailed = true;
+}
+
+}  // namespace
+
+// Each vertex normal is the normalised sum of the face normals of the one, two or four
+// cells that share the vertex.
+bool Terrain::buildNormals() {
+    Vec3* faces = allocateTerrainArray<Vec3>(size_t(cellsX) * cellsZ);
+    if (!faces) {
+        reportNormalsFailure("Malo pamete pre pomocne normalove vektory");
+        return false;
+    }
+    const int rowLength = cellsX + 1;
+    for (int r = 0; r < cellsZ; r++) {
+        for (int c = 0; c < cellsX; c++) {
+            const Vec3* corner = vertices + size_t(r) * rowLength + c;
+            Vec3 e1 = normalize(corner[1] - corner[0]);
+            Vec3 e2 = normalize(corner[rowLength] - corner[0]);
+            faces[size_t(r) * cellsX + c] = normalize(cross(e2, e1));
+        }
+    }
+
+    normals = allocateTerrainArray<Vec3>(size_t(rowLength) * (cellsZ + 1));
+    if (!normals) {
+        delete[] faces;
+        reportNormalsFailure("Malo pamete pre normal");
+        return false;
+    }
+    auto face = [&](int c, int r) { return faces[size_t(r) * cellsX + c]; };
+    auto normal = [&](int c, int r) -> Vec3& { return normals[size_t(r) * rowLength + c]; };
+    const int cLast = cellsX - 1;
+    const int rLast = cellsZ - 1;
+    normal(0, 0) = face(0, 0);
+    normal(cellsX, 0) = face(cLast, 0);
+    normal(cellsX, cellsZ) = face(cLast, rLast);
+    normal(0, cellsZ) = face(0, rLast);
+    for (int r = 1; r < cellsZ; r++) {
+        normal(0, r) = (face(0, r - 1) + face(0, r)) * 0.25f;
+        normal(cellsX, r) = (face(cLast, r - 1) + face(cLast, r)) * 0.25f;
+    }
+    for (int c = 1; c < cellsX; c++) {
+        normal(c, 0) = (face(c - 1, 0) + face(c, 0)) * 0.25f;
+        normal(c, cellsZ) = (face(c - 1, rLast) + face(c, rLast)) * 0.25f;
+    }
+    for (int r = 1; r < cellsZ; r++) {
+        for (int c = 1; c < cellsX; c++) {
+            normal(c, r) = (face(c, r) + face(c, r - 1) + face(c - 1, r) + face(c - 1, r - 1)) * 0.25f;
+        }
+    }
+    delete[] faces;
+
+    const size_t vertexCount = size_t(rowLength) * (cellsZ + 1);
+    for (size_t v = 0; v < vertexCount; v++) normals[v] = normalize(normals[v]);
+    return true;
+}
+
+// No upper limit: factors that add up to more than 1 store brightness above 1.
+void Terrain::computeVertexColors(const float* light) {
+    const Vec3 direction = {light[0], light[1], light[2]};
+    const size_t vertexCount = size_t(cellsX + 1) * (cellsZ + 1);
+    for (size_t v = 0; v < vertexCount; v++) {
+        float d = dot(normals[v], direction);
+        if (d < 0) d = 0;
+        float b = d * diffuse + ambient;
+        vertexColors[v] = {b, b, b};
+    }
+}

@@ -1,0 +1,92 @@
+// The terrain load: description file, texture map, vertices, normals and colours, row
+// spans, transitions, the octree from its cache file or built and cached, fog volumes.
+
+#include <algorithm>
+
+#include "app/settings.h"
+#include "octree/octree.h"
+#include "octree/octree_file.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "text/loading_screen.h"
+
+namespace {
+
+const char* const OctreeCachePath = "data/kvarel.oct";
+
+// Lit from the upper left: (-sqrt(0.3), sqrt(0.7), 0).
+const float LoadLight[3] = {-0.5477226f, 0.8366600f, 0.0f};
+
+}  // namespace
+
+// Every step reports its own failure; the fields made so far stay for the release.
+Terrain::Terrain(const char* path) {
+    showLoadingMessage("Loading terrain", "Nacitavam kvarel");
+    if (!readDescriptionFile(path)) return;
+    // Later steps divide by the world size, and without one the octree never stops splitting.
+    if (!heightMap || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
+        reportInitialisationError();
+        return;
+    }
+
+    showLoadingMessage("Computing point of terrain", "Vypocitavam body kvarelu");
+    if (!resampleTextureMap()) return;
+    if (!buildVertices(worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return;
+
+    showLoadingMessage("Computing normal vectors", "Vypocitavam normalove vektory");
+    vertexColors = allocateTerrainArray<ColorRgb>(size_t(cellsX + 1) * (cellsZ + 1));
+    if (!vertexColors) {
+        reportMemoryFailure("Malo pamete pre colors");
+        return;
+    }
+    if (!buildNormals()) return;
+    computeVertexColors(LoadLight);
+
+    if (!createRowSpans()) return;
+
+    showLoadingMessage("Computing transition", "Vypocitavam prechody");
+    transitions = allocateTerrainArray<std::vector<TransitionCell>>(size_t(textureCount) * cellsZ);
+    if (!transitions) {
+        reportMemoryFailure("Malo pamete pre prechody");
+        return;
+    }
+    if (!buildTransitions()) return;
+
+    loadOctree();
+    createFogVolumes();
+}
+
+bool Terrain::createRowSpans() {
+    rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(cellsZ));
+    if (!rowSpans) {
+        reportMemoryFailure("Malo pamete pre riadky");
+        return false;
+    }
+    for (int r = 0; r < cellsZ; r++) rowSpans[r].push_back({0, uint16_t(cellsX - 1)});
+    return true;
+}
+
+// The root cube spans x and z in [-edge/2, edge/2] and y in [0, edge], so it encloses
+// every vertex of the centred terrain.
+float Terrain::octreeCubeSize() const { return std::max({worldSizeX, worldSizeZ, 255 * heightScale}); }
+
+// The node count of the build or the read replaces the newest line, the "0".
+void Terrain::loadOctree() {
+    const float edge = octreeCubeSize();
+    showLoadingMessage("Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
+    showLoadingMessage("Count of nodes", "Pocet listov");
+    showLoadingMessage("0", "0");
+    octree = createRoot(vertices, rowSpans, edge, cellsX, cellsZ);
+    if (readOctreeFile(octree, OctreeCachePath)) return;
+
+    if (ActiveLoadingScreen) {
+        ActiveLoadingScreen->setLine(UiLanguage.english ? "Creating octree" : "Vytvaram oktanovy strom",
+                                     ActiveLoadingScreen->currentLine - 2);
+    }
+    releaseNode(octree);
+    delete octree;
+    octree = createRoot(vertices, rowSpans, edge, cellsX, cellsZ);
+    subdivide(octree);
+    showLoadingMessage("SAving octree to file", "Ukladam oktanovy strom do suboru");
+    writeOctreeFile(octree, OctreeCachePath);
+}

@@ -1,0 +1,111 @@
+// Texture transitions: border cells between consecutive texture indices become blended
+// cells listed under both textures with complementary corner codes.
+
+#include <algorithm>
+
+#include "terrain/terrain.h"
+
+namespace {
+
+// Work-map values besides the codes 0 ... 13.
+constexpr uint8_t CellOfA = 90;     // mask 0000
+constexpr uint8_t CellOfB = 91;     // mask 1111
+constexpr uint8_t OtherCell = 255;  // not of the pair
+constexpr uint8_t Keep = 255;       // table entry that leaves the cell as it is
+
+// Vertical pass: the new value of a cell from the value U of the cell above (rows: U =
+// 0 ... 13, 90, 91) and its own value P (columns: P = 0, 1, 90, 91). It copies the upper
+// neighbour's bottom corners into the cell's top corners.
+constexpr uint8_t VerticalTable[16][4] = {
+    {Keep, 12, 6, 11}, {13, Keep, 10, 7}, {9, 5, 3, Keep}, {4, 8, Keep, 2},
+    {Keep, 12, 6, 11}, {13, Keep, 10, 7}, {4, 8, Keep, 2}, {9, 5, 3, Keep},
+    {13, Keep, 10, 7}, {Keep, 12, 6, 11}, {4, 8, Keep, 2}, {9, 5, 3, Keep},
+    {13, Keep, 10, 7}, {Keep, 12, 6, 11}, {4, 8, Keep, 2}, {9, 5, 3, Keep},
+};
+
+int verticalTableRow(uint8_t upper) {
+    if (upper <= 13) return upper;
+    if (upper == CellOfA) return 14;
+    if (upper == CellOfB) return 15;
+    return -1;
+}
+
+int verticalTableColumn(uint8_t cell) {
+    if (cell <= 1) return cell;
+    if (cell == CellOfA) return 2;
+    if (cell == CellOfB) return 3;
+    return -1;
+}
+
+// The left corners of a cell take the right corners of its left neighbour.
+uint8_t horizontalRule(uint8_t left, uint8_t cell) {
+    if (left == CellOfA && cell == CellOfB) return 0;
+    if (left == CellOfB && cell == CellOfA) return 1;
+    if (left == 0 && cell == CellOfA) return 1;
+    if (left == 1 && cell == CellOfB) return 0;
+    return cell;
+}
+
+}  // namespace
+
+bool Terrain::buildTransitions() {
+    for (uint32_t t = 0; t + 1 < textureCount; t++) {
+        if (!classifyTexturePair(uint8_t(t), uint8_t(t + 1))) return false;
+    }
+    orderTransitionLists();
+    return true;
+}
+
+bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
+    const size_t cellCount = size_t(cellsX) * cellsZ;
+    uint8_t* work = allocateTerrainArray<uint8_t>(cellCount);
+    if (!work) {
+        reportMemoryFailure("Malo pamete pre prechody");
+        return false;
+    }
+    for (size_t i = 0; i < cellCount; i++) {
+        work[i] = textureMap[i] == a ? CellOfA : textureMap[i] == b ? CellOfB : OtherCell;
+    }
+
+    for (int r = 0; r < cellsZ; r++) {
+        uint8_t* row = work + size_t(r) * cellsX;
+        for (int c = 0; c + 1 < cellsX; c++) row[c + 1] = horizontalRule(row[c], row[c + 1]);
+    }
+
+    for (int c = 0; c < cellsX; c++) {
+        for (int r = 0; r + 1 < cellsZ; r++) {
+            uint8_t upper = work[size_t(r) * cellsX + c];
+            uint8_t& cell = work[size_t(r + 1) * cellsX + c];
+            int tableRow = verticalTableRow(upper);
+            int tableColumn = verticalTableColumn(cell);
+            if (tableRow < 0 || tableColumn < 0) continue;
+            uint8_t entry = VerticalTable[tableRow][tableColumn];
+            if (entry != Keep) cell = entry;
+        }
+    }
+
+    for (int r = 0; r < cellsZ; r++) {
+        std::vector<TransitionCell>& listA = transitions[size_t(a) * cellsZ + r];
+        std::vector<TransitionCell>& listB = transitions[size_t(b) * cellsZ + r];
+        for (int c = 0; c < cellsX; c++) {
+            const size_t index = size_t(r) * cellsX + c;
+            const uint8_t code = work[index];
+            if (code >= CellOfA) continue;
+            listA.push_back({uint16_t(c), uint8_t(code ^ 1)});
+            listB.push_back({uint16_t(c), code});
+            textureMap[index] = 255;
+        }
+    }
+    delete[] work;
+    return true;
+}
+
+// The drawing takes the even codes from the front of a list in its opaque half and the
+// odd ones from the back in its additive half.
+void Terrain::orderTransitionLists() {
+    const size_t listCount = size_t(textureCount) * cellsZ;
+    for (size_t i = 0; i < listCount; i++) {
+        std::stable_partition(transitions[i].begin(), transitions[i].end(),
+                              [](const TransitionCell& cell) { return cell.code % 2 == 0; });
+    }
+}
