@@ -1,0 +1,128 @@
+// The screenshot writer on a real context: the header bytes, rows without fill bytes,
+// the first free name, and screen98.tga taken again when all names exist.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/gl.h"
+#include "scene/screenshot.h"
+#include "support/test_support.h"
+
+namespace {
+
+// 203 pixels make a row of 609 bytes, not a multiple of 4.
+const int Width = 203;
+const int Height = 50;
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context.ok());
+        drawPicture();
+    }
+
+    // Grey everywhere, one red pixel at the bottom left and one blue at the top right
+    // of the captured rectangle, one green pixel in the second row.
+    static void drawPicture() {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.6f, 0.6f, 0.6f, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        fillPixel(0, 0, 1, 0, 0);
+        fillPixel(Width - 1, Height - 1, 0, 0, 1);
+        fillPixel(5, 1, 0, 1, 0);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    static void fillPixel(int x, int y, float r, float g, float b) {
+        glScissor(x, y, 1, 1);
+        glClearColor(r, g, b, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    static std::string pixelAt(const std::string& file, int x, int y) {
+        return file.substr(18 + (static_cast<size_t>(y) * Width + x) * 3, 3);
+    }
+
+    static std::string bgr(int b, int g, int r) { return {char(b), char(g), char(r)}; }
+
+    ScratchDir dir;
+    GlContext context{400, 300};
+};
+
+TEST_F(ScreenshotTest, HeaderAndPixelsBottomRowFirstInBlueGreenRed) {
+    captureScreenshot(Width, Height);
+    std::string file = dir.read("screen00.tga");
+    ASSERT_EQ(file.size(), 18u + Width * Height * 3);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      Width & 0xFF, Width >> 8, Height, 0, 24, 0};
+    EXPECT_EQ(file.substr(0, 18), std::string(reinterpret_cast<const char*>(header), 18));
+
+    EXPECT_EQ(pixelAt(file, 0, 0), bgr(0, 0, 255));
+    EXPECT_EQ(pixelAt(file, 1, 0), bgr(153, 153, 153));
+    EXPECT_EQ(pixelAt(file, 5, 1), bgr(0, 255, 0));
+    EXPECT_EQ(pixelAt(file, Width - 1, Height - 1), bgr(255, 0, 0));
+    EXPECT_EQ(pixelAt(file, Width - 2, Height - 1), bgr(153, 153, 153));
+}
+
+TEST_F(ScreenshotTest, SizesAboveOneByteUseBothHeaderBytes) {
+    captureScreenshot(300, 257);
+    std::string file = dir.read("screen00.tga");
+    ASSERT_EQ(file.size(), 18u + 300 * 257 * 3);
+    EXPECT_EQ(static_cast<unsigned char>(file[12]), 300 & 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(file[13]), 300 >> 8);
+    EXPECT_EQ(static_cast<unsigned char>(file[14]), 257 & 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(file[15]), 257 >> 8);
+}
+
+TEST_F(ScreenshotTest, NamesHaveTwoDigits) {
+    char name[13];
+    screenshotName(0, name);
+    EXPECT_STREQ(name, "screen00.tga");
+    screenshotName(7, name);
+    EXPECT_STREQ(name, "screen07.tga");
+    screenshotName(98, name);
+    EXPECT_STREQ(name, "screen98.tga");
+}
+
+TEST_F(ScreenshotTest, TheFirstGapIsFilled) {
+    dir.write("screen00.tga", "old");
+    dir.write("screen02.tga", "old");
+    captureScreenshot(Width, Height);
+    EXPECT_EQ(dir.read("screen01.tga").size(), 18u + Width * Height * 3);
+    captureScreenshot(Width, Height);
+    EXPECT_EQ(dir.read("screen03.tga").size(), 18u + Width * Height * 3);
+    EXPECT_EQ(dir.read("screen00.tga"), "old");
+    EXPECT_EQ(dir.read("screen02.tga"), "old");
+}
+
+TEST_F(ScreenshotTest, WhenAllNamesExistScreen98IsOverwritten) {
+    char name[13];
+    for (int n = 0; n < ScreenshotNames; ++n) {
+        screenshotName(n, name);
+        dir.write(name, "old");
+    }
+    captureScreenshot(Width, Height);
+    captureScreenshot(Width, Height);
+    EXPECT_EQ(dir.read("screen98.tga").size(), 18u + Width * Height * 3);
+    EXPECT_EQ(dir.read("screen97.tga"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/screen99.tga"));
+}
+
+TEST_F(ScreenshotTest, AFileThatCannotBeCreatedWritesNothing) {
+    // The working directory vanishes under the program, so no file can be created.
+    std::filesystem::remove_all(dir.path());
+    captureScreenshot(Width, Height);  // silent, no crash
+    std::filesystem::create_directories(dir.path());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/screen00.tga"));
+}
+
+TEST_F(ScreenshotTest, AnEmptySizeWritesNothing) {
+    captureScreenshot(0, Height);
+    captureScreenshot(-5, Height);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/screen00.tga"));
+}
+
+}  // namespace
