@@ -206,3 +206,35 @@ TEST_F(Keys, AutoRepeatSetsAConsumedKeyAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowProcedure, MinimisingSizingAndClosing) {
+    WindowActive = true;
+    windowProc(MsgActivate, 1u << 16, 0);  // minimised
+    EXPECT_FALSE(WindowActive);
+    windowProc(MsgActivate, 1, 0);  // restored
+    EXPECT_TRUE(WindowActive);
+    windowProc(MsgActivate, 0, 0);  // deactivated but visible
+    EXPECT_TRUE(WindowActive);
+
+    ASSERT_EQ(ActiveScene, nullptr);
+    windowProc(MsgSize, 0, (480u << 16) | 640u);  // no Scene yet: ignored
+
+    windowProc(MsgClose, 0, 0);
+    PlatformMessage message;
+    ASSERT_TRUE(platformPeekMessage(&message));
+    EXPECT_EQ(message.type, MsgQuit);
+    EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST(WindowProcedure, KeyCodesOutsideTheTableAreIgnored) {
+    unsigned char before[256];
+    std::memcpy(before, KeyStates, sizeof before);
+    windowProc(MsgKeyDown, 256, 0);
+    windowProc(MsgKeyDown, 0xFFFFFFFFu, 0);
+    windowProc(MsgSysKeyDown, 'B', 0);
+    EXPECT_EQ(std::memcmp(before, KeyStates, sizeof before), 0);
+}
+
+}  // namespace

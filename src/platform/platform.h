@@ -119,6 +119,7 @@ void platformPostQuit(int exitCode);
 
 // --- cursor -------------------------------------------------------------------------
 void platformShowCursor(bool show);
+bool platformCursorShown();
 void platformGetCursorPos(int* x, int* y);  // screen coordinates
 void platformSetCursorPos(int x, int y);
 

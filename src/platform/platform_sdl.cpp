@@ -297,6 +297,10 @@ void platformShowCursor(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool platformCursorShown() {
+    return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}
+
 void platformGetCursorPos(int* x, int* y) {
     SDL_GetGlobalMouseState(x, y);
 }

@@ -1,0 +1,146 @@
+// Opening and closing the display window: refused display modes, a Scene that fails,
+// a windowed start on the shipped data, and the teardown messages.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/display_window.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "scene/scene.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const ModeCaption = "Chyba pri inicializacii grafickeho rezimu";
+const char* const ContinueWindowed = "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?";
+
+void expectBox(const RecordedBox& box, const std::string& text, const std::string& caption, MessageIcon icon,
+               MessageButtons buttons) {
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.icon, icon);
+    EXPECT_EQ(box.buttons, buttons);
+    EXPECT_FALSE(box.owned);
+}
+
+void expectNothingHeld() {
+    EXPECT_EQ(WindowHandle, nullptr);
+    EXPECT_EQ(DeviceContext, nullptr);
+    EXPECT_EQ(RenderingContext, nullptr);
+    EXPECT_EQ(ActiveScene, nullptr);
+}
+
+class DisplayWindow : public ::testing::Test {
+protected:
+    void SetUp() override { DisplaySettings = DisplaySettingsRecord(); }
+    void TearDown() override { platformForceDisplayChangeResult(false, DisplayChangeSuccessful); }
+};
+
+struct RefusalCase {
+    DisplayChangeResult result;
+    const char* reason;  // null: no reason is shown
+};
+
+const RefusalCase Refusals[] = {
+    {DisplayChangeRestart, "The computer must be restarted in order for the graphics mode to work."},
+    {DisplayChangeBadFlags, "An invalid set of flags was passed in."},
+    {DisplayChangeBadMode, "The graphics mode is not supported."},
+    {DisplayChangeFailed, "The display driver failed the specified graphics mode."},
+    {DisplayChangeOther, nullptr},
+};
+
+TEST_F(DisplayWindow, RefusedModeAndNoEndsWithoutWindow) {
+    for (const RefusalCase& refusal : Refusals) {
+        SCOPED_TRACE(refusal.result);
+        MessageBoxLog log(AnswerNo);
+        platformForceDisplayChangeResult(true, refusal.result);
+        EXPECT_FALSE(createDisplayWindow("Kvarel", 640, 480, 24, true));
+
+        std::vector<RecordedBox> boxes = log.boxes;
+        if (refusal.reason) {
+            ASSERT_EQ(boxes.size(), 3u);
+            expectBox(boxes[0], refusal.reason, ModeCaption, IconError, ButtonsOk);
+            boxes.erase(boxes.begin());
+        }
+        ASSERT_EQ(boxes.size(), 2u);
+        expectBox(boxes[0], ContinueWindowed, "Chyba", IconWarning, ButtonsYesNo);
+        expectBox(boxes[1], "Program se uzavrie.", "ERROR", IconError, ButtonsOk);
+        expectNothingHeld();
+        EXPECT_TRUE(DisplaySettings.fullscreen);
+        EXPECT_TRUE(platformCursorShown());
+        // Only the class stays registered; the program ends anyway.
+        EXPECT_TRUE(platformUnregisterClass());
+    }
+}
+
+TEST_F(DisplayWindow, FailingSceneIsReportedAndEverythingReleased) {
+    ScratchDir emptyDir;  // no data/: the font cannot be loaded
+    MessageBoxLog log(AnswerOk);
+    EXPECT_FALSE(createDisplayWindow("Kvarel", 320, 240, 24, false));
+    ASSERT_FALSE(log.boxes.empty());
+    expectBox(log.boxes.back(), "Chyba pri vytvarani sceny.", "ERROR", IconWarning, ButtonsOk);
+    expectNothingHeld();
+    EXPECT_TRUE(platformCursorShown());
+    EXPECT_FALSE(platformUnregisterClass()) << "the class was left registered";
+}
+
+TEST_F(DisplayWindow, TeardownOfNothingReportsTheClass) {
+    MessageBoxLog log;
+    destroyDisplayWindow();
+    ASSERT_EQ(log.boxes.size(), 1u);
+    expectBox(log.boxes[0], "Nejde odregistrovat okno.", "ERROR", IconInformation, ButtonsOk);
+    expectNothingHeld();
+}
+
+TEST_F(DisplayWindow, RefusedModeAndYesOpensWindowOfSameSize) {
+    if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
+    ScratchDir dir;
+    dir.copyData();
+    MessageBoxLog log(AnswerYes);
+    platformForceDisplayChangeResult(true, DisplayChangeBadMode);
+    ASSERT_TRUE(createDisplayWindow("Kvarel", 640, 480, 24, true));
+    ASSERT_EQ(log.boxes.size(), 2u);
+    expectBox(log.boxes[0], "The graphics mode is not supported.", ModeCaption, IconError, ButtonsOk);
+    expectBox(log.boxes[1], ContinueWindowed, "Chyba", IconWarning, ButtonsYesNo);
+
+    // Windowed now, so the next F1 tries full screen again.
+    EXPECT_FALSE(DisplaySettings.fullscreen);
+    ASSERT_NE(WindowHandle, nullptr);
+    EXPECT_NE(DeviceContext, nullptr);
+    EXPECT_NE(RenderingContext, nullptr);
+    EXPECT_NE(ActiveScene, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(platformClientSize(WindowHandle, &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_FALSE(platformCursorShown());
+
+    delete ActiveScene;
+    ActiveScene = nullptr;
+    destroyDisplayWindow();
+    EXPECT_EQ(log.boxes.size(), 2u) << "teardown reported a failure";
+    expectNothingHeld();
+    EXPECT_TRUE(platformCursorShown());
+}
+
+TEST_F(DisplayWindow, CursorStaysHiddenAcrossRebuilds) {
+    if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
+    ScratchDir dir;
+    dir.copyData();
+    MessageBoxLog log;
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        ASSERT_TRUE(createDisplayWindow("Kvarel", 320, 240, 24, false));
+        EXPECT_FALSE(platformCursorShown());
+        delete ActiveScene;
+        ActiveScene = nullptr;
+        destroyDisplayWindow();
+    }
+    EXPECT_TRUE(platformCursorShown());
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+}  // namespace
