@@ -1,0 +1,428 @@
+// The three terrain walks, captured in GL feedback mode: strips and texture coordinates,
+// transition weights, the triangle counts with Z, M and J, and the GL state left behind.
+#include "render/terrain_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "platform/gl.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// Vertex (c, r) of a test grid lies at window position (10 c + 5, 10 r + 5).
+std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount) {
+    auto terrain = std::make_unique<Terrain>();
+    terrain->cellsX = terrain->textureMapSizeX = cellsX;
+    terrain->cellsZ = terrain->textureMapSizeZ = cellsZ;
+    terrain->textureCount = textureCount;
+    terrain->textureMap = new uint8_t[cellsX * cellsZ]();
+    terrain->textures = new uint32_t[textureCount]();
+    glGenTextures(textureCount, terrain->textures);
+    int vertexCount = (cellsX + 1) * (cellsZ + 1);
+    terrain->vertices = new Vec3[vertexCount];
+    terrain->normals = new Vec3[vertexCount];
+    terrain->vertexColors = new ColorRgb[vertexCount];
+    terrain->fogFactors = new float[vertexCount]();
+    for (int r = 0; r <= cellsZ; ++r) {
+        for (int c = 0; c <= cellsX; ++c) {
+            int i = r * (cellsX + 1) + c;
+            terrain->vertices[i] = {10.0f * c + 5, 10.0f * r + 5, 0};
+            terrain->normals[i] = {0, 0, 1};
+            float grey = 0.25f + 0.01f * i;  // a different grey for every vertex
+            terrain->vertexColors[i] = {grey, grey, grey};
+        }
+    }
+    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
+    for (int r = 0; r < cellsZ; ++r)
+        terrain->rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
+    terrain->transitions = new std::vector<TransitionCell>[textureCount * cellsZ];
+    return terrain;
+}
+
+struct FeedbackVertex {
+    int column, row;
+    float red, green, blue;
+    float s, t;
+};
+using Triangle = std::array<FeedbackVertex, 3>;
+
+std::vector<Triangle> capture(const std::function<void()>& draw) {
+    static GLfloat buffer[1 << 16];
+    glFeedbackBuffer(sizeof buffer / sizeof buffer[0], GL_3D_COLOR_TEXTURE, buffer);
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    int size = glRenderMode(GL_RENDER);
+    EXPECT_GE(size, 0) << "feedback buffer overflow";
+    std::vector<Triangle> triangles;
+    for (int i = 0; i < size;) {
+        EXPECT_EQ(buffer[i], GL_POLYGON_TOKEN);
+        EXPECT_EQ(buffer[i + 1], 3);
+        if (buffer[i] != GL_POLYGON_TOKEN || buffer[i + 1] != 3) break;
+        i += 2;
+        Triangle triangle;
+        for (FeedbackVertex& v : triangle) {
+            const GLfloat* f = buffer + i;  // x y z, r g b a, s t r q
+            v = {static_cast<int>(std::lround((f[0] - 5) / 10)),
+                 static_cast<int>(std::lround((f[1] - 5) / 10)), f[3], f[4], f[5], f[7], f[8]};
+            i += 11;
+        }
+        triangles.push_back(triangle);
+    }
+    return triangles;
+}
+
+std::string vertexName(int column, int row, float s, float t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d,%d s%g t%g)", column, row, s, t);
+    return text;
+}
+
+// A triangle as the sorted names of its corners, so that the winding does not matter.
+std::string triangleName(std::array<std::string, 3> corners) {
+    std::sort(corners.begin(), corners.end());
+    return corners[0] + corners[1] + corners[2];
+}
+
+std::vector<std::string> names(const std::vector<Triangle>& triangles) {
+    std::vector<std::string> result;
+    for (const Triangle& tri : triangles) {
+        std::array<std::string, 3> corners;
+        for (int i = 0; i < 3; ++i)
+            corners[i] = vertexName(tri[i].column, tri[i].row, tri[i].s, tri[i].t);
+        result.push_back(triangleName(corners));
+    }
+    return result;
+}
+
+// The triangles of one plain strip over `cells` cells of row `row` from column `first`.
+std::vector<std::string> plainStrip(int row, int first, int cells, float s = -11) {
+    std::vector<std::string> strip;
+    for (int j = 0; j <= cells; ++j) {
+        strip.push_back(vertexName(first + j, row, s + j, 1));
+        strip.push_back(vertexName(first + j, row + 1, s + j, 0));
+    }
+    std::vector<std::string> result;
+    for (size_t i = 0; i + 2 < strip.size(); ++i)
+        result.push_back(triangleName({strip[i], strip[i + 1], strip[i + 2]}));
+    return result;
+}
+
+std::vector<std::string> transitionCell(int column, int row) {
+    std::string topLeft = vertexName(column, row, 0, 1), bottomLeft = vertexName(column, row + 1, 0, 0);
+    std::string topRight = vertexName(column + 1, row, 1, 1);
+    std::string bottomRight = vertexName(column + 1, row + 1, 1, 0);
+    return {triangleName({topLeft, bottomLeft, topRight}),
+            triangleName({bottomLeft, topRight, bottomRight})};
+}
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> result;
+    for (const auto& part : parts) result.insert(result.end(), part.begin(), part.end());
+    return result;
+}
+
+struct Walk {
+    const char* name;
+    void (*draw)(Terrain&);
+};
+const Walk Unlit{"unlit", drawTerrainUnlit};
+const Walk GlLit{"OpenGL lighting", drawTerrainGlLighting};
+const Walk CpuLit{"CPU lighting", drawTerrainCpuLighting};
+const Walk AllWalks[] = {Unlit, GlLit, CpuLit};
+
+class TerrainDrawTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { context = new GlContext(); }
+    static void TearDownTestSuite() {
+        delete context;
+        context = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(context->ok());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 800, 0, 600, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_FOG);
+        glEnable(GL_TEXTURE_2D);
+        glColor3f(1, 1, 1);
+        GLfloat white[4] = {1, 1, 1, 1};
+        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
+        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+    }
+    void TearDown() override { std::fill(std::begin(KeyStates), std::end(KeyStates), 0); }
+
+    static GlContext* context;
+};
+GlContext* TerrainDrawTest::context = nullptr;
+
+// One row of cells whose plain cells carry the given texture indices.
+std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {
+    auto terrain = makeGrid(static_cast<int>(cells.size()), 1, textureCount);
+    std::copy(cells.begin(), cells.end(), terrain->textureMap);
+    return terrain;
+}
+
+// A row of four cells: texture 0, 0, 1 and a transition cell at column 3 listed with
+// code 3 under texture 0 and code 2 under texture 1.
+std::unique_ptr<Terrain> makeRowWithTransition() {
+    auto terrain = makeRow({0, 0, 1, 255}, 2);
+    terrain->transitions[0].push_back({3, 3});
+    terrain->transitions[1].push_back({3, 2});
+    return terrain;
+}
+
+TEST_F(TerrainDrawTest, FullRowOfOneTextureIsOneStripInEveryWalk) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRow({0, 0, 0, 0}, 1);
+        auto triangles = capture([&] { walk.draw(*terrain); });
+        EXPECT_EQ(names(triangles), plainStrip(0, 0, 4));
+        EXPECT_EQ(terrain->trianglesDrawn, 8);
+    }
+}
+
+TEST_F(TerrainDrawTest, TwoSpansInARowGiveTwoStrips) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRow({0, 0, 0, 0}, 1);
+        terrain->rowSpans[0] = {{0, 1}, {3, 3}};
+        auto triangles = capture([&] { walk.draw(*terrain); });
+        EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 3, 1)}));
+        EXPECT_EQ(terrain->trianglesDrawn, 6);
+    }
+}
+
+TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
+    auto terrain = makeGrid(5, 2, 2);
+    const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
+    std::copy(cells, cells + 10, terrain->textureMap);
+    terrain->rowSpans[1] = {{3, 4}, {0, 1}};
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    EXPECT_EQ(names(triangles),
+              joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
+                      plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
+    EXPECT_EQ(terrain->trianglesDrawn, 18);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), terrain->textures[1]);
+}
+
+TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
+        auto triangles = capture([&] { walk.draw(*terrain); });
+        if (walk.draw == CpuLit.draw)
+            EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
+        else
+            EXPECT_EQ(names(triangles), plainStrip(0, 0, 30));
+        EXPECT_EQ(terrain->trianglesDrawn, 60);
+    }
+}
+
+TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
+    auto terrain = makeRow({0, 0, 0}, 1);
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain); });
+    ASSERT_EQ(triangles.size(), 6u);
+    for (const Triangle& tri : triangles)
+        for (const FeedbackVertex& v : tri)
+            EXPECT_FLOAT_EQ(v.red, terrain->vertexColors[v.row * 4 + v.column].r);
+}
+
+TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRowWithTransition();
+        terrain->rowSpans[0] = {{0, 1}};
+        auto triangles = capture([&] { walk.draw(*terrain); });
+        EXPECT_EQ(names(triangles), plainStrip(0, 0, 2));
+        EXPECT_EQ(terrain->trianglesDrawn, 4);
+    }
+}
+
+TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
+    auto terrain = makeRowWithTransition();
+    terrain->rowSpans[0].clear();
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    EXPECT_TRUE(triangles.empty());
+    EXPECT_EQ(terrain->trianglesDrawn, 0);
+}
+
+TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRowWithTransition();
+        auto triangles = capture([&] { walk.draw(*terrain); });
+        EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 2, 1),
+                                            transitionCell(3, 0), transitionCell(3, 0)}));
+        EXPECT_EQ(terrain->trianglesDrawn, 10);
+    }
+}
+
+TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
+    struct Case {
+        Walk walk;
+        const char* keys;
+        int triangles;
+    };
+    // Plain cells give 6 triangles, each half of the transition cell 2.
+    const Case cases[] = {
+        {Unlit, "", 10}, {Unlit, "Z", 4}, {Unlit, "M", 8},   {Unlit, "J", 8},
+        {Unlit, "MJ", 6}, {Unlit, "ZMJ", 0}, {GlLit, "", 10}, {GlLit, "Z", 4},
+        {GlLit, "M", 6},  {GlLit, "J", 10}, {GlLit, "ZM", 0}, {CpuLit, "", 10},
+        {CpuLit, "Z", 4}, {CpuLit, "M", 6}, {CpuLit, "J", 10}, {CpuLit, "ZM", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.walk.name) + " with '" + c.keys + "'");
+        auto terrain = makeRowWithTransition();
+        for (const char* key = c.keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
+        auto triangles = capture([&] { c.walk.draw(*terrain); });
+        EXPECT_EQ(terrain->trianglesDrawn, c.triangles);
+        EXPECT_EQ(static_cast<int>(triangles.size()), c.triangles);
+        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+    }
+}
+
+TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
+    auto terrain = makeRow({255, 255}, 1);
+    terrain->transitions[0] = {{0, 3}, {1, 2}};
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    EXPECT_TRUE(triangles.empty());
+    EXPECT_EQ(terrain->trianglesDrawn, 0);
+}
+
+// Colours of the transition corners per half, keyed by their grid position.
+struct CornerColours {
+    float topLeft, topRight, bottomLeft, bottomRight;
+};
+
+CornerColours cornerColours(const std::vector<Triangle>& triangles, size_t first) {
+    CornerColours colours{-1, -1, -1, -1};
+    for (size_t i = first; i < first + 2; ++i) {
+        for (const FeedbackVertex& v : triangles[i]) {
+            bool left = v.column == 3, top = v.row == 0;
+            float& slot = top ? (left ? colours.topLeft : colours.topRight)
+                              : (left ? colours.bottomLeft : colours.bottomRight);
+            slot = v.red;
+        }
+    }
+    return colours;
+}
+
+void expectCorners(CornerColours actual, CornerColours expected) {
+    EXPECT_NEAR(actual.topLeft, expected.topLeft, 1e-3);
+    EXPECT_NEAR(actual.topRight, expected.topRight, 1e-3);
+    EXPECT_NEAR(actual.bottomLeft, expected.bottomLeft, 1e-3);
+    EXPECT_NEAR(actual.bottomRight, expected.bottomRight, 1e-3);
+}
+
+TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
+    auto terrain = makeRowWithTransition();
+    KeyStates['Z'] = 1;
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    ASSERT_EQ(triangles.size(), 4u);
+    expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
+    expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ONE);
+}
+
+TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
+    auto terrain = makeRowWithTransition();
+    KeyStates['Z'] = 1;
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain); });
+    ASSERT_EQ(triangles.size(), 4u);
+    auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
+    expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
+    expectCorners(cornerColours(triangles, 2), {lit(3, 0), lit(4, 0), 0, 0});
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+}
+
+TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
+    auto terrain = makeRowWithTransition();
+    KeyStates['Z'] = 1;
+    // Without lights the lit colour is the scene ambient times the material ambient.
+    GLfloat fullAmbient[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
+    glEnable(GL_LIGHTING);
+    auto triangles = capture([&] { drawTerrainGlLighting(*terrain); });
+    glDisable(GL_LIGHTING);
+    ASSERT_EQ(triangles.size(), 4u);
+    expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
+    expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});
+    GLfloat material[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, material);
+    EXPECT_EQ(material[0], 1.0f);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, material);
+    EXPECT_EQ(material[0], 1.0f);
+}
+
+TEST_F(TerrainDrawTest, LitWalksWithMLeaveTheBlendStateAlone) {
+    for (const Walk& walk : {GlLit, CpuLit}) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRowWithTransition();
+        KeyStates['M'] = 1;
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_BLEND);
+        walk.draw(*terrain);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        GLint source = 0;
+        glGetIntegerv(GL_BLEND_SRC, &source);
+        EXPECT_EQ(source, GL_SRC_ALPHA);
+        glDisable(GL_BLEND);
+    }
+}
+
+TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
+    for (const char* keys : {"", "M", "J", "MJ"}) {
+        for (bool fogOn : {true, false}) {
+            SCOPED_TRACE(std::string("keys '") + keys + (fogOn ? "', fog on" : "', fog off"));
+            auto terrain = makeRowWithTransition();
+            for (const char* key = keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
+            if (fogOn) glEnable(GL_FOG);
+            drawTerrainUnlit(*terrain);
+            EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
+            glDisable(GL_FOG);
+            std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+        }
+    }
+}
+
+TEST_F(TerrainDrawTest, LitWalksLeaveFogUntouched) {
+    for (const Walk& walk : {GlLit, CpuLit}) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeRowWithTransition();
+        glEnable(GL_FOG);
+        walk.draw(*terrain);
+        EXPECT_TRUE(glIsEnabled(GL_FOG));
+        glDisable(GL_FOG);
+    }
+}
+
+}  // namespace
