@@ -54,6 +54,9 @@ public:
     void setPerspective() const;
     void initGlState();
     void drawFrame();
+    void drawLitTerrain();  // the frame's lighting step, while lightingOn
+    void drawOverlay();  // the frame's last step: timing, statistics, screenshot, help
+    void drawHelpPage() const;
     void saveScreenshot() const;
 
     static bool hasExtension(const char* extensionList, const char* name);
@@ -61,3 +64,7 @@ public:
 
 // Writes value with the given significant digits in the statistics' number style.
 const char* formatNumber(double value, int digits, char* buffer);
+
+// The unit direction towards the light at the given rotation angle in degrees:
+// horizontal length sqrt(0.3), height sqrt(0.7), w = 0 (a directional light).
+void computeLightVector(float angleDegrees, float* vector);

@@ -1,0 +1,195 @@
+// drawFrame: the key commands of one frame, the camera above the ground, the visible
+// cells, the light and its factors, then sky box, terrain, fog, cubes and normals.
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "camera/camera.h"
+#include "octree/cube_display.h"
+#include "octree/visibility.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "render/blending_fog.h"
+#include "render/normal_display.h"
+#include "render/terrain_draw.h"
+#include "scene/scene.h"
+#include "skybox/sky_box.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+const float ClipDistanceRate = 10;  // units per second
+const float LightTurnRate = 30;     // degrees per second
+const float FactorRate = 0.1f;      // lighting factor per second
+
+// A held key acts in every frame while it is down.
+bool held(int key) { return KeyStates[key] != 0; }
+
+// A consumed key acts once and is written back to up.
+bool consume(int key) {
+    if (!KeyStates[key]) return false;
+    KeyStates[key] = 0;
+    return true;
+}
+
+void toggle(int key, bool& value) {
+    if (consume(key)) value = !value;
+}
+
+// ---------------------------------------------------------------------------------
+// The lighting factors: A or D with +, - or Shift adjusts one of them (A first), and
+// A with D rescales both to sum 1. No clamping: the factors may leave 0 ... 1.
+// Returns true when a factor was touched, so CPU colours must be recomputed.
+// ---------------------------------------------------------------------------------
+void adjustFactor(float& factor, float shiftValue, float fps) {
+    if (held(VkAdd)) factor += FactorRate / fps;
+    if (held(VkSubtract)) factor -= FactorRate / fps;
+    if (held(VkShift)) factor = shiftValue;
+}
+
+bool adjustLightingFactors(Terrain& terrain, float fps) {
+    bool modifier = held(VkAdd) || held(VkSubtract) || held(VkShift);
+    if (held('A') && modifier) adjustFactor(terrain.ambient, 0, fps);
+    else if (held('D') && modifier) adjustFactor(terrain.diffuse, 1, fps);
+    else return false;
+    return true;
+}
+
+bool normalizeLightingFactors(Terrain& terrain) {
+    if (!held('A') || !held('D')) return false;
+    float sum = terrain.diffuse + terrain.ambient;
+    if (sum > 0.01f) {
+        terrain.diffuse /= sum;
+        terrain.ambient /= sum;
+    } else {
+        terrain.diffuse = 0;
+        terrain.ambient = 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// drawFrame: the whole frame in its fixed order; the per-second rates divide by the
+// fps of the previous frame. Closes with the overlay, which measures this frame.
+// ---------------------------------------------------------------------------------
+void Scene::drawFrame() {
+    // Ctrl+L takes L, so the lighting toggle below does not see it.
+    if (held('L') && held(VkControl)) {
+        KeyStates['L'] = 0;
+        UiLanguage.english = !UiLanguage.english;
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setPerspective();
+    glLoadIdentity();
+
+    camera->update(fps);
+    if (held(VkShift)) camera->changed = true;
+    if (consume('K')) {
+        collision = !collision;
+        camera->changed = true;
+    }
+    if (camera->changed && collision) {
+        camera->position.y = terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1;
+        camera->lookAt();
+    }
+
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    glDisable(GL_CULL_FACE);  // the sky box is seen from inside
+    toggle('V', showSkyBox);
+    if (showSkyBox) {
+        glDepthMask(GL_FALSE);
+        glPushMatrix();
+        glTranslatef(camera->position.x, camera->position.y, camera->position.z);
+        skyBox->drawSkyBox();
+        glPopMatrix();
+        glDepthMask(GL_TRUE);
+    }
+
+    // + and - belong to the lighting factors while A or D is down. The projection
+    // takes the new distance in the next frame.
+    if (!held('A') && !held('D')) {
+        if (held(VkAdd)) {
+            clipDistance += ClipDistanceRate / fps;
+            camera->changed = true;
+        }
+        if (held(VkSubtract)) {
+            clipDistance -= ClipDistanceRate / fps;
+            camera->changed = true;
+        }
+    }
+    glFogf(GL_FOG_START, clipDistance * 0.6f);
+    glFogf(GL_FOG_END, clipDistance);
+
+    toggle('L', lightingOn);
+    toggle('P', wireframe);
+    toggle('N', showNormals);
+    toggle('C', cullFace);
+    if (consume('F')) {
+        fogMode = (fogMode + 1) % 3;
+        if (fogMode == 1) glEnable(GL_FOG);
+        else glDisable(GL_FOG);
+    }
+    if (cullFace) glEnable(GL_CULL_FACE);
+
+    // T is still down here in the frame that toggles the rotation; the selection reads it.
+    if (camera->changed && !held('O')) {
+        frustum.extractPlanes();
+        selectVisibleCells(terrain->octree);
+    }
+    toggle('T', rotateLight);
+
+    if (lightingOn) drawLitTerrain();
+    else drawTerrainUnlit(*terrain);
+
+    if (fogMode == 2) {
+        if (camera->changed && !held('Y')) {
+            computeFogFactors(*terrain, camera->position, clipDistance);
+            applyFogSpheres(*terrain, camera->position, frustum);
+            applyFogLayers(*terrain, camera->position);
+        }
+        drawFogOverlay(*terrain);
+    }
+    if (held('Q')) drawOctreeCubes(terrain->octree);
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (showNormals) drawNormals(*terrain);
+    glColor4f(1, 1, 1, 1);
+
+    drawOverlay();
+}
+
+// ---------------------------------------------------------------------------------
+// drawLitTerrain: turns the light, applies the factor and B commands, and draws the
+// terrain with OpenGL lighting or with the CPU vertex colours. The colours are
+// recomputed whenever the light or a factor changes under CPU lighting.
+// ---------------------------------------------------------------------------------
+void Scene::drawLitTerrain() {
+    if (rotateLight) {
+        lightAngle += LightTurnRate / fps;
+        if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
+        computeLightVector(lightAngle, lightVector);
+        if (!openGlLighting) terrain->computeVertexColors(lightVector);
+        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
+    }
+
+    if (adjustLightingFactors(*terrain, fps) && !openGlLighting) terrain->computeVertexColors(lightVector);
+    if (normalizeLightingFactors(*terrain) && !openGlLighting) terrain->computeVertexColors(lightVector);
+    if (consume('B')) {
+        openGlLighting = !openGlLighting;
+        if (!openGlLighting) terrain->computeVertexColors(lightVector);
+    }
+
+    if (openGlLighting) {
+        const GLfloat diffuse[] = {terrain->diffuse, terrain->diffuse, terrain->diffuse, 1};
+        const GLfloat ambient[] = {terrain->ambient, terrain->ambient, terrain->ambient, 1};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
+        glEnable(GL_LIGHTING);
+        drawTerrainGlLighting(*terrain);
+        glDisable(GL_LIGHTING);
+    } else {
+        drawTerrainCpuLighting(*terrain);
+    }
+}

@@ -1,0 +1,200 @@
+// The frame's overlay: frame time and rate, the statistics and switch states in both
+// languages, the screenshot moment, and the help page while H is held.
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "camera/camera.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "text/bitmap_font.h"
+
+namespace {
+
+const double SlowFrameSeconds = 0.04;    // below 25 frames per second
+const double ShownRatePeriod = 0.2;      // seconds averaged for the shown rate
+const int LeftNumberColumn = 24;
+const int TriangleNumberColumn = 26;
+const int RightColumn = 55;
+const char* const CreditLine = "Kvarel - terrain viewer";
+
+struct Label {
+    const char* english;
+    const char* slovak;
+};
+
+const char* inLanguage(const Label& label) { return UiLanguage.english ? label.english : label.slovak; }
+
+// A help row: column, character set and the texts of both languages.
+struct HelpRow {
+    int row;
+    int column;
+    int set;
+    Label text;
+};
+
+const HelpRow HelpRows[] = {
+    {5, 10, 0, {"Controls:", "Pouzivane klavesy:"}},
+    {6, 2, 1, {"K - on/off collision detection", "K - zapne/vypne detekciu kolizie"}},
+    {7, 2, 1, {"P - on/off wire frame", "P - zapne/vypne zobrazovanie ciar"}},
+    {8, 2, 1, {"C - on/off cull face", "C - zapne/vypne cull face"}},
+    {9, 2, 1, {"F - change fog", "F - nastavuje hmlu (fog)"}},
+    {10, 2, 1, {"M - don't draw transition", "M - nekresli prechody"}},
+    {11, 2, 1, {"Z - don't draw squares without transition", "Z - nekresli stvorce bez prechodov"}},
+    {12, 2, 1, {"+ and - setting cliping distance", "+ a - nastavuje orezavaciu vzdialenost"}},
+    {13, 2, 1, {"Q - draw cube of octree", "Q - kresli kocky oktanoveho stromu"}},
+    {14, 2, 1, {"O - don't recompute terrain through new view", "O - neprepocitava kvarel cez novy pohlad"}},
+    {15, 2, 1, {"V - on/off sky box", "V - zapne/vypne sky box"}},
+    {16, 2, 1, {"R - reset camera", "R - reset kamery"}},
+    {17, 2, 1, {"H - help", "H - help"}},
+    {18, 2, 0, {"Setting for lighting", "Nastavenie svetla"}},
+    {19, 2, 1, {"L - on/off lighting", "L - zapne/vypne svetlo"}},
+    {20, 2, 1, {"N - on/off show normal vectors", "N - zapne/vypne zobrazovanie normalovych vektorov"}},
+    {21, 2, 1, {"A - with + and - setting Amblied", "A - s +a- nastavuje Amblied - okolite rozptilene svetlo"}},
+    {22, 2, 1, {"D - with + and - setting Diffuse", "D - s +a- nastavuje Diffuse - difuzne svetlo"}},
+    {23, 2, 1, {"shift and D - set Diffuse to 1", "shift a D - nastavy Diffuse na 1"}},
+    {24, 2, 1, {"shift and A - set Amblied to 0", "shift a A - nastavy Amblied na 0"}},
+    {25, 2, 1, {"A and D - recompute Amblied and Diffuse so as their sum = 1",
+                "A a D - prepocita Amblied a Diffuse tak aby ich sucet bol 1"}},
+    {26, 2, 1, {"T - off/on rotating with light", "T - vypne/zapne tocenie svetlom"}},
+    {27, 2, 1, {"B - toggle between ligting through glNormal and ligting through glColor",
+                "B - prepina medzi osvetlenim cez glNormal a osvetlenim cez glColor"}},
+    {28, 2, 1, {"ligting through glColor:", "osvetlenie cez glColor:"}},
+    {34, 2, 1, {"ligting through glNormal:", "osvetlenie cez glNormal:"}},
+};
+
+// The English explanation of the two lighting methods, at column 4, set 1.
+struct ExplanationRow {
+    int row;
+    const char* text;
+};
+
+const ExplanationRow EnglishExplanation[] = {
+    {29, "- for each vertex: "},
+    {30, "- brightness = E.N"},
+    {31, "- vertex_color = brightness * Diffuse + Ambient"},
+    {32, "- computation by CPU"},
+    {33, "- faster if graphical card not have T&L"},
+    {35, "- computation by OpenGL"},
+    {36, "- if graphical card have T&L then computation by GPU"},
+};
+
+// The Slovak explanation, longer, in three-quarter size at text-space positions.
+struct ScaledLine {
+    int x;
+    int y;
+    const char* text;
+};
+
+const ScaledLine SlovakExplanation[] = {
+    {30, 120, "- vypocita sa farba pre kazdy vrchol a ta sa pouziva pri vykreslovanii"},
+    {30, 108, "- vypocet je nutny ak sa zmeni poloha svetla"},
+    {30, 96, "- najprv vypocitam jas a to skalarnym sucinom smeroveho vektora svetla a normaloveho vektora bodu"},
+    {30, 84, "- farba_bodu = jas * Diffuse + Ambient"},
+    {30, 72, "- rychlejsie ako osvetlenie cez OpenGL ale iba pri statickom osvetleni"},
+    {30, 60, "- rychlejsi je iba na graf. kartach bez T&L"},
+    {300, 40, "- osvetlenie vypocita OpenGL pomocou zadanych normal"},
+};
+
+const float SlovakExplanationScale = 0.75f;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// drawOverlay: measures this frame (its rate divides the next frame's rates), shows
+// the smoothed rate, takes a requested screenshot while only that rate is on the
+// picture, then writes the statistics, the switches and, while H is held, the help.
+// ---------------------------------------------------------------------------------
+void Scene::drawOverlay() {
+    font->begin2D();
+
+    double t = timer.elapsedSeconds();
+    fps = static_cast<float>(1 / t);
+    timer.restart();
+
+    // A slow frame shows its own rate at once; fast frames their average.
+    if (t > SlowFrameSeconds) {
+        fpsTimeSum = 0;
+        fpsFrameCount = 0;
+        fpsShown = fps;
+    } else {
+        fpsTimeSum += static_cast<float>(t);
+        fpsFrameCount += 1;
+        if (fpsTimeSum > ShownRatePeriod) {
+            fpsShown = fpsFrameCount / fpsTimeSum;
+            fpsTimeSum = 0;
+            fpsFrameCount = 0;
+        }
+    }
+    font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
+
+    if (KeyStates['S']) {
+        saveScreenshot();
+        KeyStates['S'] = 0;
+    }
+
+    const int triangles = terrain->trianglesDrawn;
+    font->print(TriangleNumberColumn, 1, formatNumber(triangles, 8, numberText), 0);
+    font->print(0, 1, inLanguage({"Triangles on scene:", "Trojuholnikov na scene:"}), 0);
+    font->print(TriangleNumberColumn, 2, formatNumber(static_cast<double>(triangles) * fps, 8, numberText), 0);
+    font->print(0, 2, inLanguage({"Triangles pre second:", "Trojuholnikov za sekundu:"}), 0);
+    font->print(LeftNumberColumn, 3, formatNumber(clipDistance, 8, numberText), 0);
+    font->print(0, 3, inLanguage({"Cliping distance:", "Orezavacia vzdialenost:"}), 0);
+    if (lightingOn) {
+        font->print(LeftNumberColumn, 4, formatNumber(terrain->ambient, 4, numberText), 0);
+        font->print(0, 4, "Ambient:", 0);
+        font->print(LeftNumberColumn, 5, formatNumber(terrain->diffuse, 4, numberText), 0);
+        font->print(0, 5, "Diffuse:", 0);
+        font->print(LeftNumberColumn, 6, formatNumber(lightAngle, 4, numberText), 0);
+        font->print(0, 6, inLanguage({"Angle:", "Uhol:"}), 0);
+    }
+
+    if (collision) font->print(RightColumn, 0, inLanguage({"Collision", "Kolizia"}), 0);
+    if (cullFace) font->print(RightColumn, 1, "Cull face", 0);
+    if (lightingOn) {
+        Label method = openGlLighting ? Label{"OpenGL lighting", "OpenGL svetlo"}
+                                      : Label{"glColor lighting", "glColor svetlo"};
+        font->print(RightColumn, 2, inLanguage(method), 0);
+    }
+    if (fogMode == 1) font->print(RightColumn, 3, "OpenGL fog", 0);
+    else if (fogMode == 2) font->print(RightColumn, 3, "blending fog", 0);
+    if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
+
+    camera->changed = false;
+    if (KeyStates['H']) drawHelpPage();
+    font->end2D();
+}
+
+// ---------------------------------------------------------------------------------
+// drawHelpPage: darkens all but the top 45 pixels (the statistics' first rows stay
+// readable) and lists the key commands in the current language.
+// ---------------------------------------------------------------------------------
+void Scene::drawHelpPage() const {
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0, 0, 0, 0.6f);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glVertex2i(0, 0);
+    glVertex2i(800, 0);
+    glVertex2i(800, 555);
+    glVertex2i(0, 555);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);  // back to the font's blending
+    glEnable(GL_TEXTURE_2D);
+
+    font->print(15, 3, "Program: Kvarel", 0);
+    glColor3f(0.9f, 0.9f, 1.0f);
+    font->print(8, 4, CreditLine, 0);
+    glColor3f(1, 1, 1);
+
+    for (const HelpRow& row : HelpRows) font->print(row.column, row.row, inLanguage(row.text), row.set);
+    if (UiLanguage.english) {
+        for (const ExplanationRow& row : EnglishExplanation) font->print(4, row.row, row.text, 1);
+    } else {
+        for (const ScaledLine& line : SlovakExplanation)
+            font->printScaled(line.x, line.y, line.text, 1, SlovakExplanationScale, SlovakExplanationScale);
+    }
+}
