@@ -2,9 +2,6 @@
 // height map, the texture map or its height intervals, the ground textures and the
 // grid and world sizes. Only the first word of every line counts.
 
-#include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,57 +9,6 @@
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-
-// Windows text files end their lines with a carriage return too; it ends the word like
-// the line feed does.
-void readDescriptionLine(FILE* file, char* line) {
-    if (!std::fgets(line, DescriptionLineSize, file)) {
-        line[0] = '\0';
-        return;
-    }
-    for (char* p = line; *p; p++) {
-        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') *p = '\0';
-    }
-}
-
-int leadingInteger(const char* word) {
-    const char* p = word;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') p++;
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
-        if (value <= INT_MAX) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
-}
-
-// Only sign, digits, decimal point and exponent count: "inf", "nan" or hexadecimal
-// words are no numbers here.
-double leadingDecimal(const char* word) {
-    const char* p = word;
-    auto skipDigits = [&p]() {
-        const char* start = p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) p++;
-        return p > start;
-    };
-    if (*p == '+' || *p == '-') p++;
-    bool digits = skipDigits();
-    if (*p == '.') {
-        p++;
-        digits = skipDigits() || digits;
-    }
-    if (!digits) return 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* mantissaEnd = p;
-        p++;
-        if (*p == '+' || *p == '-') p++;
-        if (!skipDigits()) p = mantissaEnd;
-    }
-    return std::strtod(std::string(word, p).c_str(), nullptr);
-}
 
 namespace {
 

@@ -1,0 +1,112 @@
+// Texture transitions: classification of consecutive texture pairs into corner codes,
+// the lists of both textures, the marks in the texture map and the list order.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/scene.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+struct ListContent {
+    int texture, row;
+    std::vector<std::pair<int, int>> cells;  // (column, code) in list order
+};
+
+struct Case {
+    const char* what;
+    int cellsX, cellsZ, textureCount;
+    std::vector<int> map, after;
+    std::vector<ListContent> lists;  // every list not named here stays empty
+};
+
+const Case Cases[] = {
+    {"a then b along one row", 3, 1, 2, {0, 1, 1}, {0, 255, 1}, {{0, 0, {{1, 1}}}, {1, 0, {{1, 0}}}}},
+    {"alternating a b a b", 4, 1, 2, {0, 1, 0, 1}, {0, 255, 255, 255},
+     {{0, 0, {{2, 0}, {1, 1}, {3, 1}}}, {1, 0, {{1, 0}, {3, 0}, {2, 1}}}}},
+    {"a above b in one column", 1, 2, 2, {0, 1}, {0, 255}, {{0, 1, {{0, 3}}}, {1, 1, {{0, 2}}}}},
+    {"b with a to the left and above", 2, 2, 2, {0, 0, 0, 1}, {0, 0, 0, 255},
+     {{0, 1, {{1, 5}}}, {1, 1, {{1, 4}}}}},
+    {"b surrounded by a", 3, 3, 2, {0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 255, 255, 0, 255, 255},
+     {{0, 1, {{1, 5}, {2, 9}}}, {1, 1, {{1, 4}, {2, 8}}}, {0, 2, {{1, 7}, {2, 11}}}, {1, 2, {{1, 6}, {2, 10}}}}},
+    {"0 beside 2 stays a hard seam", 2, 1, 3, {0, 2}, {0, 2}, {}},
+    {"a cell taken by pair (0, 1) is out of pair (1, 2)", 3, 1, 3, {0, 1, 2}, {0, 255, 2},
+     {{0, 0, {{1, 1}}}, {1, 0, {{1, 0}}}}},
+    {"lists of a middle texture from both pairs, evens first", 4, 1, 3, {2, 1, 0, 1}, {2, 255, 255, 255},
+     {{0, 0, {{2, 0}, {3, 1}}}, {1, 0, {{3, 0}, {1, 0}, {2, 1}}}, {2, 0, {{1, 1}}}}},
+    {"a single texture makes no transitions", 3, 1, 1, {0, 0, 0}, {0, 0, 0}, {}},
+};
+
+void prepare(Terrain& terrain, const Case& c) {
+    terrain.cellsX = terrain.textureMapSizeX = c.cellsX;
+    terrain.cellsZ = terrain.textureMapSizeZ = c.cellsZ;
+    terrain.textureCount = c.textureCount;
+    terrain.textureMap = new uint8_t[c.map.size()];
+    for (size_t i = 0; i < c.map.size(); i++) terrain.textureMap[i] = uint8_t(c.map[i]);
+    terrain.transitions = new std::vector<TransitionCell>[c.textureCount * c.cellsZ];
+}
+
+std::string describe(const std::vector<TransitionCell>& list) {
+    std::string text;
+    for (const TransitionCell& cell : list) text += "(" + std::to_string(cell.column) + "," + std::to_string(cell.code) + ")";
+    return text;
+}
+
+std::string describe(const std::vector<std::pair<int, int>>& cells) {
+    std::string text;
+    for (const auto& cell : cells) text += "(" + std::to_string(cell.first) + "," + std::to_string(cell.second) + ")";
+    return text;
+}
+
+bool FailAllocations() { return true; }
+
+}  // namespace
+
+TEST(BuildTransitions, SmallGridsGiveTheirCodesListsAndMarks) {
+    for (const Case& c : Cases) {
+        Terrain terrain;
+        prepare(terrain, c);
+        ASSERT_TRUE(terrain.buildTransitions()) << c.what;
+        for (size_t i = 0; i < c.after.size(); i++) EXPECT_EQ(terrain.textureMap[i], c.after[i]) << c.what << ", cell " << i;
+        for (int k = 0; k < c.textureCount; k++) {
+            for (int r = 0; r < c.cellsZ; r++) {
+                std::vector<std::pair<int, int>> expected;
+                for (const ListContent& list : c.lists)
+                    if (list.texture == k && list.row == r) expected = list.cells;
+                EXPECT_EQ(describe(terrain.transitions[k * c.cellsZ + r]), describe(expected))
+                    << c.what << ", texture " << k << ", row " << r;
+            }
+        }
+    }
+}
+
+TEST(OrderTransitionLists, EvenCodesFirstEachGroupInItsOrder) {
+    Terrain terrain;
+    terrain.cellsZ = 1;
+    terrain.textureCount = 1;
+    terrain.transitions = new std::vector<TransitionCell>[1];
+    terrain.transitions[0] = {{4, 1}, {5, 0}, {6, 3}, {7, 2}};
+    terrain.orderTransitionLists();
+    EXPECT_EQ(describe(terrain.transitions[0]), "(5,0)(7,2)(4,1)(6,3)");
+}
+
+TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
+    MessageBoxLog log;
+    Terrain terrain;
+    prepare(terrain, Cases[0]);
+    SceneFailed = false;
+    TerrainAllocationFails = FailAllocations;
+    EXPECT_FALSE(terrain.buildTransitions());
+    TerrainAllocationFails = nullptr;
+    EXPECT_TRUE(SceneFailed);
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_EQ(log.boxes[0].text, "Chyba");
+    EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre prechody");
+    EXPECT_EQ(log.boxes[0].icon, IconError);
+    EXPECT_EQ(terrain.textureMap[1], 1);
+    SceneFailed = false;
+}
