@@ -1,0 +1,261 @@
+#include "image/dib_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/platform.h"
+
+const char* const DibUnknownFormat = "Unknown DIB file format.";
+const char* const DibConversionError = "Image file conversion error.";
+const char* const DibOutOfMemory = "Out of memory.";
+
+namespace {
+
+const size_t FileHeaderSize = 14;
+const size_t CoreHeaderSize = 12;
+const uint32_t CompressionRgb = 0;
+const uint32_t CompressionBitfields = 3;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// Where the parts of a file lie and how its pixels are packed; every offset is
+// checked against the file size before it is read.
+struct DibLayout {
+    int width = 0;
+    int height = 0;  // always positive; topDown keeps the sign of the file
+    bool topDown = false;
+    int bits = 0;
+    uint32_t masks[3] = {};  // red, green, blue, for 16- and 32-bit pixels
+    size_t paletteOffset = 0;
+    size_t paletteCount = 0;
+    size_t paletteEntrySize = 4;
+    size_t pixelOffset = 0;
+    uint64_t rowStride = 0;  // bytes per file row, padded to 4
+};
+
+uint32_t readU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t readU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool fits(size_t offset, uint64_t length, size_t size) {
+    return offset <= size && length <= size - offset;
+}
+
+bool isHeaderSize(uint32_t headerSize) {
+    return headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 ||
+           headerSize == 124;
+}
+
+void setDefaultMasks(DibLayout& layout) {
+    if (layout.bits == 16) {
+        layout.masks[0] = 0x7C00;
+        layout.masks[1] = 0x03E0;
+        layout.masks[2] = 0x001F;
+    } else {
+        layout.masks[0] = 0x00FF0000;
+        layout.masks[1] = 0x0000FF00;
+        layout.masks[2] = 0x000000FF;
+    }
+}
+
+// The 12-byte core header: 16-bit unsigned sizes, always bottom-up, 3-byte palette entries.
+const char* parseCoreHeader(const uint8_t* header, DibLayout& layout) {
+    layout.width = int(readU16(header + 4));
+    layout.height = int(readU16(header + 6));
+    layout.bits = int(readU16(header + 10));
+    if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 24)
+        return DibUnknownFormat;
+    layout.paletteEntrySize = 3;
+    if (layout.bits <= 8) layout.paletteCount = size_t(1) << layout.bits;
+    return nullptr;
+}
+
+// The info header and its larger successors, which add the colour masks inside the header.
+const char* parseInfoHeader(const uint8_t* data, size_t size, uint32_t headerSize,
+                            DibLayout& layout) {
+    const uint8_t* header = data + FileHeaderSize;
+    int32_t width = int32_t(readU32(header + 4));
+    int32_t height = int32_t(readU32(header + 8));
+    layout.bits = int(readU16(header + 14));
+    uint32_t compression = readU32(header + 16);
+    uint32_t colorsUsed = readU32(header + 32);
+    if (width <= 0 || height == 0 || height == INT32_MIN) return DibUnknownFormat;
+    layout.width = width;
+    layout.height = height < 0 ? -height : height;
+    layout.topDown = height < 0;
+
+    bool bitfields = compression == CompressionBitfields;
+    if (compression != CompressionRgb && !bitfields) return DibUnknownFormat;
+    switch (layout.bits) {
+        case 1:
+        case 4:
+        case 8:
+        case 24:
+            if (bitfields) return DibUnknownFormat;
+            break;
+        case 16:
+        case 32:
+            break;
+        default:
+            return DibUnknownFormat;
+    }
+
+    layout.paletteOffset = FileHeaderSize + headerSize;
+    if (bitfields) {
+        size_t maskOffset = FileHeaderSize + 40;
+        if (headerSize == 40) layout.paletteOffset += 12;  // the masks follow the header
+        if (!fits(maskOffset, 12, size)) return DibConversionError;
+        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + maskOffset + 4 * i);
+    } else if (layout.bits >= 16) {
+        setDefaultMasks(layout);
+    }
+    if (layout.bits <= 8) {
+        size_t fullPalette = size_t(1) << layout.bits;
+        layout.paletteCount =
+            colorsUsed == 0 || colorsUsed > fullPalette ? fullPalette : size_t(colorsUsed);
+    }
+    return nullptr;
+}
+
+const char* parseLayout(const uint8_t* data, size_t size, DibLayout& layout) {
+    if (size < FileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return DibUnknownFormat;
+    uint32_t headerSize = readU32(data + FileHeaderSize);
+    if (headerSize != CoreHeaderSize && !isHeaderSize(headerSize)) return DibUnknownFormat;
+    if (!fits(FileHeaderSize, headerSize, size)) return DibUnknownFormat;
+
+    const char* failure = headerSize == CoreHeaderSize
+                              ? parseCoreHeader(data + FileHeaderSize, layout)
+                              : parseInfoHeader(data, size, headerSize, layout);
+    if (failure) return failure;
+    if (layout.width == 0 || layout.height == 0) return DibUnknownFormat;
+    if (headerSize == CoreHeaderSize) layout.paletteOffset = FileHeaderSize + CoreHeaderSize;
+
+    if (!fits(layout.paletteOffset, uint64_t(layout.paletteCount) * layout.paletteEntrySize, size))
+        return DibConversionError;
+    uint32_t pixelOffset = readU32(data + 10);
+    layout.pixelOffset = pixelOffset != 0
+                             ? pixelOffset
+                             : layout.paletteOffset + layout.paletteCount * layout.paletteEntrySize;
+
+    // The last row may come without its padding.
+    uint64_t rowBits = uint64_t(layout.width) * uint64_t(layout.bits);
+    layout.rowStride = (rowBits + 31) / 32 * 4;
+    uint64_t lastRow = (rowBits + 7) / 8;
+    if (layout.pixelOffset > size) return DibConversionError;
+    uint64_t available = size - layout.pixelOffset;
+    if (lastRow > available ||
+        uint64_t(layout.height - 1) > (available - lastRow) / layout.rowStride)
+        return DibConversionError;
+    return nullptr;
+}
+
+void readPalette(const uint8_t* data, const DibLayout& layout, Rgb palette[256]) {
+    for (size_t i = 0; i < 256; ++i) palette[i] = {0, 0, 0};
+    for (size_t i = 0; i < layout.paletteCount; ++i) {
+        const uint8_t* entry = data + layout.paletteOffset + i * layout.paletteEntrySize;
+        palette[i] = {entry[2], entry[1], entry[0]};
+    }
+}
+
+// One channel of a packed pixel, scaled from its mask's width to 8 bits.
+uint8_t maskedChannel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint64_t maximum = mask >> shift;
+    uint64_t value = (pixel & mask) >> shift;
+    return uint8_t((value * 255 + maximum / 2) / maximum);
+}
+
+void convertRow(const uint8_t* source, const DibLayout& layout, const Rgb palette[256],
+                uint8_t* target) {
+    for (int x = 0; x < layout.width; ++x, target += 3) {
+        Rgb pixel;
+        if (layout.bits <= 8) {
+            size_t bitPosition = size_t(x) * layout.bits;
+            int shift = 8 - layout.bits - int(bitPosition % 8);
+            int index = (source[bitPosition / 8] >> shift) & ((1 << layout.bits) - 1);
+            pixel = palette[index];
+        } else if (layout.bits == 24) {
+            const uint8_t* p = source + size_t(x) * 3;
+            pixel = {p[2], p[1], p[0]};
+        } else {
+            uint32_t packed = layout.bits == 16 ? readU16(source + size_t(x) * 2)
+                                                : readU32(source + size_t(x) * 4);
+            pixel = {maskedChannel(packed, layout.masks[0]), maskedChannel(packed, layout.masks[1]),
+                     maskedChannel(packed, layout.masks[2])};
+        }
+        target[0] = pixel.r;
+        target[1] = pixel.g;
+        target[2] = pixel.b;
+    }
+}
+
+void showFailure(const char* text) { platformMessageBox(text, "Error", IconError, ButtonsOk, false); }
+
+}  // namespace
+
+RgbImage* decodeDib(const uint8_t* data, size_t size, const char** failure) {
+    DibLayout layout;
+    *failure = parseLayout(data, size, layout);
+    if (*failure) return nullptr;
+
+    size_t outputRow = size_t(layout.width) * 3;
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(outputRow * size_t(layout.height)));
+    RgbImage* image = pixels ? new (std::nothrow) RgbImage : nullptr;
+    if (!image) {
+        std::free(pixels);
+        *failure = DibOutOfMemory;
+        return nullptr;
+    }
+    Rgb palette[256];
+    readPalette(data, layout, palette);
+    for (int row = 0; row < layout.height; ++row) {
+        int fileRow = layout.topDown ? layout.height - 1 - row : row;
+        const uint8_t* source = data + layout.pixelOffset + uint64_t(fileRow) * layout.rowStride;
+        convertRow(source, layout, palette, pixels + size_t(row) * outputRow);
+    }
+    image->width = layout.width;
+    image->height = layout.height;
+    image->pixels = pixels;
+    return image;
+}
+
+RgbImage* readDibFile(const char* path) {
+    std::string openFailure = std::string("Failed to open DIB file ") + path + ".\n";
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        showFailure(openFailure.c_str());
+        return nullptr;
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        showFailure(openFailure.c_str());
+        return nullptr;
+    }
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(size > 0 ? size_t(size) : 1));
+    if (!data) {
+        std::fclose(file);
+        showFailure(DibOutOfMemory);
+        return nullptr;
+    }
+    bool complete = std::fread(data, 1, size_t(size), file) == size_t(size);
+    std::fclose(file);
+    if (!complete) {
+        std::free(data);
+        showFailure(openFailure.c_str());
+        return nullptr;
+    }
+    const char* failure = nullptr;
+    RgbImage* image = decodeDib(data, size_t(size), &failure);
+    std::free(data);
+    if (!image) showFailure(failure);
+    return image;
+}

@@ -1,0 +1,86 @@
+// Image files under data/ turned into mipmapped textures, the decoder chosen by extension.
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "image/dib_reader.h"
+#include "image/image.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+namespace {
+
+// The text after the first dot, at most five characters, in lower case.
+std::string extensionOf(const char* name) {
+    const char* dot = std::strchr(name, '.');
+    std::string extension;
+    if (!dot) return extension;
+    for (const char* c = dot + 1; *c && extension.size() < 5; ++c)
+        extension += char(std::tolower(static_cast<unsigned char>(*c)));
+    return extension;
+}
+
+// Builds the texture from a decoded image (or reports that there is none) and frees the image.
+int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureName, bool repeat) {
+    if (!image) {
+        platformMessageBox("Chyba načítania obrázka.", path, IconError, ButtonsOk, false);
+        return 0;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    textureName = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (!repeat) {
+        GLint wrap = EdgeClampSupported ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // image rows carry no padding
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB8, image->width, image->height, GL_RGB,
+                      GL_UNSIGNED_BYTE, image->pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    freeImage(image);
+    return 1;
+}
+
+}  // namespace
+
+void freeImage(RgbImage* image) {
+    if (!image) return;
+    std::free(image->pixels);
+    delete image;
+}
+
+int loadTexture(const char* name, unsigned& textureName, bool repeat) {
+    std::string extension = extensionOf(name);
+    std::string path = std::string("data/") + name;
+    if (extension == "bmp") return loadBmpTexture(path.c_str(), textureName, repeat);
+    if (extension == "jpg" || extension == "jpeg")
+        return loadJpegTexture(path.c_str(), textureName, repeat);
+    return 0;
+}
+
+int loadJpegTexture(const char* path, unsigned& textureName, bool repeat) {
+    return createMipmappedTexture(decodeJpegFile(path), path, textureName, repeat);
+}
+
+int loadBmpTexture(const char* path, unsigned& textureName, bool repeat) {
+    return createMipmappedTexture(loadBmpImage(path), path, textureName, repeat);
+}
+
+// The existence check comes first so that a missing file shows only the caller's box.
+RgbImage* loadBmpImage(const char* path) {
+    if (!path) return nullptr;
+    FILE* file = std::fopen(path, "r");
+    if (!file) return nullptr;
+    std::fclose(file);
+    return readDibFile(path);
+}
