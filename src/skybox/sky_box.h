@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "camera/vec3.h"
@@ -28,4 +29,24 @@ public:
     void loadSkyBox(const char* path);  // failures set SceneFailed
     void releaseSkyBox();
     void drawSkyBox() const;
+
+private:
+    // Reader state, only while loadSkyBox runs.
+    FILE* file_ = nullptr;
+    char line_[100] = {};  // at most 99 characters
+    int groupCode_ = 0;
+
+    // Each line reader reports a file that ends early, sets SceneFailed, closes the
+    // file and returns false.
+    bool readGroupCode();
+    bool readLine();
+    bool readNumber(float& value);
+    bool readFace();
+    bool reportEarlyEnd();
+    bool readLineUntil(const char* first, const char* second);
+    SkyLayer* namedLayer(const char* name);
+    SkyLayer* unnamedLayer();
+    void failNoRoom();
+    void closeFile();
+    void loadLayerTextures();
 };

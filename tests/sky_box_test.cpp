@@ -1,0 +1,347 @@
+// The sky-box reader on small DXF texts written here, its failures and messages, the
+// layer textures, release, and the drawing order of a face in GL feedback mode.
+#include "skybox/sky_box.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gl.h"
+#include "scene/scene.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Coordinates = std::array<float, 12>;  // corners 0 ... 3, x y z each
+const Coordinates UnitSquare = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// One 3DFACE entity; `layer` null leaves out group 8. `extra` stands between the layer
+// and the first coordinate.
+std::string face(const char* layer, const Coordinates& c = UnitSquare, const std::string& extra = "") {
+    std::string text = "  0\n3DFACE\n";
+    if (layer) text += "  8\n" + std::string(layer) + "\n";
+    text += extra;
+    for (int i = 0; i < 12; ++i)
+        text += " " + std::to_string(10 * (1 + i % 3) + i / 3) + "\n" + number(c[i]) + "\n";
+    return text;
+}
+
+std::string dxf(const std::string& entities) {
+    return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+std::string withCrlf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+// A 2 x 2 24-bit BMP file.
+std::string tinyBmp() {
+    std::string out = "BM";
+    put32(out, 54 + 16);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, 2);
+    put32(out, 2);
+    put16(out, 1);
+    put16(out, 24);
+    for (uint32_t v : {0u, 16u, 0u, 0u, 0u, 0u}) put32(out, v);
+    for (int row = 0; row < 2; ++row) out += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
+    return out;
+}
+
+class SkyBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { context = new GlContext(); }
+    static void TearDownTestSuite() {
+        delete context;
+        context = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(context->ok());
+        SceneFailed = false;
+        scratch.write("data/front.bmp", tinyBmp());
+        scratch.write("data/back.bmp", tinyBmp());
+    }
+    void TearDown() override {
+        sky->releaseSkyBox();
+        SceneFailed = false;
+    }
+
+    void load(const std::string& text) {
+        scratch.write("sky.dxf", text);
+        sky->loadSkyBox("sky.dxf");
+    }
+    int usedSlots() const {
+        int used = 0;
+        for (const SkyLayer& layer : sky->layers) used += layer.faceCount != 0;
+        return used;
+    }
+
+    static GlContext* context;
+    ScratchDir scratch;
+    MessageBoxLog boxes;
+    std::unique_ptr<SkyBox> sky = std::make_unique<SkyBox>();
+};
+GlContext* SkyBoxTest::context = nullptr;
+
+TEST_F(SkyBoxTest, ReadsSpacedGroupCodesAndCrlfLines) {
+    const Coordinates c = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    load(withCrlf(dxf(face("front_bmp", c))));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(boxes.boxes.empty());
+    const SkyLayer& layer = sky->layers[0];
+    EXPECT_STREQ(layer.name, "front.bmp");
+    EXPECT_EQ(layer.textured, 1);
+    EXPECT_NE(layer.texture, 0u);
+    EXPECT_TRUE(glIsTexture(layer.texture));
+    ASSERT_EQ(layer.faceCount, 1u);
+    ASSERT_EQ(layer.faces.size(), 1u);
+    for (int i = 0; i < 12; ++i) {
+        const Vec3& corner = layer.faces[0].corners[i / 3];
+        EXPECT_EQ(i % 3 == 0 ? corner.x : i % 3 == 1 ? corner.y : corner.z, c[i]) << i;
+    }
+    EXPECT_EQ(usedSlots(), 1);
+}
+
+TEST_F(SkyBoxTest, LineSpacesAreRemovedAlsoInsideLayerNames) {
+    load(dxf(face("fr ont_bmp  ")));
+    EXPECT_STREQ(sky->layers[0].name, "front.bmp");
+    EXPECT_EQ(sky->layers[0].textured, 1);
+}
+
+TEST_F(SkyBoxTest, FacesOfOneLayerShareOneSlotWhereverTheyStand) {
+    const Coordinates second = {0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5};
+    load(dxf(face("front_bmp") + face("back_bmp") + face("front_bmp", second)));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_STREQ(sky->layers[0].name, "front.bmp");
+    EXPECT_STREQ(sky->layers[1].name, "back.bmp");
+    ASSERT_EQ(sky->layers[0].faceCount, 2u);
+    EXPECT_EQ(sky->layers[0].faces[1].corners[0].z, 5.0f);
+    EXPECT_EQ(sky->layers[1].faceCount, 1u);
+    EXPECT_EQ(usedSlots(), 2);
+    EXPECT_NE(sky->layers[0].texture, sky->layers[1].texture);
+}
+
+TEST_F(SkyBoxTest, LayerNameWithTwoUnderscoresIsAnUnknownImageKind) {
+    load(dxf(face("a_b_jpg")));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_STREQ(sky->layers[0].name, "a.b.jpg");
+    EXPECT_EQ(sky->layers[0].textured, 0);
+    EXPECT_EQ(sky->layers[0].faceCount, 1u);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SkyBoxTest, LayerWhoseImageIsMissingIsUntextured) {
+    load(dxf(face("missing_bmp") + face("front_bmp")));
+    EXPECT_EQ(sky->layers[0].textured, 0);
+    EXPECT_EQ(sky->layers[1].textured, 1);
+}
+
+TEST_F(SkyBoxTest, FacesWithoutLayerShareTheFirstUnnamedSlot) {
+    load(dxf(face("front_bmp") + face(nullptr) + face("back_bmp") + face(nullptr)));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(sky->layers[0].faceCount, 1u);
+    EXPECT_EQ(sky->layers[1].faceCount, 2u);
+    EXPECT_EQ(sky->layers[1].textured, 0);
+    EXPECT_STREQ(sky->layers[1].name, "");
+    EXPECT_STREQ(sky->layers[2].name, "back.bmp");
+    EXPECT_EQ(sky->layers[2].faceCount, 1u);
+}
+
+TEST_F(SkyBoxTest, GroupsBetweenLayerAndCoordinatesAreSkipped) {
+    load(dxf(face("front_bmp", UnitSquare, " 62\n5\n")));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(sky->layers[0].faceCount, 1u);
+    EXPECT_EQ(sky->layers[0].faces[0].corners[1].x, 1.0f);
+}
+
+TEST_F(SkyBoxTest, OtherEntitiesBetweenFacesAreSkipped) {
+    std::string line = "  0\nLINE\n  8\nback_bmp\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n";
+    load(dxf(face("front_bmp") + line + face("front_bmp")));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(sky->layers[0].faceCount, 2u);
+    EXPECT_EQ(usedSlots(), 1);
+}
+
+TEST_F(SkyBoxTest, AnyLineReadingEofEndsTheScan) {
+    std::string text = "  0\nTEXT\n  1\nEOF\n";
+    load(dxf(face("front_bmp") + text + face("back_bmp")));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(sky->layers[0].faceCount, 1u);
+    EXPECT_EQ(usedSlots(), 1);
+}
+
+TEST_F(SkyBoxTest, SectionWithoutFacesGivesAnEmptySkyBox) {
+    load(dxf(""));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(usedSlots(), 0);
+}
+
+TEST_F(SkyBoxTest, WrongStartIsRejected) {
+    for (const char* text : {"  1\nSECTION\n  0\nEOF\n", "  0\nHEADER\n  0\nEOF\n"}) {
+        SCOPED_TRACE(text);
+        SceneFailed = false;
+        boxes.boxes.clear();
+        load(text);
+        EXPECT_TRUE(SceneFailed);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "Chybny zaciatok suboru");
+        EXPECT_EQ(boxes.boxes[0].caption, "Chyba");
+        EXPECT_EQ(boxes.boxes[0].icon, IconNone);
+        EXPECT_EQ(boxes.boxes[0].buttons, ButtonsOk);
+        EXPECT_FALSE(boxes.boxes[0].owned);
+    }
+}
+
+TEST_F(SkyBoxTest, MissingFileFailsWithoutMessage) {
+    sky->loadSkyBox("no_such_file.dxf");
+    EXPECT_TRUE(SceneFailed);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SkyBoxTest, EarlyEndInsideAnEntityFails) {
+    std::string whole = face("front_bmp");
+    for (const std::string& cut : {whole.substr(0, whole.find(" 10")), whole.substr(0, whole.rfind(" 33")),
+                                   std::string("  0\nSECTION\n  0\n3DFACE\n  8\n")}) {
+        SCOPED_TRACE(cut);
+        SceneFailed = false;
+        boxes.boxes.clear();
+        load(cut.rfind("  0\nSECTION", 0) == 0 ? cut : "  0\nSECTION\n" + cut);
+        EXPECT_TRUE(SceneFailed);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "Predcasny koniec suboru.");
+        EXPECT_EQ(boxes.boxes[0].caption, "Chyba");
+        EXPECT_EQ(usedSlots(), 0);
+    }
+}
+
+TEST_F(SkyBoxTest, EarlyEndDuringTheScanKeepsTheFacesAndTextures) {
+    load("  0\nSECTION\n" + face("front_bmp"));
+    EXPECT_TRUE(SceneFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Predcasny koniec suboru.");
+    EXPECT_EQ(sky->layers[0].faceCount, 1u);
+    EXPECT_EQ(sky->layers[0].textured, 1);
+}
+
+TEST_F(SkyBoxTest, HundredAndFiftyFirstLayerFails) {
+    std::string faces;
+    for (int i = 0; i < 150; ++i) faces += face(("layer" + std::to_string(i) + "_png").c_str());
+    load(dxf(faces));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(usedSlots(), 150);
+    sky->releaseSkyBox();
+
+    load(dxf(faces + face("one_more_png")));
+    EXPECT_TRUE(SceneFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Nie je miesto pre dalsie levely");
+    EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
+    EXPECT_EQ(boxes.boxes[0].icon, IconNone);
+}
+
+TEST_F(SkyBoxTest, FacesWithoutLayerFailWhenEverySlotIsNamed) {
+    std::string faces;
+    for (int i = 0; i < 150; ++i) faces += face(("layer" + std::to_string(i) + "_png").c_str());
+    load(dxf(faces + face(nullptr)));
+    EXPECT_TRUE(SceneFailed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Nie je miesto pre dalsie levely");
+}
+
+TEST_F(SkyBoxTest, LongLayerNamesAreCutToThirtyOneCharacters) {
+    std::string longName(40, 'x');
+    load(dxf(face(longName.c_str()) + face((std::string(31, 'x') + "y").c_str())));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_EQ(std::string(sky->layers[0].name), std::string(31, 'x'));
+    EXPECT_EQ(sky->layers[0].faceCount, 2u);
+}
+
+TEST_F(SkyBoxTest, NormalComesFromTheFirstThreeCorners) {
+    const Coordinates triangle = {0, 0, 0, 2, 0, 0, 2, 0, -3, 2, 0, -3};
+    const Coordinates line = {0, 0, 0, 1, 0, 0, 2, 0, 0, 5, 5, 5};
+    load(dxf(face("front_bmp", triangle) + face("front_bmp", line)));
+    const Vec3 n = sky->layers[0].faces[0].normal;
+    EXPECT_FLOAT_EQ(n.x, 0);
+    EXPECT_FLOAT_EQ(n.y, 1);
+    EXPECT_FLOAT_EQ(n.z, 0);
+    const Vec3 degenerate = sky->layers[0].faces[1].normal;
+    EXPECT_EQ(degenerate.x, 0.0f);
+    EXPECT_EQ(degenerate.y, 0.0f);
+    EXPECT_EQ(degenerate.z, 0.0f);
+}
+
+TEST_F(SkyBoxTest, ReleaseDeletesTexturesAndFaces) {
+    load(dxf(face("front_bmp") + face("a_b_jpg")));
+    unsigned texture = sky->layers[0].texture;
+    ASSERT_TRUE(glIsTexture(texture));
+    sky->releaseSkyBox();
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(usedSlots(), 0);
+    EXPECT_TRUE(sky->layers[0].faces.empty());
+}
+
+TEST_F(SkyBoxTest, FaceIsDrawnAsStripOfCornersOneZeroTwoThree) {
+    const Coordinates c = {100, 100, 0, 300, 100, 0, 300, 200, 0, 100, 200, 0};
+    load(dxf(face("front_bmp", c) + face("missing_bmp", c)));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 800, 0, 600, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    GLfloat buffer[256];
+    glFeedbackBuffer(256, GL_3D_COLOR_TEXTURE, buffer);
+    glRenderMode(GL_FEEDBACK);
+    sky->drawSkyBox();
+    int size = glRenderMode(GL_RENDER);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    // Corner (x, y, s, t); the strip 1, 0, 2, 3 gives the triangles (1, 0, 2) and
+    // (0, 2, 3), the second sent with its first two corners swapped to keep the winding.
+    struct Corner {
+        float x, y, s, t;
+    };
+    const Corner c0{100, 100, 0, 0}, c1{300, 100, 1, 0}, c2{300, 200, 1, 1}, c3{100, 200, 0, 1};
+    const std::vector<std::array<Corner, 3>> expected = {{c1, c0, c2}, {c2, c0, c3}};
+    ASSERT_EQ(size, 4 * (2 + 3 * 11));  // two faces of two triangles
+    for (int triangle = 0; triangle < 4; ++triangle) {
+        const GLfloat* token = buffer + triangle * 35;
+        ASSERT_EQ(token[0], GL_POLYGON_TOKEN);
+        ASSERT_EQ(token[1], 3);
+        for (int i = 0; i < 3; ++i) {
+            const GLfloat* v = token + 2 + 11 * i;
+            const Corner& corner = expected[triangle % 2][i];
+            EXPECT_TRUE(v[0] == corner.x && v[1] == corner.y && v[7] == corner.s && v[8] == corner.t)
+                << "triangle " << triangle << " vertex " << i << " at " << v[0] << "," << v[1]
+                << " s " << v[7] << " t " << v[8];
+        }
+    }
+}
+
+}  // namespace
