@@ -1,0 +1,78 @@
+#include "data_set.h"
+
+#include <cmath>
+
+#include "font_image.h"
+#include "ground_textures.h"
+#include "image_files.h"
+#include "landscape.h"
+#include "sky.h"
+#include "text_files.h"
+
+namespace {
+
+const int JpegQuality = 85;
+const int SkyFaceSize = 512;
+const uint32_t LandscapeSeed = 7;
+const char* const HeightMapName = "height_map.raw";
+
+std::string encodeByName(const std::string& name, const Picture& picture)
+{
+    bool bmp = name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0;
+    return bmp ? encodeBmp(picture) : encodeJpeg(picture, JpegQuality);
+}
+
+// About one world unit per cell; the relief grows more slowly than the extent so
+// that large maps stay walkable.
+TerrainDescription landscapeDescription(int cells)
+{
+    TerrainDescription d;
+    d.worldSizeX = d.worldSizeZ = cells;
+    d.cellsX = d.cellsZ = cells;
+    d.heightScale = 0.2 * std::sqrt(cells / 256.0);
+    d.heightMapPath = std::string("data/") + HeightMapName;
+    d.heightMapSizeX = d.heightMapSizeZ = cells + 1;
+    d.textures = shippedTextureNames();
+    d.intervals = shippedIntervals();
+    return d;
+}
+
+}  // namespace
+
+bool addDataSet(FileSet& files, int cells, std::string& error)
+{
+    Picture font(0, 0);
+    if (!makeFontImage(RegularFontPath, BoldFontPath, font, error)) return false;
+    files.add("font.bmp", encodeBmp(font));
+    files.add("init.txt", settingsFileText());
+
+    std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
+    files.add(HeightMapName, std::string(heights.begin(), heights.end()));
+    files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
+    for (const GroundTexture& texture : makeGroundTextures())
+        files.add(texture.fileName, encodeByName(texture.fileName, texture.picture));
+
+    // Corners at 50 * sqrt(3) from the eye stay inside the clipping distance of 100.
+    files.add("sky_box_jpg.dxf", skyBoxDxf(50));
+    for (const SkyFaceFrame& face : skyFaceFrames())
+        files.add(face.name + ".jpg", encodeJpeg(makeSkyFace(face, SkyFaceSize), JpegQuality));
+
+    // The octree cache was built for the old relief.
+    files.removeAfterwards("kvarel.oct");
+    return true;
+}
+
+bool writeDefaultDataSet(const std::string& directory, std::string& error)
+{
+    FileSet files(directory);
+    return addDataSet(files, 256, error) && files.commit(error);
+}
+
+bool writeLargeDataSets(const std::string& directory, std::string& error)
+{
+    for (int cells : {1024, 4096}) {
+        FileSet files(directory + "/" + std::to_string(cells) + "/data");
+        if (!addDataSet(files, cells, error) || !files.commit(error)) return false;
+    }
+    return true;
+}

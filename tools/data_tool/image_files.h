@@ -1,0 +1,22 @@
+// Pictures made by the data tool and their file encodings: baseline JPEG through the
+// libjpeg compressor and uncompressed 24-bit bottom-up BMP.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// RGB, 3 bytes a pixel, top row first (the order in which pictures are drawn).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    Picture(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0) {}
+    void set(int x, int y, double r, double g, double b);
+};
+
+uint8_t toByte(double value);  // 0 ... 1 to 0 ... 255, rounded and clamped
+
+std::string encodeJpeg(const Picture& picture, int quality);
+std::string encodeBmp(const Picture& picture);

@@ -1,0 +1,200 @@
+#include "noise.h"
+
+#include <cmath>
+
+namespace {
+
+const double Pi = 3.14159265358979323846;
+
+uint32_t mixBits(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x7feb352dU;
+    h ^= h >> 15;
+    h *= 0x846ca68bU;
+    h ^= h >> 16;
+    return h;
+}
+
+double fade(double t)
+{
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+
+int wrap(int value, int period)
+{
+    if (period <= 0) return value;
+    int r = value % period;
+    return r < 0 ? r + period : r;
+}
+
+// 256 evenly spread directions; computed once so no octave pays for cos and sin.
+struct GradientTable {
+    double x[256];
+    double y[256];
+    GradientTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            x[i] = std::cos(2 * Pi * i / 256);
+            y[i] = std::sin(2 * Pi * i / 256);
+        }
+    }
+};
+
+const GradientTable& gradients()
+{
+    static const GradientTable table;
+    return table;
+}
+
+double corner2(int ix, int iy, double dx, double dy, uint32_t seed)
+{
+    uint32_t g = hashValue(ix, iy, 0, seed) & 255;
+    return gradients().x[g] * dx + gradients().y[g] * dy;
+}
+
+// The twelve cube-edge directions of classic 3-D gradient noise.
+double corner3(int ix, int iy, int iz, double dx, double dy, double dz, uint32_t seed)
+{
+    switch (hashValue(ix, iy, iz, seed) % 12) {
+    case 0: return dx + dy;
+    case 1: return -dx + dy;
+    case 2: return dx - dy;
+    case 3: return -dx - dy;
+    case 4: return dx + dz;
+    case 5: return -dx + dz;
+    case 6: return dx - dz;
+    case 7: return -dx - dz;
+    case 8: return dy + dz;
+    case 9: return -dy + dz;
+    case 10: return dy - dz;
+    default: return -dy - dz;
+    }
+}
+
+}  // namespace
+
+uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
+{
+    uint32_t h = mixBits(seed ^ 0x9e3779b9U);
+    h = mixBits(h ^ static_cast<uint32_t>(x));
+    h = mixBits(h ^ static_cast<uint32_t>(y) * 0x85ebca6bU);
+    h = mixBits(h ^ static_cast<uint32_t>(z) * 0xc2b2ae35U);
+    return h;
+}
+
+double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed)
+{
+    return (hashValue(x, y, z, seed) >> 8) / 16777216.0;
+}
+
+double gradientNoise2(double x, double y, uint32_t seed, int periodX, int periodY)
+{
+    double fx = std::floor(x);
+    double fy = std::floor(y);
+    int x0 = static_cast<int>(fx);
+    int y0 = static_cast<int>(fy);
+    double dx = x - fx;
+    double dy = y - fy;
+    int xa = wrap(x0, periodX), xb = wrap(x0 + 1, periodX);
+    int ya = wrap(y0, periodY), yb = wrap(y0 + 1, periodY);
+    double n00 = corner2(xa, ya, dx, dy, seed);
+    double n10 = corner2(xb, ya, dx - 1, dy, seed);
+    double n01 = corner2(xa, yb, dx, dy - 1, seed);
+    double n11 = corner2(xb, yb, dx - 1, dy - 1, seed);
+    double u = fade(dx), v = fade(dy);
+    return mix(mix(n00, n10, u), mix(n01, n11, u), v) * 1.41421356;
+}
+
+double gradientNoise3(double x, double y, double z, uint32_t seed)
+{
+    double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy), z0 = static_cast<int>(fz);
+    double dx = x - fx, dy = y - fy, dz = z - fz;
+    double u = fade(dx), v = fade(dy), w = fade(dz);
+    double layer[2];
+    for (int k = 0; k < 2; ++k) {
+        double n00 = corner3(x0, y0, z0 + k, dx, dy, dz - k, seed);
+        double n10 = corner3(x0 + 1, y0, z0 + k, dx - 1, dy, dz - k, seed);
+        double n01 = corner3(x0, y0 + 1, z0 + k, dx, dy - 1, dz - k, seed);
+        double n11 = corner3(x0 + 1, y0 + 1, z0 + k, dx - 1, dy - 1, dz - k, seed);
+        layer[k] = mix(mix(n00, n10, u), mix(n01, n11, u), v);
+    }
+    return mix(layer[0], layer[1], w);
+}
+
+double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed)
+{
+    double sum = 0, amplitude = 1, norm = 0;
+    for (int k = 0; k < octaves; ++k) {
+        double angle = 0.7 + 1.3 * k;
+        double c = std::cos(angle), s = std::sin(angle);
+        double rx = c * x - s * y + 17.3 * k;
+        double ry = s * x + c * y - 9.1 * k;
+        sum += amplitude * gradientNoise2(rx, ry, seed + k);
+        norm += amplitude;
+        amplitude *= gain;
+        x *= 2;
+        y *= 2;
+    }
+    return sum / norm;
+}
+
+double fractalNoise3(double x, double y, double z, int octaves, double gain, uint32_t seed)
+{
+    double sum = 0, amplitude = 1, norm = 0;
+    for (int k = 0; k < octaves; ++k) {
+        sum += amplitude * gradientNoise3(x + 5.7 * k, y - 3.1 * k, z + 11.9 * k, seed + k);
+        norm += amplitude;
+        amplitude *= gain;
+        x *= 2;
+        y *= 2;
+        z *= 2;
+    }
+    return sum / norm;
+}
+
+double tilingNoise(double u, double v, int baseFrequency, int octaves, double gain, uint32_t seed)
+{
+    double sum = 0, amplitude = 1, norm = 0;
+    int frequency = baseFrequency;
+    for (int k = 0; k < octaves; ++k) {
+        sum += amplitude * gradientNoise2(u * frequency, v * frequency, seed + k, frequency, frequency);
+        norm += amplitude;
+        amplitude *= gain;
+        frequency *= 2;
+    }
+    return sum / norm;
+}
+
+double ridgedNoise2(double x, double y, int octaves, uint32_t seed)
+{
+    double sum = 0, amplitude = 1, norm = 0, weight = 1;
+    for (int k = 0; k < octaves; ++k) {
+        double angle = 0.4 + 1.7 * k;
+        double c = std::cos(angle), s = std::sin(angle);
+        double n = gradientNoise2(c * x - s * y + 3.7 * k, s * x + c * y + 8.3 * k, seed + 101 + k);
+        double ridge = 1 - std::fabs(n);
+        ridge *= ridge;
+        // Finer octaves count most on the crests, which keeps the flanks smooth.
+        sum += amplitude * ridge * weight;
+        weight = ridge < 1 ? ridge : 1;
+        norm += amplitude;
+        amplitude *= 0.5;
+        x *= 2;
+        y *= 2;
+    }
+    return sum / norm;
+}
+
+double smoothStep(double edge0, double edge1, double x)
+{
+    double t = (x - edge0) / (edge1 - edge0);
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return t * t * (3 - 2 * t);
+}
+
+double mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
