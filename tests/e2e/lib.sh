@@ -1,0 +1,274 @@
+# Helpers for the end-to-end tests: a private virtual display, a scratch working
+# directory with a copy of data/, the kvarel process, its window and its message boxes.
+#
+# A script sources this file and calls e2e_init with its two arguments (the kvarel
+# binary and the repository root); everything started here is cleaned up at exit.
+# Waiting helpers take a timeout in seconds and fail the script when it passes; they
+# hand results back in variables (E2E_WINDOW, E2E_EXIT_CODE), so that a failure ends
+# the script itself rather than a subshell. Safe under set -euo pipefail.
+
+E2E_KVAREL=""
+E2E_REPO=""
+E2E_WORK=""
+E2E_RUN=""
+E2E_XVFB_PID=""
+E2E_KVAREL_PID=""
+E2E_XEV_PID=""
+E2E_EXIT_CODE=""
+E2E_WINDOW=""
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$E2E_WORK" ] && [ -s "$E2E_WORK/kvarel.err" ]; then
+    echo "--- kvarel stderr:" >&2
+    tail -n 20 "$E2E_WORK/kvarel.err" >&2
+  fi
+  exit 1
+}
+
+e2e_step() {
+  echo "== $*"
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_KVAREL_PID" ] && kill -0 "$E2E_KVAREL_PID" 2>/dev/null; then
+    kill "$E2E_KVAREL_PID" 2>/dev/null
+    wait "$E2E_KVAREL_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_XEV_PID" ] && kill -0 "$E2E_XEV_PID" 2>/dev/null; then
+    kill "$E2E_XEV_PID" 2>/dev/null
+    wait "$E2E_XEV_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    wait "$E2E_XVFB_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_WORK" ]; then rm -rf "$E2E_WORK"; fi
+}
+
+# e2e_init <kvarel binary> <repository root>
+e2e_init() {
+  E2E_KVAREL=$(realpath "$1")
+  E2E_REPO=$(realpath "$2")
+  [ -x "$E2E_KVAREL" ] || e2e_fail "no kvarel binary at $1"
+  E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kvarel-e2e-XXXXXX")
+  trap e2e_cleanup EXIT
+}
+
+# e2e_start_display [WxH]: a private Xvfb (default 800x600x24) on a free display
+# number, exported as DISPLAY. Keyboard auto-repeat is off, so that a key held down
+# by a script arrives exactly once.
+e2e_start_display() {
+  local size=${1:-800x600}
+  local fdfile="$E2E_WORK/display"
+  : >"$fdfile"
+  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -ardelay 1000000 -arinterval 1000000 \
+    9>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    if [ -s "$fdfile" ]; then
+      export DISPLAY=":$(head -n 1 "$fdfile")"
+      return 0
+    fi
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  e2e_fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+}
+
+# e2e_watch_root: logs the creation, mapping and destruction of top-level windows and
+# the requests sent to the root window (such as _NET_WM_STATE for full screen). Window
+# ids are reused when the viewer rebuilds its window, so counting these events is the
+# reliable way to see a rebuild.
+e2e_watch_root() {
+  : >"$E2E_WORK/root.log"
+  stdbuf -oL xev -root -event substructure >"$E2E_WORK/root.log" 2>/dev/null &
+  E2E_XEV_PID=$!
+  sleep 0.3
+}
+
+# e2e_root_count <pattern>: lines of the root log that contain the pattern, e.g.
+# "MapNotify event" or "(_NET_WM_STATE)".
+e2e_root_count() {
+  grep -cF -- "$1" "$E2E_WORK/root.log" || true
+}
+
+# e2e_wait_root_count <pattern> <count> [timeout]
+e2e_wait_root_count() {
+  local pattern=$1 count=$2 timeout=${3:-30}
+  local i
+  for i in $(seq $((timeout * 10))); do
+    [ "$(e2e_root_count "$pattern")" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "fewer than $count \"$pattern\" on the root window after ${timeout}s"
+}
+
+# e2e_make_scratch: a fresh working directory with a copy of the repository's data/.
+e2e_make_scratch() {
+  E2E_RUN="$E2E_WORK/run"
+  rm -rf "$E2E_RUN"
+  mkdir -p "$E2E_RUN/data"
+  if [ -d "$E2E_REPO/data" ]; then cp -r "$E2E_REPO/data/." "$E2E_RUN/data/"; fi
+}
+
+# e2e_write_init <content>: writes data/init.txt (printf escapes allowed); with no
+# argument the file is removed.
+e2e_write_init() {
+  if [ $# -eq 0 ]; then
+    rm -f "$E2E_RUN/data/init.txt"
+  else
+    printf "$1" >"$E2E_RUN/data/init.txt"
+  fi
+}
+
+# e2e_start_kvarel: the viewer in the background, in the scratch directory.
+e2e_start_kvarel() {
+  E2E_EXIT_CODE=""
+  (cd "$E2E_RUN" && exec "$E2E_KVAREL") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  E2E_KVAREL_PID=$!
+}
+
+e2e_kvarel_running() {
+  kill -0 "$E2E_KVAREL_PID" 2>/dev/null
+}
+
+# e2e_wait_exit [timeout]: waits for the viewer to end; its exit code in E2E_EXIT_CODE.
+e2e_wait_exit() {
+  local timeout=${1:-30}
+  local i
+  for i in $(seq $((timeout * 10))); do
+    if ! e2e_kvarel_running; then
+      E2E_EXIT_CODE=0
+      wait "$E2E_KVAREL_PID" || E2E_EXIT_CODE=$?
+      E2E_KVAREL_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "kvarel still running after ${timeout}s"
+}
+
+# Ids of the top-level windows whose name is exactly <name>.
+e2e_windows_named() {
+  { xwininfo -root -children 2>/dev/null || true; } | awk -v name="\"$1\":" 'index($0, name) {print $1}'
+}
+
+e2e_window_count() {
+  e2e_windows_named "$1" | wc -l
+}
+
+# e2e_wait_window <name> [timeout] [not-this-id]: sets E2E_WINDOW to the id of a window
+# named <name> once one exists (other than the given id, so that a rebuilt window is found).
+e2e_wait_window() {
+  local name=$1 timeout=${2:-30} old=${3:-none}
+  local i id
+  for i in $(seq $((timeout * 10))); do
+    id=$(e2e_windows_named "$name" | awk -v old="$old" '$1 != old {print; exit}')
+    if [ -n "$id" ]; then
+      E2E_WINDOW=$id
+      return 0
+    fi
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for window \"$name\""
+    sleep 0.1
+  done
+  e2e_fail "no window \"$name\" after ${timeout}s"
+}
+
+# e2e_wait_gone <id> [timeout]
+e2e_wait_gone() {
+  local id=$1 timeout=${2:-30}
+  local i
+  for i in $(seq $((timeout * 10))); do
+    xwininfo -id "$id" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "window $id still there after ${timeout}s"
+}
+
+# Client size of a window as WxH (without a window manager there is no frame).
+e2e_window_size() {
+  xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# windowfocus --sync may hang without a window manager: plain focus and a short pause.
+e2e_focus() {
+  xdotool windowfocus "$1" 2>/dev/null
+  sleep 0.3
+}
+
+# e2e_hold_key <key> <seconds>: the key stays down long enough for a frame to see it.
+e2e_hold_key() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+e2e_key_down() { xdotool keydown "$1"; }
+e2e_key_up() { xdotool keyup "$1"; }
+
+# e2e_answer_box <caption> <yes|no|ok> [timeout]: waits for the message box with that
+# caption and answers it: Return takes the default button (Yes or OK), Escape No.
+e2e_answer_box() {
+  local caption=$1 answer=$2 timeout=${3:-30}
+  local id key=Return
+  [ "$answer" = no ] && key=Escape
+  e2e_wait_window "$caption" "$timeout"
+  id=$E2E_WINDOW
+  e2e_focus "$id"
+  xdotool key "$key"
+  e2e_wait_gone "$id" 10
+}
+
+# e2e_close_window <id>: asks the window to close, as a window manager's close button
+# does (a WM_DELETE_WINDOW client message), instead of destroying it.
+e2e_close_window() {
+  python3 - "$1" <<'EOF'
+import ctypes
+import sys
+
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open display")
+window = int(sys.argv[1], 0)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.xclient.data[1] = 0  # CurrentTime
+x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+EOF
+}
+
+# e2e_expect <description> <command...>: fails the script when the command fails.
+e2e_expect() {
+  local description=$1
+  shift
+  "$@" || e2e_fail "$description"
+}

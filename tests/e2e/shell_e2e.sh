@@ -1,0 +1,98 @@
+# The shell end to end: window title and size, Escape, F1 there and back, the
+# full-screen question in both languages, a refused display mode, closing the window.
+# Usage: bash shell_e2e.sh <kvarel binary> <repository root>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+e2e_start_display 800x600
+e2e_watch_root
+
+# Loading runs before the loop handles any message, so a key is held down until its
+# effect shows; a press and release waiting together would be seen by no frame.
+
+e2e_step "windowed start: a window \"Kvarel\" of the configured client size; Escape ends"
+e2e_make_scratch
+e2e_write_init 'width=640\nheight=480\nfullscreen=n\n'
+e2e_start_kvarel
+e2e_wait_window Kvarel
+[ "$(e2e_window_size "$E2E_WINDOW")" = 640x480 ] || e2e_fail "client size $(e2e_window_size "$E2E_WINDOW")"
+[ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "more than one window"
+e2e_focus "$E2E_WINDOW"
+e2e_key_down Escape
+e2e_wait_exit 120
+e2e_key_up Escape
+
+e2e_step "F1 twice: full screen, then windowed again, one window, still running"
+e2e_make_scratch
+e2e_write_init 'width=800\nheight=600\nfullscreen=n\n'
+e2e_start_kvarel
+e2e_wait_window Kvarel
+for mode in "full screen" windowed; do
+  maps=$(e2e_root_count "MapNotify event")
+  fullscreenRequests=$(e2e_root_count "(_NET_WM_STATE)")
+  e2e_focus "$E2E_WINDOW"
+  e2e_key_down F1
+  e2e_wait_root_count "MapNotify event" $((maps + 1)) 120
+  e2e_key_up F1
+  e2e_wait_window Kvarel
+  sleep 0.5
+  [ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "$mode: not exactly one window"
+  [ "$(e2e_window_count Chyba)" -eq 0 ] || e2e_fail "$mode: the display mode was refused"
+  [ "$(e2e_window_size "$E2E_WINDOW")" = 800x600 ] || e2e_fail "$mode: size $(e2e_window_size "$E2E_WINDOW")"
+  if [ "$mode" = "full screen" ] && [ "$(e2e_root_count "(_NET_WM_STATE)")" -le "$fullscreenRequests" ]; then
+    e2e_fail "the rebuilt window did not ask for full screen"
+  fi
+  e2e_kvarel_running || e2e_fail "$mode: kvarel ended"
+done
+
+e2e_step "closing the window ends with exit code 0"
+e2e_close_window "$E2E_WINDOW"
+e2e_wait_exit 120
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE after closing"
+
+e2e_step "no data/init.txt: \"Start FullScreen?\", No gives a windowed window"
+e2e_make_scratch
+e2e_write_init
+e2e_start_kvarel
+fullscreenRequests=$(e2e_root_count "(_NET_WM_STATE)")
+e2e_answer_box "Start FullScreen?" no
+e2e_wait_window Kvarel
+[ "$(e2e_window_size "$E2E_WINDOW")" = 800x600 ] || e2e_fail "client size $(e2e_window_size "$E2E_WINDOW")"
+[ "$(e2e_root_count "(_NET_WM_STATE)")" -eq "$fullscreenRequests" ] || e2e_fail "the window asked for full screen"
+e2e_close_window "$E2E_WINDOW"
+e2e_wait_exit 120
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+e2e_step "language 1: the Slovak caption of the question"
+e2e_make_scratch
+e2e_write_init 'language=1\nfullscreen=m\n'
+e2e_start_kvarel
+e2e_answer_box "Nastavenie obrazovky (pocas behu pomocou F1)" no
+e2e_wait_window Kvarel
+e2e_close_window "$E2E_WINDOW"
+e2e_wait_exit 120
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+e2e_step "a mode the display lacks: the reason, the question, Yes gives a windowed start"
+e2e_make_scratch
+e2e_write_init 'width=640\nheight=480\nfullscreen=A\n'
+e2e_start_kvarel
+e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok
+e2e_answer_box "Chyba" yes
+e2e_wait_window Kvarel
+[ "$(e2e_window_size "$E2E_WINDOW")" = 640x480 ] || e2e_fail "client size $(e2e_window_size "$E2E_WINDOW")"
+e2e_close_window "$E2E_WINDOW"
+e2e_wait_exit 120
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+e2e_step "the same refusal answered No: \"Program se uzavrie.\" and the end, no window"
+e2e_make_scratch
+e2e_write_init 'width=640\nheight=480\nfullscreen=A\n'
+e2e_start_kvarel
+e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok
+e2e_answer_box "Chyba" no
+e2e_answer_box "ERROR" ok
+e2e_wait_exit 30
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+echo "PASS"
