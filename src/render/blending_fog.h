@@ -3,11 +3,58 @@
 #pragma once
 
 #include "camera/vec3.h"
+#include "terrain/terrain.h"
 
-class Terrain;
 struct Frustum;
 
+// The three steps process the top edge of every span's cells including its right end,
+// and the bottom edge wherever no span of the next row reaches it (for the last row its
+// whole bottom edge), so that every corner of a drawn cell gets a fresh factor.
 void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance);
 void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum);
 void applyFogLayers(Terrain& terrain, Vec3 camera);
 void drawFogOverlay(Terrain& terrain);
+
+// A cell is left out of the overlay when all four corner factors exceed this.
+const float ClearFogFactor = 0.999f;
+
+// The overlay's strips for the spans of one row, handed to a sink with beginStrip(),
+// pair(column) and endStrip(); returns the triangles they make. Clear cells break the
+// strips, so the clear area near the camera costs nothing.
+template <class Sink>
+int walkFogOverlayRow(const Terrain& terrain, int row, Sink& sink) {
+    const int stride = terrain.cellsX + 1;
+    const float* top = terrain.fogFactors + row * stride;
+    const float* bottom = top + stride;
+    auto edgeClear = [&](int k) { return top[k] > ClearFogFactor && bottom[k] > ClearFogFactor; };
+    int triangles = 0;
+    for (const CellSpan& span : terrain.rowSpans[row]) {
+        int k = span.first;
+        bool open = true;
+        sink.beginStrip();
+        while (k <= span.last) {
+            if (!edgeClear(k) || !edgeClear(k + 1)) {
+                sink.pair(k);
+                triangles += 2;
+                ++k;
+                continue;
+            }
+            sink.pair(k);
+            sink.endStrip();
+            open = false;
+            ++k;
+            while (k <= span.last && edgeClear(k + 1)) ++k;
+            if (k > span.last) break;
+            sink.beginStrip();
+            open = true;
+            sink.pair(k);
+            triangles += 2;
+            ++k;
+        }
+        if (open) {
+            sink.pair(span.last + 1);
+            sink.endStrip();
+        }
+    }
+    return triangles;
+}
