@@ -1,0 +1,111 @@
+// The normal-vector display, captured in GL feedback mode: one segment per vertex of
+// the spans, the extra bottom row, the colours and the texturing left behind.
+#include "render/normal_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/gl.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// Vertex (c, r) lies at window position (10 c + 5, 10 r + 5) with normal (0, 1, 0).
+std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ) {
+    auto terrain = std::make_unique<Terrain>();
+    terrain->cellsX = cellsX;
+    terrain->cellsZ = cellsZ;
+    int vertexCount = (cellsX + 1) * (cellsZ + 1);
+    terrain->vertices = new Vec3[vertexCount];
+    terrain->normals = new Vec3[vertexCount];
+    for (int r = 0; r <= cellsZ; ++r) {
+        for (int c = 0; c <= cellsX; ++c) {
+            terrain->vertices[r * (cellsX + 1) + c] = {10.0f * c + 5, 10.0f * r + 5, 0};
+            terrain->normals[r * (cellsX + 1) + c] = {0, 1, 0};
+        }
+    }
+    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
+    return terrain;
+}
+
+struct Segment {
+    int column, row;  // of the vertex it starts at
+    float length;
+    float red, green, blue;
+};
+
+std::vector<Segment> capture(const Terrain& terrain) {
+    static GLfloat buffer[4096];
+    glFeedbackBuffer(4096, GL_3D_COLOR, buffer);
+    glRenderMode(GL_FEEDBACK);
+    drawNormals(terrain);
+    int size = glRenderMode(GL_RENDER);
+    std::vector<Segment> segments;
+    for (int i = 0; i < size; i += 1 + 2 * 7) {
+        EXPECT_TRUE(buffer[i] == GL_LINE_TOKEN || buffer[i] == GL_LINE_RESET_TOKEN) << buffer[i];
+        const GLfloat* from = buffer + i + 1;
+        const GLfloat* to = from + 7;
+        segments.push_back({static_cast<int>(std::lround((from[0] - 5) / 10)),
+                            static_cast<int>(std::lround((from[1] - 5) / 10)), to[1] - from[1],
+                            from[3], from[4], from[5]});
+    }
+    return segments;
+}
+
+class NormalDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context.ok());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 800, 0, 600, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glColor3f(0.2f, 0.3f, 0.4f);
+    }
+    GlContext context;
+};
+
+TEST_F(NormalDisplayTest, SpansOfEveryRowAndTheBottomRowOfTheLastGiveElevenSegments) {
+    auto terrain = makeGrid(4, 3);
+    terrain->rowSpans[0] = {{0, 1}};
+    terrain->rowSpans[1] = {{3, 3}};
+    terrain->rowSpans[2] = {{1, 2}};
+    std::vector<Segment> segments = capture(*terrain);
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {1, 2},
+                                                       {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}};
+    ASSERT_EQ(segments.size(), expected.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+        EXPECT_EQ(std::make_pair(segments[i].column, segments[i].row), expected[i]) << i;
+        EXPECT_FLOAT_EQ(segments[i].length, 1.0f);
+        EXPECT_FLOAT_EQ(segments[i].red, 1.0f);
+        EXPECT_FLOAT_EQ(segments[i].green, 1.0f);
+        EXPECT_FLOAT_EQ(segments[i].blue, 0.0f);
+    }
+}
+
+TEST_F(NormalDisplayTest, RowsWithoutSpansGiveNoSegment) {
+    auto terrain = makeGrid(4, 3);
+    terrain->rowSpans[1] = {{0, 3}};
+    EXPECT_EQ(capture(*terrain).size(), 5u);  // the last row has no span: no bottom row
+}
+
+TEST_F(NormalDisplayTest, LeavesWhiteAndTexturingOn) {
+    auto terrain = makeGrid(2, 1);
+    terrain->rowSpans[0] = {{0, 1}};
+    drawNormals(*terrain);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], 1.0f);
+    EXPECT_EQ(colour[2], 1.0f);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+}  // namespace
