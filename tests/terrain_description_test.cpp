@@ -1,0 +1,384 @@
+// Reading the terrain description file: the line and word rules, the five sections,
+// the rejections of unusable values and the failures of the files it names.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gl.h"
+#include "scene/scene.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+const char* const Settings = "TERRAIN_SETTING\n400\n200\n8\n4\n50\n0.5\n";
+const char* const Heights = "HEIGHT_MAP\nh.raw\n4\n2\n0\n";
+const char* const OneTexture = "TEXTURE\n0\nEND\n";
+const char* const Intervals = "TEXTURE_INTERVAL\n100-0\n255-1\nEND\n";
+
+// A scratch folder with a 4 x 2 height map of the samples 0, 50, ..., 350 mod 256.
+struct DescriptionFixture : ::testing::Test {
+    ScratchDir dir;
+    MessageBoxLog log;
+    Terrain terrain;
+
+    void SetUp() override {
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+        std::string samples;
+        for (int i = 0; i < 8; i++) samples += char((i * 50) % 256);
+        dir.write("h.raw", samples);
+    }
+    void TearDown() override {
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+        TerrainAllocationFails = nullptr;
+    }
+    bool read(const std::string& description) {
+        dir.write("kvarel.txt", description);
+        return terrain.readDescriptionFile("kvarel.txt");
+    }
+    void expectOnlyInitialisationError() {
+        EXPECT_TRUE(SceneFailed);
+        ASSERT_EQ(log.boxes.size(), 1u);
+        EXPECT_EQ(log.boxes[0].text, "Chyba pri inicializacii kvarelu");
+        EXPECT_EQ(log.boxes[0].caption, "Chyba");
+        EXPECT_EQ(log.boxes[0].icon, IconNone);
+        EXPECT_EQ(log.boxes[0].buttons, ButtonsOk);
+        EXPECT_FALSE(log.boxes[0].owned);
+    }
+};
+
+int CallsToFail = -1;
+bool FailChosenCall() { return CallsToFail-- == 0; }
+
+// A 2 x 2 24-bit BMP file.
+std::string tinyBmp() {
+    std::string file = "BM";
+    auto put32 = [&file](uint32_t v) {
+        for (int i = 0; i < 4; i++) file += char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&file](uint16_t v) {
+        file += char(v & 0xFF);
+        file += char(v >> 8);
+    };
+    put32(54 + 16);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(2);
+    put32(2);
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; i++) put32(0);
+    for (int row = 0; row < 2; row++) file += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
+    return file;
+}
+
+}  // namespace
+
+TEST(DescriptionWords, LeadingNumbers) {
+    struct Case {
+        const char* word;
+        int integer;
+        double decimal;
+    } cases[] = {
+        {"256", 256, 256},       {"-5", -5, -5},         {"+7", 7, 7},         {"12abc", 12, 12},
+        {"0.5", 0, 0.5},         {"-.25", 0, -0.25},     {"1e3", 1, 1000},     {"2.5E-1x", 2, 0.25},
+        {"3e", 3, 3},            {"4e+", 4, 4},          {"abc", 0, 0},        {"", 0, 0},
+        {"inf", 0, 0},           {"nan", 0, 0},          {"0x10", 0, 0},       {"-", 0, 0},
+        {"99999999999", 2147483647, 99999999999.0},      {"-99999999999", -2147483647 - 1, -99999999999.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(leadingInteger(c.word), c.integer) << c.word;
+        EXPECT_DOUBLE_EQ(leadingDecimal(c.word), c.decimal) << c.word;
+    }
+}
+
+TEST(DescriptionWords, LinesAreCutAtTheirFirstBlankTabOrLineEnd) {
+    ScratchDir dir;
+    dir.write("lines.txt", "256 cells along x\nTEXTURE\tcomment\r\n  indented\n\nlast");
+    FILE* file = std::fopen("lines.txt", "r");
+    ASSERT_NE(file, nullptr);
+    const char* expected[] = {"256", "TEXTURE", "", "", "last", "", ""};
+    for (const char* word : expected) {
+        char line[DescriptionLineSize];
+        readDescriptionLine(file, line);
+        EXPECT_STREQ(line, word);
+    }
+    std::fclose(file);
+}
+
+TEST_F(DescriptionFixture, AllSectionsFillTheTerrain) {
+    ASSERT_TRUE(read(std::string(Settings) + "HEIGHT_MAP\nh.raw\n4\n2\n60\n" + Intervals + OneTexture + "ENDFILE\n"));
+    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_FLOAT_EQ(terrain.worldSizeX, 400);
+    EXPECT_FLOAT_EQ(terrain.worldSizeZ, 200);
+    EXPECT_EQ(terrain.cellsX, 8);
+    EXPECT_EQ(terrain.cellsZ, 4);
+    EXPECT_EQ(MaxCellsPerLeaf, 50);
+    EXPECT_FLOAT_EQ(terrain.heightScale, 0.5f);
+    EXPECT_EQ(terrain.heightMapSizeX, 4);
+    EXPECT_EQ(terrain.heightMapSizeZ, 2);
+    // Samples 0, 50 raised to the minimum level 60; 300 and 350 wrapped to 44 and 94, raised too.
+    const uint8_t heights[8] = {60, 60, 100, 150, 200, 250, 60, 94};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(terrain.heightMap[i], heights[i]) << i;
+    ASSERT_NE(terrain.textureMap, nullptr);
+    EXPECT_EQ(terrain.textureMapSizeX, 8);
+    EXPECT_EQ(terrain.textureMapSizeZ, 4);
+    // Cell column c uses sample column c / 2, row r sample row r / 2.
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 8; c++)
+            EXPECT_EQ(terrain.textureMap[r * 8 + c], heights[(r / 2) * 4 + c / 2] <= 100 ? 0 : 1) << c << "," << r;
+    EXPECT_EQ(terrain.textureCount, 1u);
+    ASSERT_NE(terrain.textures, nullptr);
+    EXPECT_EQ(terrain.textures[0], 0u);
+}
+
+TEST_F(DescriptionFixture, WhereTheReadingEnds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool settingsRead, heightsRead;
+    } cases[] = {
+        {"a blank line between sections", std::string(Settings) + "\n" + Heights, true, false},
+        {"a line that begins with a blank", std::string(Settings) + " HEIGHT_MAP\n" + Heights, true, false},
+        {"a line that begins with a tab", std::string(Settings) + "\tx\n" + Heights, true, false},
+        {"ENDFILE", std::string(Settings) + "ENDFILE\n" + Heights, true, false},
+        {"the end of the file without a line end", std::string(Settings) + "HEIGHT_MAP\nh.raw\n4\n2\n0", true, true},
+        {"lines ending in carriage returns", "TERRAIN_SETTING\r\n400\r\n200\r\n8\r\n4\r\n50\r\n0.5\r\n", true, false},
+    };
+    for (const Case& c : cases) {
+        Terrain fresh;
+        dir.write("kvarel.txt", c.text);
+        EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
+        EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
+        EXPECT_EQ(fresh.heightMap != nullptr, c.heightsRead) << c.what;
+    }
+    EXPECT_FALSE(SceneFailed);
+}
+
+TEST_F(DescriptionFixture, OtherLinesAreSkipped) {
+    ASSERT_TRUE(read("comment\nterrain_setting\n999\n999\n2\n2\n7\n3\n" + std::string(Heights) +
+                     "TERRAIN_SETTING\n256 units wide\n128.5 units deep\n16 columns\n8 rows\n0 leaf\n2 per step\n"));
+    EXPECT_FLOAT_EQ(terrain.worldSizeX, 256);
+    EXPECT_FLOAT_EQ(terrain.worldSizeZ, 128.5f);
+    EXPECT_EQ(terrain.cellsX, 16);
+    EXPECT_EQ(terrain.cellsZ, 8);
+    EXPECT_EQ(MaxCellsPerLeaf, 100);
+    EXPECT_FLOAT_EQ(terrain.heightScale, 2);
+    EXPECT_NE(terrain.heightMap, nullptr);
+}
+
+TEST_F(DescriptionFixture, LeafLimitIsBounded) {
+    const int cases[][2] = {{0, 100}, {-5, 100}, {1, 4}, {3, 4}, {4, 4}, {250, 250}};
+    for (const auto& c : cases) {
+        Terrain fresh;
+        dir.write("kvarel.txt", "TERRAIN_SETTING\n1\n1\n1\n1\n" + std::to_string(c[0]) + "\n1\n");
+        ASSERT_TRUE(fresh.readDescriptionFile("kvarel.txt"));
+        EXPECT_EQ(MaxCellsPerLeaf, c[1]) << c[0];
+    }
+}
+
+TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
+    dir.write("t.raw", std::string("\x00\x01\x02\x03\x04\x05", 6));
+    ASSERT_TRUE(read("TEXTURE_MAP\nt.raw\n3\n2\n"));
+    EXPECT_EQ(terrain.textureMapSizeX, 3);
+    EXPECT_EQ(terrain.textureMapSizeZ, 2);
+    ASSERT_NE(terrain.textureMap, nullptr);
+    EXPECT_EQ(terrain.textureMap[5], 5);
+
+    // Sizes 0 open nothing and leave the map to the intervals, generated at the grid size.
+    Terrain generated;
+    dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\nmissing.raw\n0\n0\n" + Intervals);
+    ASSERT_TRUE(generated.readDescriptionFile("kvarel.txt"));
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_EQ(generated.textureMapSizeX, 8);
+    EXPECT_EQ(generated.textureMapSizeZ, 4);
+    ASSERT_NE(generated.textureMap, nullptr);
+
+    // Intervals before the height map are skipped, as are intervals after a map file.
+    Terrain early;
+    dir.write("kvarel.txt", std::string(Settings) + Intervals + Heights);
+    ASSERT_TRUE(early.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(early.textureMap, nullptr);
+    Terrain fromFile;
+    dir.write("kvarel.txt", std::string(Heights) + "TEXTURE_MAP\nt.raw\n3\n2\n" + Intervals);
+    ASSERT_TRUE(fromFile.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(fromFile.textureMapSizeX, 3);
+    EXPECT_EQ(fromFile.textureMap[5], 5);
+}
+
+TEST_F(DescriptionFixture, IntervalsLeaveSamplesAboveTheLastBoundUndrawn) {
+    ASSERT_TRUE(read(std::string(Settings) + Heights + "TEXTURE_INTERVAL\n100-2\n40\nEND\n"));
+    // Cell (0, 0) has the sample 0, cell (6, 0) the sample 150.
+    EXPECT_EQ(terrain.textureMap[0], 2);
+    EXPECT_EQ(terrain.textureMap[6], 255);
+}
+
+TEST_F(DescriptionFixture, ShortRawFilesReadAsZeros) {
+    dir.write("short.raw", std::string("\x09\x08\x07", 3));
+    ASSERT_TRUE(read("HEIGHT_MAP\nshort.raw\n3\n2\n0\nTEXTURE_MAP\nshort.raw\n2\n2\n"));
+    const uint8_t heights[6] = {9, 8, 7, 0, 0, 0};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(terrain.heightMap[i], heights[i]);
+    EXPECT_EQ(terrain.textureMap[3], 0);
+}
+
+TEST_F(DescriptionFixture, TextureSlots) {
+    // Indices outside the slots load nothing; 255 slots are the most.
+    ASSERT_TRUE(read("TEXTURE\n2\n5\nfive.bmp\n-1\nminus.bmp\n3\nthree.bmp\nEND\n"));
+    EXPECT_EQ(terrain.textureCount, 3u);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(terrain.textures[i], 0u);
+    Terrain most;
+    dir.write("kvarel.txt", "TEXTURE\n254\nEND\n");
+    ASSERT_TRUE(most.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(most.textureCount, 255u);
+    ASSERT_NE(most.textures, nullptr);
+    EXPECT_EQ(most.textures[254], 0u);
+    Terrain tooMany;
+    dir.write("kvarel.txt", "TEXTURE\n255\n0\nx.bmp\nEND\n" + std::string(Settings));
+    ASSERT_TRUE(tooMany.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(tooMany.textures, nullptr);
+    EXPECT_FLOAT_EQ(tooMany.worldSizeX, 400);  // the rest of the section was skipped line by line
+    // An empty line inside the section ends the reading.
+    Terrain cut;
+    dir.write("kvarel.txt", "TEXTURE\n1\n\n" + std::string(Settings));
+    ASSERT_TRUE(cut.readDescriptionFile("kvarel.txt"));
+    EXPECT_FLOAT_EQ(cut.worldSizeX, 0);
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+TEST_F(DescriptionFixture, ASectionGivenTwiceReplacesTheFirst) {
+    dir.write("g.raw", std::string("\x05\x06", 2));
+    ASSERT_TRUE(read(std::string(Heights) + "HEIGHT_MAP\ng.raw\n2\n1\n0\n" + "TEXTURE\n4\nEND\nTEXTURE\n1\nEND\n" +
+                     "TEXTURE_MAP\nh.raw\n2\n2\nTEXTURE_MAP\ng.raw\n2\n1\n"));
+    EXPECT_EQ(terrain.heightMapSizeX, 2);
+    EXPECT_EQ(terrain.heightMapSizeZ, 1);
+    EXPECT_EQ(terrain.heightMap[1], 6);
+    EXPECT_EQ(terrain.textureCount, 2u);
+    EXPECT_EQ(terrain.textureMapSizeZ, 1);
+    EXPECT_EQ(terrain.textureMap[0], 5);
+    // A later map section with sizes 0 drops the earlier map, so intervals can follow.
+    Terrain regenerated;
+    dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\ng.raw\n2\n1\nTEXTURE_MAP\nx\n0\n0\n" + Intervals);
+    ASSERT_TRUE(regenerated.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(regenerated.textureMapSizeX, 8);
+}
+
+TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
+    const char* cases[][2] = {
+        {"negative height-map width", "HEIGHT_MAP\nh.raw\n-4\n2\n0\n"},
+        {"negative height-map depth", "HEIGHT_MAP\nh.raw\n4\n-2\n0\n"},
+        {"empty height map", "HEIGHT_MAP\nh.raw\n0\n2\n0\n"},
+        {"negative texture-map width", "TEXTURE_MAP\nh.raw\n-1\n2\n"},
+        {"negative texture-map depth", "TEXTURE_MAP\nh.raw\n2\n-3\n"},
+        {"no grid columns", "TERRAIN_SETTING\n100\n100\n0\n8\n100\n1\n"},
+        {"negative grid rows", "TERRAIN_SETTING\n100\n100\n8\n-8\n100\n1\n"},
+        {"too many grid columns", "TERRAIN_SETTING\n100\n100\n65536\n8\n100\n1\n"},
+        {"too many grid rows", "TERRAIN_SETTING\n100\n100\n8\n70000\n100\n1\n"},
+        {"no texture slot", "TEXTURE\n-1\nEND\n"},
+        {"highest texture index below -1", "TEXTURE\n-7\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        log.boxes.clear();
+        SceneFailed = false;
+        Terrain fresh;
+        dir.write("kvarel.txt", std::string(c[1]) + Settings);
+        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << c[0];
+        expectOnlyInitialisationError();
+        EXPECT_EQ(fresh.textures, nullptr) << c[0];
+    }
+    // The largest grid the runs can address is accepted.
+    SceneFailed = false;
+    log.boxes.clear();
+    EXPECT_TRUE(read("TERRAIN_SETTING\n100\n100\n65535\n65535\n100\n1\n"));
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
+    EXPECT_FALSE(terrain.readDescriptionFile("absent.txt"));
+    EXPECT_TRUE(SceneFailed);
+    EXPECT_TRUE(log.boxes.empty());
+
+    const char* cases[][2] = {{"HEIGHT_MAP\nmaps/none.raw\n4\n2\n0\n", "maps/none.raw"},
+                              {"TEXTURE_MAP\nnone.raw\n4\n2\n", "none.raw"}};
+    for (const auto& c : cases) {
+        log.boxes.clear();
+        SceneFailed = false;
+        Terrain fresh;
+        dir.write("kvarel.txt", std::string(c[0]) + Settings);
+        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt"));
+        EXPECT_TRUE(SceneFailed);
+        ASSERT_EQ(log.boxes.size(), 1u);
+        EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
+        EXPECT_EQ(log.boxes[0].caption, c[1]);
+        EXPECT_EQ(log.boxes[0].icon, IconError);
+        EXPECT_FLOAT_EQ(fresh.worldSizeX, 0);
+    }
+}
+
+TEST_F(DescriptionFixture, NoMemoryForAMap) {
+    dir.write("t.raw", std::string(8, '\0'));
+    const char* cases[][2] = {{Heights, "Malo pamete pri alokovani vyskovej mapy"},
+                              {"TEXTURE_MAP\nt.raw\n4\n2\n", "Malo pamete pre texturovu mapu"},
+                              {"HEIGHT_MAP\nh.raw\n4\n2\n0\nTEXTURE_INTERVAL\n255-0\nEND\n",
+                               "Malo pamete pre generovanu texturovu mapu"}};
+    for (int i = 0; i < 3; i++) {
+        log.boxes.clear();
+        SceneFailed = false;
+        Terrain fresh;
+        dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);
+        CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
+        TerrainAllocationFails = FailChosenCall;
+        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << cases[i][1];
+        TerrainAllocationFails = nullptr;
+        EXPECT_TRUE(SceneFailed);
+        ASSERT_EQ(log.boxes.size(), 1u);
+        EXPECT_EQ(log.boxes[0].text, "Chyba");
+        EXPECT_EQ(log.boxes[0].caption, cases[i][1]);
+        EXPECT_EQ(log.boxes[0].icon, IconError);
+        EXPECT_FLOAT_EQ(fresh.worldSizeX, 0);
+    }
+}
+
+TEST_F(DescriptionFixture, ATextureThatFailsToLoadStopsTheReading) {
+    ASSERT_FALSE(read("TEXTURE\n1\n0\nground.png\nEND\n" + std::string(Settings)));
+    EXPECT_TRUE(SceneFailed);
+    EXPECT_TRUE(log.boxes.empty());  // an unknown extension shows nothing
+    EXPECT_FLOAT_EQ(terrain.worldSizeX, 0);
+}
+
+TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerrain) {
+    GlContext gl(64, 64);
+    ASSERT_TRUE(gl.ok());
+    dir.write("data/grass.bmp", tinyBmp());
+    dir.write("data/rock.bmp", tinyBmp());
+    std::vector<GLuint> names;
+    {
+        Terrain loaded;
+        dir.write("kvarel.txt", "TEXTURE\n3\n2\ngrass.bmp\n0\nrock.bmp\nEND\n");
+        ASSERT_TRUE(loaded.readDescriptionFile("kvarel.txt"));
+        EXPECT_NE(loaded.textures[0], 0u);
+        EXPECT_EQ(loaded.textures[1], 0u);
+        EXPECT_NE(loaded.textures[2], 0u);
+        EXPECT_EQ(loaded.textures[3], 0u);
+        names = {loaded.textures[0], loaded.textures[2]};
+        for (GLuint name : names) EXPECT_TRUE(glIsTexture(name));
+
+        // A second TEXTURE section deletes the textures of the first: only the two above live.
+        Terrain replaced;
+        dir.write("kvarel.txt", "TEXTURE\n0\n0\ngrass.bmp\nEND\nTEXTURE\n0\nEND\n");
+        ASSERT_TRUE(replaced.readDescriptionFile("kvarel.txt"));
+        EXPECT_EQ(replaced.textures[0], 0u);
+        int live = 0;
+        for (GLuint name = 1; name < 100; name++) live += glIsTexture(name) ? 1 : 0;
+        EXPECT_EQ(live, 2);
+    }
+    for (GLuint name : names) EXPECT_FALSE(glIsTexture(name));
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_FALSE(SceneFailed);
+}

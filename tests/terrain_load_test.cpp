@@ -1,0 +1,292 @@
+// The whole terrain load: its steps and loading-screen messages for a cold start (the
+// octree built and cached) and a warm one (the octree read back), the octree cube size,
+// the initialisation error and every memory failure of the load.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "octree/octree.h"
+#include "octree/octree_file.h"
+#include "scene/scene.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+#include "text/bitmap_font.h"
+#include "text/loading_screen.h"
+
+namespace {
+
+// A 24-bit BMP of width x height black pixels.
+std::string blackBmp(int width, int height) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::string file = "BM";
+    auto put32 = [&file](uint32_t v) {
+        for (int i = 0; i < 4; i++) file += char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&file](uint16_t v) {
+        file += char(v & 0xFF);
+        file += char(v >> 8);
+    };
+    put32(54 + rowBytes * height);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(width);
+    put32(height);
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; i++) put32(0);
+    file += std::string(size_t(rowBytes) * height, '\0');
+    return file;
+}
+
+// 8 x 4 cells over a 9 x 5 height map rising along x; two textures split by height, one
+// of them a real image; the texture map generated from intervals.
+void writeDataSet(const ScratchDir& dir) {
+    std::string heights;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 9; c++) heights += char(c * 30);
+    dir.write("data/h.raw", heights);
+    dir.write("data/ground.bmp", blackBmp(2, 2));
+    dir.write("data/kvarel.txt",
+              "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.5\n"
+              "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n"
+              "TEXTURE_INTERVAL\n100-0\n255-1\nEND\n"
+              "TEXTURE\n1\n0\nground.bmp\nEND\n"
+              "ENDFILE\n");
+}
+
+std::vector<std::string> screenLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i <= ActiveLoadingScreen->currentLine; i++) lines.push_back(ActiveLoadingScreen->lines[i]);
+    return lines;
+}
+
+// A GL window, a font and a loading screen as the Scene has them while it loads.
+struct LoadFixture : ::testing::Test {
+    GlContext gl{200, 150};
+    ScratchDir dir;
+    MessageBoxLog log;
+    BitmapFont* font = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+        UiLanguage.english = true;
+        writeDataSet(dir);
+        dir.write("font.bmp", blackBmp(16, 16));
+        bool failed = false;
+        font = new BitmapFont("font.bmp", failed);
+        ASSERT_FALSE(failed);
+        ActiveFont = font;
+    }
+    void TearDown() override {
+        delete ActiveLoadingScreen;
+        ActiveLoadingScreen = nullptr;
+        ActiveFont = nullptr;
+        delete font;
+        UiLanguage.english = true;
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+    }
+    void newScreen() {
+        delete ActiveLoadingScreen;
+        ActiveLoadingScreen = new LoadingScreen();
+    }
+};
+
+void expectLoaded(const Terrain& terrain) {
+    EXPECT_EQ(terrain.textureMapSizeX, 8);
+    EXPECT_EQ(terrain.textureMapSizeZ, 4);
+    EXPECT_NE(terrain.textures[0], 0u);
+    EXPECT_EQ(terrain.textures[1], 0u);
+    ASSERT_NE(terrain.vertices, nullptr);
+    EXPECT_FLOAT_EQ(terrain.vertices[0].x, -40);
+    EXPECT_FLOAT_EQ(terrain.vertices[44].z, 20);
+    EXPECT_FLOAT_EQ(terrain.vertices[8].y, 240 * 0.5f);
+    ASSERT_NE(terrain.normals, nullptr);
+    ASSERT_NE(terrain.vertexColors, nullptr);
+    for (int r = 0; r < 4; r++) {
+        ASSERT_EQ(terrain.rowSpans[r].size(), 1u);
+        EXPECT_EQ(terrain.rowSpans[r][0].first, 0);
+        EXPECT_EQ(terrain.rowSpans[r][0].last, 7);
+    }
+    // The samples 0 ... 90 give texture 0 and 120 ... 240 texture 1: column 4 turns into
+    // a transition cell in every row.
+    for (int r = 0; r < 4; r++) {
+        EXPECT_EQ(terrain.textureMap[r * 8 + 4], 255);
+        ASSERT_EQ(terrain.transitions[0 * 4 + r].size(), 1u);
+        ASSERT_EQ(terrain.transitions[1 * 4 + r].size(), 1u);
+        EXPECT_EQ(terrain.transitions[1 * 4 + r][0].code, 0);
+    }
+    ASSERT_NE(terrain.octree, nullptr);
+    EXPECT_EQ(terrain.octree->subdivided, 1);
+    EXPECT_FLOAT_EQ(terrain.octree->edge, 127.5f);
+    ASSERT_NE(terrain.fogFactors, nullptr);
+    EXPECT_EQ(terrain.fogFactors[44], 0.0f);
+    EXPECT_EQ(terrain.fogSpheres.size(), 10u);
+    EXPECT_EQ(terrain.fogLayers.size(), 5u);
+}
+
+int AllocationCalls = 0;
+int CallToFail = -1;
+bool FailChosenCall() { return AllocationCalls++ == CallToFail; }
+
+}  // namespace
+
+TEST(OctreeCubeSize, LargestOfTheWorldSizesAndTheHighestPeak) {
+    const float cases[][4] = {{1000, 800, 2, 1000}, {1000, 800, 5, 1275}, {300, 900, 1, 900}, {10, 10, 0, 10}};
+    for (const auto& c : cases) {
+        Terrain terrain;
+        terrain.worldSizeX = c[0];
+        terrain.worldSizeZ = c[1];
+        terrain.heightScale = c[2];
+        EXPECT_FLOAT_EQ(terrain.octreeCubeSize(), c[3]) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> built;
+    {
+        newScreen();
+        Terrain terrain("data/kvarel.txt");
+        EXPECT_FALSE(SceneFailed);
+        EXPECT_TRUE(log.boxes.empty());
+        expectLoaded(terrain);
+        const std::string nodes = std::to_string(countNodes(terrain.octree) - 1);
+        EXPECT_EQ(screenLines(), (std::vector<std::string>{
+                                     "Loading terrain", "Loading height map",
+                                     "Generating texture map from entered intervals", "Loading textures of terrain",
+                                     "Computing point of terrain", "Computing normal vectors", "Computing transition",
+                                     "Creating octree", "Count of nodes", nodes, "SAving octree to file"}));
+        EXPECT_TRUE(fs::exists("data/kvarel.oct"));
+        built.push_back(std::to_string(countNodes(terrain.octree)));
+    }
+    {
+        newScreen();
+        Terrain terrain("data/kvarel.txt");
+        EXPECT_FALSE(SceneFailed);
+        expectLoaded(terrain);
+        std::vector<std::string> lines = screenLines();
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[7], "Loading octree from file.");
+        EXPECT_EQ(lines[8], "Count of nodes");
+        for (const std::string& line : lines) EXPECT_NE(line, "Creating octree");
+        EXPECT_EQ(std::to_string(countNodes(terrain.octree)), built[0]);
+    }
+}
+
+TEST_F(LoadFixture, SlovakMessages) {
+    UiLanguage.english = false;
+    newScreen();
+    Terrain terrain("data/kvarel.txt");
+    ASSERT_FALSE(SceneFailed);
+    std::vector<std::string> lines = screenLines();
+    lines[9] = "";  // the node count
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Nacitavam kvarel", "Nacitavam vyskovu mapu", "Generujem texturovu mapu zo zadanych intervalov",
+                         "Nacitavam textury kvarelu", "Vypocitavam body kvarelu", "Vypocitavam normalove vektory",
+                         "Vypocitavam prechody", "Vytvaram oktanovy strom", "Pocet listov", "",
+                         "Ukladam oktanovy strom do suboru"}));
+}
+
+TEST_F(LoadFixture, AnUnusableCacheIsRebuiltAndRewritten) {
+    dir.write("data/kvarel.oct", std::string(30, '\x07'));
+    newScreen();
+    Terrain terrain("data/kvarel.txt");
+    ASSERT_FALSE(SceneFailed);
+    EXPECT_EQ(ActiveLoadingScreen->lines[7], "Creating octree");
+    EXPECT_NE(dir.read("data/kvarel.oct"), std::string(30, '\x07'));
+    expectLoaded(terrain);
+}
+
+TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
+    const std::string settings = "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.5\n";
+    const std::string heights = "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n";
+    const std::string intervals = "TEXTURE_INTERVAL\n255-0\nEND\n";
+    const std::string texture = "TEXTURE\n0\nEND\n";
+    const std::string cases[][2] = {
+        {"ends before its TEXTURE section", settings + heights + intervals + "\n" + texture},
+        {"no height map", settings + intervals + texture},
+        {"no texture map", settings + heights + texture},
+        {"no TERRAIN_SETTING", heights + intervals + texture},
+        {"no world width", "TERRAIN_SETTING\n0\n40\n8\n4\n4\n0.5\n" + heights + intervals + texture},
+        {"negative world depth", "TERRAIN_SETTING\n80\n-40\n8\n4\n4\n0.5\n" + heights + intervals + texture},
+        {"highest texture index 255", settings + heights + intervals + "TEXTURE\n255\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        SceneFailed = false;
+        log.boxes.clear();
+        dir.write("data/kvarel.txt", c[1]);
+        Terrain terrain("data/kvarel.txt");
+        EXPECT_TRUE(SceneFailed) << c[0];
+        ASSERT_EQ(log.boxes.size(), 1u) << c[0];
+        EXPECT_EQ(log.boxes[0].text, "Chyba pri inicializacii kvarelu") << c[0];
+        EXPECT_EQ(log.boxes[0].caption, "Chyba");
+        EXPECT_EQ(log.boxes[0].icon, IconNone);
+        EXPECT_EQ(terrain.vertices, nullptr) << c[0];
+    }
+}
+
+TEST_F(LoadFixture, AMissingDescriptionStopsSilentlyAndReleasesNothing) {
+    Terrain terrain("data/none.txt");
+    EXPECT_TRUE(SceneFailed);
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_EQ(terrain.heightMap, nullptr);
+    EXPECT_EQ(terrain.textures, nullptr);
+    EXPECT_EQ(terrain.octree, nullptr);
+}
+
+// Without a loading screen, as tests and tools may load. Every allocation of the load in
+// turn fails; each stops the load with its own message.
+TEST_F(LoadFixture, EveryMemoryFailureOfTheLoad) {
+    dir.write("data/t.raw", std::string(16 * 8, '\0') + std::string(16 * 8, '\x01'));
+    dir.write("data/kvarel.txt",
+              "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.5\n"
+              "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n"
+              "TEXTURE_MAP\ndata/t.raw\n16\n16\n"
+              "TEXTURE\n1\nEND\n");
+    struct Expected {
+        const char* text;
+        const char* caption;
+    } failures[] = {
+        {"Chyba", "Malo pamete pri alokovani vyskovej mapy"},
+        {"Chyba", "Malo pamete pre texturovu mapu"},
+        {"Chyba pri inicializacii kvarelu", "Chyba"},  // no texture slots
+        {"Chyba", "Malo pamete pre pomocnu vyskovu mapu"},
+        {"Chyba", "Malo pamete pre vertex !"},
+        {"Chyba", "Malo pamete pre colors"},
+        {"Malo pamete pre pomocne normalove vektory", "Chyba"},
+        {"Malo pamete pre normal", "Chyba"},
+        {"Chyba", "Malo pamete pre riadky"},
+        {"Chyba", "Malo pamete pre prechody"},  // the transition lists
+        {"Chyba", "Malo pamete pre prechody"},  // the work map of pair (0, 1)
+        {"Chyba", "Malo pamete pre fog"},
+    };
+    const int count = int(sizeof failures / sizeof failures[0]);
+    TerrainAllocationFails = FailChosenCall;
+    for (int call = 0; call <= count; call++) {
+        SceneFailed = false;
+        log.boxes.clear();
+        AllocationCalls = 0;
+        CallToFail = call;
+        Terrain terrain("data/kvarel.txt");
+        if (call == count) {
+            EXPECT_FALSE(SceneFailed) << "every allocation is listed";
+            EXPECT_TRUE(log.boxes.empty());
+            EXPECT_EQ(AllocationCalls, count);
+            break;
+        }
+        EXPECT_TRUE(SceneFailed) << call;
+        ASSERT_EQ(log.boxes.size(), 1u) << call;
+        EXPECT_EQ(log.boxes[0].text, failures[call].text) << call;
+        EXPECT_EQ(log.boxes[0].caption, failures[call].caption) << call;
+        EXPECT_EQ(terrain.fogSpheres.empty(), true) << call;
+    }
+    TerrainAllocationFails = nullptr;
+}
