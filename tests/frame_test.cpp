@@ -1,0 +1,443 @@
+// drawFrame on a real context with the shipped data: the key commands, consumed and
+// held, the fog cycle, the clipping distance, the lighting factors, the light
+// rotation, and the overlay's frame timing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "camera/camera.h"
+#include "platform/gl.h"
+#include "scene/scene.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// A counter of 1000 ticks per second that only the test advances.
+int64_t Ticks = 0;
+bool fakeFrequency(int64_t* frequency) {
+    *frequency = 1000;
+    return true;
+}
+int64_t fakeCounter() { return Ticks; }
+uint32_t fakeMilliseconds() { return static_cast<uint32_t>(Ticks); }
+const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
+
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platformSetClock(&FakeClock);
+        DisplaySettings = DisplaySettingsRecord{};
+        DisplaySettings.fullscreen = false;
+        UiLanguage.english = true;
+        SceneFailed = false;
+        dir = new ScratchDir();
+        dir->copyData();
+        context = new GlContext(800, 600);
+        scene = new Scene();
+    }
+
+    static void TearDownTestSuite() {
+        delete scene;
+        delete context;
+        delete dir;
+        platformSetClock(nullptr);
+        SceneFailed = false;
+    }
+
+    // Every test starts from the initial switches, factors and pose at 10 fps.
+    void SetUp() override {
+        ASSERT_TRUE(context->ok());
+        ASSERT_FALSE(SceneFailed);
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        UiLanguage.english = true;
+        Scene& s = *scene;
+        s.lightingOn = true;
+        s.wireframe = false;
+        s.showNormals = false;
+        s.collision = true;
+        s.openGlLighting = true;
+        s.cullFace = true;
+        s.showSkyBox = false;
+        s.rotateLight = true;
+        s.fogMode = 2;
+        glDisable(GL_FOG);
+        s.clipDistance = 100;
+        s.lightAngle = 120;
+        s.terrain->ambient = 0.2f;
+        s.terrain->diffuse = 0.8f;
+        s.camera->reset();
+        s.camera->changed = true;
+        frame(10);
+    }
+
+    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
+
+    // One frame whose rates divide by `rate`, lasting 1 / rate on the clock.
+    static void frame(float rate) {
+        scene->fps = rate;
+        Ticks += static_cast<int64_t>(std::lround(1000 / rate));
+        scene->drawFrame();
+    }
+
+    static void press(const std::vector<int>& keys) {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : keys) KeyStates[key] = 1;
+    }
+
+    // Whether the frame marked the view changed: only then does it reselect the
+    // visible cells, which refills row lists emptied beforehand.
+    static bool frameMarksChange(const std::vector<int>& keys) {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : keys) KeyStates[key] = 1;
+        scene->camera->changed = false;
+        Terrain& terrain = *scene->terrain;
+        for (int r = 0; r < terrain.cellsZ; ++r) terrain.rowSpans[r].clear();
+        frame(10);
+        for (int r = 0; r < terrain.cellsZ; ++r)
+            if (!terrain.rowSpans[r].empty()) return true;
+        return false;
+    }
+
+    static ScratchDir* dir;
+    static GlContext* context;
+    static Scene* scene;
+};
+
+ScratchDir* FrameTest::dir = nullptr;
+GlContext* FrameTest::context = nullptr;
+Scene* FrameTest::scene = nullptr;
+
+TEST_F(FrameTest, ConsumedTogglesActOnceAndTakeTheirKey) {
+    struct Toggle {
+        int key;
+        bool Scene::*field;
+    } toggles[] = {
+        {'K', &Scene::collision}, {'V', &Scene::showSkyBox}, {'L', &Scene::lightingOn},
+        {'P', &Scene::wireframe}, {'N', &Scene::showNormals}, {'C', &Scene::cullFace},
+        {'T', &Scene::rotateLight}, {'B', &Scene::openGlLighting},
+    };
+    for (const Toggle& t : toggles) {
+        bool before = scene->*t.field;
+        press({t.key});
+        frame(10);
+        EXPECT_EQ(scene->*t.field, !before) << char(t.key);
+        EXPECT_EQ(KeyStates[t.key], 0) << char(t.key) << " is consumed";
+        frame(10);
+        EXPECT_EQ(scene->*t.field, !before) << char(t.key) << " acts once";
+        press({t.key});
+        frame(10);
+        EXPECT_EQ(scene->*t.field, before) << char(t.key) << " back";
+    }
+}
+
+TEST_F(FrameTest, HeldKeysStayDown) {
+    const int heldKeys[] = {'O', 'Y', 'Q', 'H', 'A', 'D', 'E', 'J', 'M', 'Z', 'W', VkShift, VkControl};
+    for (int key : heldKeys) {
+        press({key});
+        frame(10);
+        EXPECT_EQ(KeyStates[key], 1) << key;
+    }
+}
+
+TEST_F(FrameTest, BIsReadOnlyWhileLightingIsOn) {
+    scene->lightingOn = false;
+    press({'B'});
+    frame(10);
+    EXPECT_TRUE(scene->openGlLighting);
+    EXPECT_EQ(KeyStates['B'], 1) << "not consumed while lighting is off";
+}
+
+TEST_F(FrameTest, CullFaceFollowsItsSwitch) {
+    frame(10);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    press({'C'});
+    frame(10);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(FrameTest, FogModeCyclesAndOnlyModeOneEnablesGlFog) {
+    const int modes[] = {0, 1, 2, 0};
+    for (int mode : modes) {
+        press({'F'});
+        frame(10);
+        EXPECT_EQ(scene->fogMode, mode);
+        EXPECT_EQ(glIsEnabled(GL_FOG), mode == 1) << mode;
+        EXPECT_EQ(KeyStates['F'], 0);
+    }
+}
+
+TEST_F(FrameTest, ClippingDistanceWithPlusAndMinusButNotWithAOrD) {
+    struct Case {
+        std::vector<int> keys;
+        float clip;
+        bool changed;
+    } cases[] = {
+        {{}, 100, false},
+        {{VkAdd}, 101, true},
+        {{VkSubtract}, 99, true},
+        {{VkAdd, VkSubtract}, 100, true},
+        {{VkAdd, 'A'}, 100, false},
+        {{VkSubtract, 'D'}, 100, false},
+        {{VkAdd, 'W'}, 101, true},
+    };
+    for (const Case& c : cases) {
+        scene->clipDistance = 100;
+        EXPECT_EQ(frameMarksChange(c.keys), c.changed);
+        EXPECT_NEAR(scene->clipDistance, c.clip, 1e-4f);
+        float start, end;
+        glGetFloatv(GL_FOG_START, &start);
+        glGetFloatv(GL_FOG_END, &end);
+        EXPECT_NEAR(start, scene->clipDistance * 0.6f, 1e-4f);
+        EXPECT_NEAR(end, scene->clipDistance, 1e-4f);
+    }
+}
+
+TEST_F(FrameTest, ClippingDistanceHasNoLowerBound) {
+    scene->clipDistance = 0.5f;
+    press({VkSubtract});
+    frame(10);
+    frame(10);
+    EXPECT_NEAR(scene->clipDistance, -1.5f, 1e-5f);
+}
+
+TEST_F(FrameTest, ShiftAndKMarkTheViewChanged) {
+    EXPECT_FALSE(frameMarksChange({}));
+    EXPECT_TRUE(frameMarksChange({VkShift}));
+    EXPECT_TRUE(frameMarksChange({'K'}));
+    EXPECT_FALSE(scene->collision);
+    EXPECT_TRUE(frameMarksChange({'K'}));
+    EXPECT_TRUE(scene->collision);
+}
+
+TEST_F(FrameTest, CollisionOnlyInChangedFramesAndWhileOn) {
+    scene->camera->changed = false;
+    scene->camera->position.y = 1000;
+    frame(10);
+    EXPECT_EQ(scene->camera->position.y, 1000) << "the view did not change";
+    scene->collision = false;
+    press({VkUp});
+    frame(10);
+    EXPECT_EQ(scene->camera->position.y, 1000) << "collision is off";
+    scene->collision = true;
+    press({VkShift});
+    frame(10);
+    EXPECT_LT(scene->camera->position.y, 1000);
+}
+
+TEST_F(FrameTest, CollisionPutsTheEyeOneUnitAboveTheGround) {
+    press({VkUp});
+    frame(10);
+    Vec3 p = scene->camera->position;
+    EXPECT_NEAR(p.z, 7.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(p.y, scene->terrain->terrainHeightAt(p.x, p.z) + 1);
+}
+
+TEST_F(FrameTest, AmbientAndDiffuseRules) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        float ambientBefore, diffuseBefore;
+        float ambient, diffuse;
+    } cases[] = {
+        {"A alone does nothing", {'A'}, 0.2f, 0.8f, 0.2f, 0.8f},
+        {"D alone does nothing", {'D'}, 0.2f, 0.8f, 0.2f, 0.8f},
+        {"A with +", {'A', VkAdd}, 0.2f, 0.8f, 0.21f, 0.8f},
+        {"A with -", {'A', VkSubtract}, 0.2f, 0.8f, 0.19f, 0.8f},
+        {"A with + and -", {'A', VkAdd, VkSubtract}, 0.2f, 0.8f, 0.2f, 0.8f},
+        {"A with Shift", {'A', VkShift}, 0.2f, 0.8f, 0, 0.8f},
+        {"A with + and Shift", {'A', VkAdd, VkShift}, 0.2f, 0.8f, 0, 0.8f},
+        {"D with +", {'D', VkAdd}, 0.2f, 0.8f, 0.2f, 0.81f},
+        {"D with -", {'D', VkSubtract}, 0.2f, 0.8f, 0.2f, 0.79f},
+        {"D with Shift", {'D', VkShift}, 0.2f, 0.8f, 0.2f, 1},
+        {"no clamping above 1", {'D', VkAdd}, 0.2f, 0.995f, 0.2f, 1.005f},
+        {"no clamping below 0", {'A', VkSubtract}, 0.005f, 0.8f, -0.005f, 0.8f},
+        {"A and D rescale to sum 1", {'A', 'D'}, 0.3f, 0.9f, 0.25f, 0.75f},
+        {"A with + wins over D, then both rescale", {'A', 'D', VkAdd}, 0.2f, 0.8f, 0.21f / 1.01f, 0.8f / 1.01f},
+        {"A, D and Shift: ambient 0, diffuse 1", {'A', 'D', VkShift}, 0.4f, 0.3f, 0, 1},
+        {"a sum of exactly 0.01 gives 0", {'A', 'D'}, 0.005f, 0.005f, 0, 0},
+        {"a negative sum gives 0", {'A', 'D'}, -0.5f, 0.3f, 0, 0},
+        {"a sum just above 0.01 rescales", {'A', 'D'}, 0.006f, 0.005f, 0.006f / 0.011f, 0.005f / 0.011f},
+    };
+    for (const Case& c : cases) {
+        scene->terrain->ambient = c.ambientBefore;
+        scene->terrain->diffuse = c.diffuseBefore;
+        scene->clipDistance = 100;
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : c.keys) KeyStates[key] = 1;
+        frame(10);
+        EXPECT_NEAR(scene->terrain->ambient, c.ambient, 1e-5f) << c.name;
+        EXPECT_NEAR(scene->terrain->diffuse, c.diffuse, 1e-5f) << c.name;
+        EXPECT_EQ(scene->clipDistance, 100) << c.name;
+    }
+}
+
+TEST_F(FrameTest, FactorsAreNotReadWhileLightingIsOff) {
+    scene->lightingOn = false;
+    press({'A', 'D', VkAdd});
+    frame(10);
+    EXPECT_FLOAT_EQ(scene->terrain->ambient, 0.2f);
+    EXPECT_FLOAT_EQ(scene->terrain->diffuse, 0.8f);
+}
+
+TEST_F(FrameTest, OpenGlLightingTakesTheFactorsEveryFrame) {
+    scene->terrain->ambient = 0.3f;
+    scene->terrain->diffuse = 0.6f;
+    frame(10);
+    float v[4];
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, v);
+    EXPECT_FLOAT_EQ(v[0], 0.6f);
+    EXPECT_FLOAT_EQ(v[2], 0.6f);
+    EXPECT_FLOAT_EQ(v[3], 1);
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, v);
+    EXPECT_FLOAT_EQ(v[1], 0.3f);
+    EXPECT_FLOAT_EQ(v[3], 1);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << "only around the lit drawing";
+}
+
+TEST_F(FrameTest, CpuLightingRecomputesTheColoursWhenAFactorChanges) {
+    scene->rotateLight = false;
+    press({'B'});  // to CPU colours, computed at once
+    frame(10);
+    ASSERT_FALSE(scene->openGlLighting);
+    Terrain& terrain = *scene->terrain;
+    float before = terrain.vertexColors[0].r;
+    press({'A', VkAdd});
+    frame(1);  // + 0.1
+    EXPECT_NEAR(terrain.vertexColors[0].r, before + 0.1f, 1e-5f);
+    press({'A', VkShift});
+    frame(10);
+    EXPECT_NEAR(terrain.vertexColors[0].r, before - 0.2f, 1e-5f);
+}
+
+TEST_F(FrameTest, CtrlLSwitchesTheLanguageAndTakesL) {
+    press({VkControl, 'L'});
+    frame(10);
+    EXPECT_FALSE(UiLanguage.english);
+    EXPECT_TRUE(scene->lightingOn) << "the lighting toggle does not see L";
+    EXPECT_EQ(KeyStates['L'], 0);
+    EXPECT_EQ(KeyStates[VkControl], 1);
+    press({VkControl, 'L'});
+    frame(10);
+    EXPECT_TRUE(UiLanguage.english);
+    press({'L'});
+    frame(10);
+    EXPECT_TRUE(UiLanguage.english);
+    EXPECT_FALSE(scene->lightingOn);
+}
+
+TEST_F(FrameTest, LightTurnsThirtyDegreesPerSecondAndWrapsByOne360) {
+    struct Case {
+        float before;
+        float rate;
+        float after;
+    } cases[] = {
+        {120, 10, 123},
+        {359, 10, 2},
+        {358, 10, 1},
+        {350, 0.05f, 590},  // a long frame: one 360 only
+        {590, 10, 233},
+        {357, 10, 360},     // exactly 360 stays
+    };
+    for (const Case& c : cases) {
+        scene->lightAngle = c.before;
+        frame(c.rate);
+        EXPECT_NEAR(scene->lightAngle, c.after, 1e-3f) << c.before;
+        float radians = scene->lightAngle * 3.14159265f / 180;
+        EXPECT_NEAR(scene->lightVector[0], std::sin(radians) * 0.5477226f, 1e-5f);
+        EXPECT_FLOAT_EQ(scene->lightVector[1], 0.83666f);
+        EXPECT_NEAR(scene->lightVector[2], -std::cos(radians) * 0.5477226f, 1e-5f);
+        EXPECT_EQ(scene->lightVector[3], 0);
+    }
+}
+
+TEST_F(FrameTest, LightStandsWhenRotationOrLightingIsOff) {
+    float angle = scene->lightAngle;
+    scene->rotateLight = false;
+    frame(10);
+    EXPECT_EQ(scene->lightAngle, angle);
+    scene->rotateLight = true;
+    scene->lightingOn = false;
+    frame(10);
+    EXPECT_EQ(scene->lightAngle, angle);
+}
+
+TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
+    Ticks += 100;  // a slow frame resets the sums
+    scene->drawFrame();
+    EXPECT_FLOAT_EQ(scene->fps, 10);
+    EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "a slow frame is shown at once";
+    EXPECT_EQ(scene->fpsTimeSum, 0);
+
+    // 15 ms frames: 13 of them collect 0.195 s, not yet more than 0.2.
+    for (int i = 0; i < 13; ++i) {
+        Ticks += 15;
+        scene->drawFrame();
+        EXPECT_NEAR(scene->fps, 1000 / 15.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "averaged until more than 0.2 s are collected";
+    }
+    EXPECT_FLOAT_EQ(scene->fpsFrameCount, 13);
+    scene->drawFrame();  // a zero frame time: infinite rate, one more frame in the sums
+    EXPECT_TRUE(std::isinf(scene->fps));
+    EXPECT_FLOAT_EQ(scene->fpsFrameCount, 14);
+    Ticks += 15;
+    scene->drawFrame();
+    EXPECT_NEAR(scene->fpsShown, 15 / 0.21f, 1e-2f);
+    EXPECT_EQ(scene->fpsTimeSum, 0);
+    EXPECT_EQ(scene->fpsFrameCount, 0);
+}
+
+TEST_F(FrameTest, TheOverlayClearsChangedAndLeavesHHeld) {
+    press({'H', VkShift});
+    frame(10);
+    EXPECT_FALSE(scene->camera->changed);
+    EXPECT_EQ(KeyStates['H'], 1);
+    UiLanguage.english = false;
+    frame(10);  // the Slovak help page draws as well
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FrameTest, SWritesAScreenshotOfTheConfiguredSizeAndIsConsumed) {
+    DisplaySettings.width = 640;
+    DisplaySettings.height = 480;
+    press({'S'});
+    frame(10);
+    EXPECT_EQ(KeyStates['S'], 0);
+    EXPECT_EQ(dir->read("screen00.tga").size(), 18u + 640 * 480 * 3);
+    DisplaySettings = DisplaySettingsRecord{};
+    DisplaySettings.fullscreen = false;
+    std::remove("screen00.tga");
+}
+
+TEST_F(FrameTest, HoldingOKeepsTheVisibleCells) {
+    Terrain& terrain = *scene->terrain;
+    auto spans = [&] {
+        std::vector<std::vector<CellSpan>> rows;
+        for (int r = 0; r < terrain.cellsZ; ++r) rows.push_back(terrain.rowSpans[r]);
+        return rows;
+    };
+    auto same = [](const std::vector<std::vector<CellSpan>>& a, const std::vector<std::vector<CellSpan>>& b) {
+        for (size_t r = 0; r < a.size(); ++r) {
+            if (a[r].size() != b[r].size()) return false;
+            for (size_t i = 0; i < a[r].size(); ++i)
+                if (a[r][i].first != b[r][i].first || a[r][i].last != b[r][i].last) return false;
+        }
+        return true;
+    };
+    auto before = spans();
+    scene->camera->turn(1, 0);  // a quarter to the right
+    press({'O', VkShift});
+    frame(10);
+    EXPECT_TRUE(same(spans(), before)) << "O freezes the selection";
+    press({VkShift});
+    frame(10);
+    EXPECT_FALSE(same(spans(), before)) << "released, the next change reselects";
+}
+
+}  // namespace
