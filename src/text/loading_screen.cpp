@@ -1,0 +1,83 @@
+#include "text/loading_screen.h"
+
+#include "app/display_window.h"
+#include "app/settings.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+#include "text/bitmap_font.h"
+
+namespace {
+
+const int SlotCount = 20;
+
+// The text stretches with the window; the bar is measured in the configured pixels.
+void setUpView() {
+    int width = DisplaySettings.width;
+    int height = DisplaySettings.height;
+    if (!DisplaySettings.fullscreen) {
+        platformClientSize(WindowHandle, &width, &height);
+        if (height == 0) height = 1;
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, DisplaySettings.width, 0, DisplaySettings.height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void drawProgressBar(float progress) {
+    float right = DisplaySettings.width * progress;
+    glBegin(GL_QUADS);
+    glColor3f(1, 0, 0);
+    glVertex2f(0, 0);
+    glColor3f(0, 1, 0);
+    glVertex2f(right, 0);
+    glColor3f(0, 0, 1);
+    glVertex2f(right, 30);
+    glColor3f(0, 1, 0);
+    glVertex2f(0, 30);
+    glEnd();
+}
+
+}  // namespace
+
+LoadingScreen::LoadingScreen() {
+    setUpView();
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0, 0, 0, 0);
+    redraw();
+}
+
+// After the 20th line the next one overwrites the top line.
+void LoadingScreen::addLine(const char* text) {
+    currentLine = currentLine + 1 < SlotCount ? currentLine + 1 : 0;
+    lines[currentLine] = text;
+    redraw();
+}
+
+void LoadingScreen::setLine(const char* text, int slot) {
+    if (slot < 0 || slot >= SlotCount) slot = 0;
+    lines[slot] = text;
+    redraw();
+}
+
+// Nothing else draws while loading, so every change repaints the whole screen and shows it.
+void LoadingScreen::redraw() const {
+    glClear(GL_COLOR_BUFFER_BIT);
+    ActiveFont->begin2D();
+    for (int slot = 0; slot < SlotCount; ++slot)
+        if (!lines[slot].empty())
+            ActiveFont->printScaled(20, 570 - 30 * slot, lines[slot].c_str(), 1, 1.5f, 1.5f);
+    ActiveFont->end2D();
+
+    glDisable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    drawProgressBar(progress);
+    glColor3f(1, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+    platformSwapBuffers(DeviceContext);
+}
