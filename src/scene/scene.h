@@ -17,6 +17,14 @@ extern Frustum* ActiveFrustum;
 extern bool EdgeClampSupported;
 extern bool SceneFailed;
 
+// Seconds the last frame spent in its own CPU work, for the benchmarks: the
+// visible-cell selection, the three blending-fog steps and the vertex colours.
+struct FrameProfile {
+    double selection = 0;
+    double fog = 0;
+    double colors = 0;
+};
+
 class Scene {
 public:
     BitmapFont* font = nullptr;
@@ -44,6 +52,7 @@ public:
     int fogMode = 2;  // 0 none, 1 OpenGL fog, 2 blending fog
     int viewportWidth = 0;
     int viewportHeight = 0;
+    FrameProfile profile;
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
