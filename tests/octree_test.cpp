@@ -233,6 +233,39 @@ TEST_F(OctreeTest, NodeCountIsExpectedForTheDefaultGrid) {
     EXPECT_EQ(ActiveOctree.nodeCounter, nodeTotal(root) - 1);
 }
 
+// The first split, redone cell by cell with addCell: same children, same runs.
+TEST_F(OctreeTest, ChildrenGetTheirCellsInGridOrder) {
+    MaxCellsPerLeaf = 100000;
+    Grid grid(40, 24, hills);
+    OctreeNode* root = built(grid);
+    const int signs[8][3] = {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1},
+                             {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}};
+    float q = root->edge * 0.25f;
+    std::vector<NodeSpan> expected[8];
+    for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 40; ++c) {
+            for (int o = 0; o < 8; ++o) {
+                Vec3 center = root->center + Vec3{signs[o][0] * q, signs[o][1] * q, signs[o][2] * q};
+                for (int corner = 0; corner < 4; ++corner) {
+                    const Vec3& v = grid.vertices[(r + corner / 2) * 41 + c + corner % 2];
+                    if (std::fabs(v.x - center.x) <= q && std::fabs(v.y - center.y) <= q &&
+                        std::fabs(v.z - center.z) <= q) {
+                        addCell(expected[o], c, r);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int o = 0; o < 8; ++o) {
+        const OctreeNode* child = root->children[o];
+        ASSERT_EQ(child != nullptr, !expected[o].empty()) << o;
+        if (child) {
+            EXPECT_TRUE(sameRuns(child->spans, expected[o])) << o;
+        }
+    }
+}
+
 TEST_F(OctreeTest, AddCellRules) {
     struct Case {
         std::vector<NodeSpan> before;
