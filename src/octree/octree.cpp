@@ -40,7 +40,7 @@ bool insideBox(const Vec3& point, const Vec3& center, float half) {
 bool cellTouchesBox(int column, int row, const Vec3& center, float half) {
     const Vec3* vertices = ActiveOctree.vertices;
     int rowLength = ActiveOctree.cellsX + 1;
-    const Vec3* top = vertices + row * rowLength + column;
+    const Vec3* top = vertices + static_cast<size_t>(row) * rowLength + column;
     const Vec3* bottom = top + rowLength;
     return insideBox(top[0], center, half) || insideBox(top[1], center, half) ||
            insideBox(bottom[0], center, half) || insideBox(bottom[1], center, half);
