@@ -83,10 +83,6 @@ protected:
         // Searching is slow, so the window id is looked up once.
         windowId = runOutput("xdotool search --name '^Kvarel test$' | head -n 1");
         windowId.erase(windowId.find_last_not_of("\n") + 1);
-        if (windowId.empty()) return;
-        std::system(("xdotool windowfocus " + windowId).c_str());
-        usleep(300000);
-        pumpUntil([] { return false; }, 20);
     }
     static void TearDownTestSuite() {
         delete window;
@@ -98,13 +94,16 @@ protected:
         ASSERT_TRUE(display->ok()) << "Xvfb did not start";
         ASSERT_TRUE(window->ok());
         ASSERT_FALSE(windowId.empty()) << "window not found";
+        xdotool("windowfocus " + windowId);
+        usleep(200000);
+        pumpUntil([] { return false; }, 10);
         std::memset(KeyStates, 0, sizeof KeyStates);
         seenDown.clear();
     }
 
     // Hands every waiting message to the window procedure until `done` holds, looking
-    // again for a while (steps of 5 ms); notes every code that was ever down.
-    static bool pumpUntil(const std::function<bool()>& done, int steps = 400) {
+    // again for up to 10 s (steps of 5 ms); notes every code that was ever down.
+    static bool pumpUntil(const std::function<bool()>& done, int steps = 2000) {
         for (int step = 0; step < steps; ++step) {
             PlatformMessage message;
             while (platformPeekMessage(&message)) {

@@ -87,7 +87,7 @@ int runKvarel() {
     int exitCode = 0;
     for (;;) {
         if (!drainMessages(&exitCode)) break;
-        if (WindowActive && ActiveScene) ActiveScene->drawFrame();
+        if (WindowActive) ActiveScene->drawFrame();
         // The frame of the pass that sees Escape is drawn but never shown.
         bool quit = KeyStates[VkEscape] == 1;
         if (!quit) platformSwapBuffers(DeviceContext);

@@ -32,16 +32,16 @@ e2e_step() {
 
 e2e_cleanup() {
   if [ -n "$E2E_KVAREL_PID" ] && kill -0 "$E2E_KVAREL_PID" 2>/dev/null; then
-    kill "$E2E_KVAREL_PID" 2>/dev/null
-    wait "$E2E_KVAREL_PID" 2>/dev/null
+    kill "$E2E_KVAREL_PID" 2>/dev/null || true
+    wait "$E2E_KVAREL_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_XEV_PID" ] && kill -0 "$E2E_XEV_PID" 2>/dev/null; then
-    kill "$E2E_XEV_PID" 2>/dev/null
-    wait "$E2E_XEV_PID" 2>/dev/null
+    kill "$E2E_XEV_PID" 2>/dev/null || true
+    wait "$E2E_XEV_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
-    kill "$E2E_XVFB_PID" 2>/dev/null
-    wait "$E2E_XVFB_PID" 2>/dev/null
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_WORK" ]; then rm -rf "$E2E_WORK"; fi
 }
@@ -222,53 +222,33 @@ e2e_answer_box() {
 }
 
 # e2e_close_window <id>: asks the window to close, as a window manager's close button
-# does (a WM_DELETE_WINDOW client message), instead of destroying it.
+# does (a WM_DELETE_WINDOW client message), instead of destroying it. The sender is a
+# few lines of Xlib, built on first use with the compiler that built the viewer.
 e2e_close_window() {
-  python3 - "$1" <<'EOF'
-import ctypes
-import sys
+  local sender="$E2E_WORK/close_window"
+  if [ ! -x "$sender" ]; then
+    cat >"$sender.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <string.h>
 
-x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open display")
-window = int(sys.argv[1], 0)
-event = Event()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = window
-event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-event.xclient.data[1] = 0  # CurrentTime
-x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-x11.XFlush(display)
-x11.XCloseDisplay(display)
-EOF
+int main(int argc, char** argv) {
+    Display* display = XOpenDisplay(NULL);
+    if (!display || argc < 2) return 1;
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
 }
-
-# e2e_expect <description> <command...>: fails the script when the command fails.
-e2e_expect() {
-  local description=$1
-  shift
-  "$@" || e2e_fail "$description"
+EOF
+    cc -o "$sender" "$sender.c" -lX11 || e2e_fail "cannot build the close-window sender"
+  fi
+  "$sender" "$1" || e2e_fail "cannot send the close request to $1"
 }
