@@ -35,6 +35,23 @@ void toggle(int key, bool& value) {
     if (consume(key)) value = !value;
 }
 
+// Adds the seconds of one step of the frame's own CPU work to a profile field.
+class StepTimer {
+public:
+    explicit StepTimer(double& total) : total_(total), start_(platformCounter()) {}
+    ~StepTimer() {
+        int64_t frequency = 0;
+        if (platformCounterFrequency(&frequency))
+            total_ += static_cast<double>(platformCounter() - start_) / static_cast<double>(frequency);
+    }
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    double& total_;
+    int64_t start_;
+};
+
 // ---------------------------------------------------------------------------------
 // The lighting factors: A or D with +, - or Shift adjusts one of them (A first), and
 // A with D rescales both to sum 1. No clamping: the factors may leave 0 ... 1.
@@ -74,6 +91,8 @@ bool normalizeLightingFactors(Terrain& terrain) {
 // fps of the previous frame. Closes with the overlay, which measures this frame.
 // ---------------------------------------------------------------------------------
 void Scene::drawFrame() {
+    profile = FrameProfile();
+
     // Ctrl+L takes L, so the lighting toggle below does not see it.
     if (held('L') && held(VkControl)) {
         KeyStates['L'] = 0;
@@ -135,6 +154,7 @@ void Scene::drawFrame() {
 
     // T is still down here in the frame that toggles the rotation; the selection reads it.
     if (camera->changed && !held('O')) {
+        StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree);
     }
@@ -145,6 +165,7 @@ void Scene::drawFrame() {
 
     if (fogMode == 2) {
         if (camera->changed && !held('Y')) {
+            StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
             applyFogSpheres(*terrain, camera->position, frustum);
             applyFogLayers(*terrain, camera->position);
@@ -159,6 +180,11 @@ void Scene::drawFrame() {
     drawOverlay();
 }
 
+void Scene::recomputeVertexColors() {
+    StepTimer stepTimer(profile.colors);
+    terrain->computeVertexColors(lightVector);
+}
+
 // ---------------------------------------------------------------------------------
 // drawLitTerrain: turns the light, applies the factor and B commands, and draws the
 // terrain with OpenGL lighting or with the CPU vertex colours. The colours are
@@ -169,15 +195,15 @@ void Scene::drawLitTerrain() {
         lightAngle += LightTurnRate / fps;
         if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
         computeLightVector(lightAngle, lightVector);
-        if (!openGlLighting) terrain->computeVertexColors(lightVector);
+        if (!openGlLighting) recomputeVertexColors();
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
     }
 
-    if (adjustLightingFactors(*terrain, fps) && !openGlLighting) terrain->computeVertexColors(lightVector);
-    if (normalizeLightingFactors(*terrain) && !openGlLighting) terrain->computeVertexColors(lightVector);
+    if (adjustLightingFactors(*terrain, fps) && !openGlLighting) recomputeVertexColors();
+    if (normalizeLightingFactors(*terrain) && !openGlLighting) recomputeVertexColors();
     if (consume('B')) {
         openGlLighting = !openGlLighting;
-        if (!openGlLighting) terrain->computeVertexColors(lightVector);
+        if (!openGlLighting) recomputeVertexColors();
     }
 
     if (openGlLighting) {

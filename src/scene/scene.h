@@ -64,6 +64,7 @@ public:
     void initGlState();
     void drawFrame();
     void drawLitTerrain();  // the frame's lighting step, while lightingOn
+    void recomputeVertexColors();  // the CPU lighting colours for lightVector, timed
     void drawOverlay();  // the frame's last step: timing, statistics, screenshot, help
     void drawHelpPage() const;
     void saveScreenshot() const;
