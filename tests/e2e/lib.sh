@@ -32,7 +32,8 @@ e2e_step() {
 
 e2e_cleanup() {
   if [ -n "$E2E_KVAREL_PID" ] && kill -0 "$E2E_KVAREL_PID" 2>/dev/null; then
-    kill "$E2E_KVAREL_PID" 2>/dev/null || true
+    # It may sit in a message box, where a polite signal is not acted on.
+    kill -KILL "$E2E_KVAREL_PID" 2>/dev/null || true
     wait "$E2E_KVAREL_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_XEV_PID" ] && kill -0 "$E2E_XEV_PID" 2>/dev/null; then
@@ -53,6 +54,8 @@ e2e_init() {
   [ -x "$E2E_KVAREL" ] || e2e_fail "no kvarel binary at $1"
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kvarel-e2e-XXXXXX")
   trap e2e_cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
 }
 
 # e2e_start_display [WxH]: a private Xvfb (default 800x600x24) on a free display
