@@ -1,0 +1,236 @@
+// The array pass gathers per frame only what immediate mode would have sent: indices of
+// the plain cells into the terrain's own vertex, normal and colour arrays, and small
+// arrays of corners for the transition halves and the fog overlay.
+#include "array_pass.h"
+
+#include "render/blending_fog.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// Weights TL, TR, BL, BR of the list's texture for each transition code, as the viewer's
+// walks use them.
+const uint8_t CornerWeights[14][4] = {
+    {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 0, 0, 1},
+    {1, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 1, 1}, {0, 0, 1, 0}, {1, 1, 0, 1},
+    {1, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1},
+};
+const uint8_t HighestCode = 13;
+const float FogGrey = 0.6f;
+const GLfloat MaterialWhite[4] = {1, 1, 1, 1};
+
+bool columnVisible(const std::vector<CellSpan>& spans, int column) {
+    for (const CellSpan& span : spans)
+        if (span.first <= column && column <= span.last) return true;
+    return false;
+}
+
+// Turns the overlay walk's strips into indexed triangles: each pair after the first of
+// a strip closes one cell of two triangles, wound as the strip winds them.
+struct OverlaySink {
+    const Terrain& terrain;
+    int row;
+    std::vector<ArrayPassOverlayVertex>& vertices;
+    std::vector<GLuint>& indices;
+    bool open = false;
+
+    void beginStrip() { open = false; }
+    void endStrip() { open = false; }
+    void pair(int column) {
+        GLuint top = GLuint(vertices.size());
+        int index = row * (terrain.cellsX + 1) + column;
+        push(index);
+        push(index + terrain.cellsX + 1);
+        if (open) {
+            GLuint previous = top - 2;
+            indices.insert(indices.end(), {previous, previous + 1, top, top, previous + 1, top + 1});
+        }
+        open = true;
+    }
+    void push(int index) {
+        const Vec3& v = terrain.vertices[index];
+        vertices.push_back({FogGrey, FogGrey, FogGrey, terrain.fogFactors[index], v.x, v.y, v.z});
+    }
+};
+
+}  // namespace
+
+ArrayPass::ArrayPass(const Terrain& terrain) {
+    texCoords.reserve(size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1) * 2);
+    for (int r = 0; r <= terrain.cellsZ; ++r) {
+        for (int c = 0; c <= terrain.cellsX; ++c) {
+            texCoords.push_back(float(c));
+            texCoords.push_back(-float(r));
+        }
+    }
+    plainIndices.resize(terrain.textureCount);
+}
+
+// One walk over the visible cells sorts them into the textures' index lists.
+void ArrayPass::gatherPlainCells(const Terrain& terrain) {
+    for (auto& list : plainIndices) list.clear();
+    const GLuint stride = GLuint(terrain.cellsX + 1);
+    for (int row = 0; row < terrain.cellsZ; ++row) {
+        const uint8_t* cells = terrain.textureMap + size_t(row) * terrain.cellsX;
+        for (const CellSpan& span : terrain.rowSpans[row]) {
+            for (int k = span.first; k <= span.last; ++k) {
+                if (cells[k] >= terrain.textureCount) continue;
+                GLuint topLeft = GLuint(row) * stride + GLuint(k);
+                GLuint bottomLeft = topLeft + stride;
+                plainIndices[cells[k]].insert(plainIndices[cells[k]].end(),
+                                              {topLeft, bottomLeft, topLeft + 1, topLeft + 1,
+                                               bottomLeft, bottomLeft + 1});
+            }
+        }
+    }
+}
+
+int ArrayPass::drawPlainCells(const Terrain& terrain, ArrayShading shading) {
+    gatherPlainCells(terrain);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vec3), terrain.vertices);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    if (shading == ArrayShading::GlLighting) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, sizeof(Vec3), terrain.normals);
+    }
+    if (shading == ArrayShading::CpuLighting) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, sizeof(ColorRgb), terrain.vertexColors);
+    }
+    int triangles = 0;
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
+        const std::vector<GLuint>& list = plainIndices[texture];
+        if (list.empty()) continue;
+        glDrawElements(GL_TRIANGLES, GLsizei(list.size()), GL_UNSIGNED_INT, list.data());
+        triangles += int(list.size() / 3);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return triangles;
+}
+
+// The visible entries of one half, texture by texture: even codes from the front of
+// every list, odd ones from the back, four corners each.
+void ArrayPass::gatherHalf(const Terrain& terrain, ArrayShading shading, bool additive) {
+    corners.clear();
+    halfStarts.assign(terrain.textureCount + 1, 0);
+    const int stride = terrain.cellsX + 1;
+    auto addCorner = [&](int index, bool weight, float s, float t) {
+        ColorRgb colour = {0, 0, 0};
+        if (weight) colour = shading == ArrayShading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
+        const Vec3& n = terrain.normals[index];
+        const Vec3& v = terrain.vertices[index];
+        corners.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
+    };
+    auto addCell = [&](int row, const TransitionCell& entry) {
+        if (entry.code > HighestCode || !columnVisible(terrain.rowSpans[row], entry.column)) return;
+        const uint8_t* weight = CornerWeights[entry.code];
+        int topLeft = row * stride + entry.column;
+        addCorner(topLeft, weight[0], 0, 1);
+        addCorner(topLeft + stride, weight[2], 0, 0);
+        addCorner(topLeft + 1, weight[1], 1, 1);
+        addCorner(topLeft + stride + 1, weight[3], 1, 0);
+    };
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        halfStarts[texture] = corners.size();
+        for (int row = 0; row < terrain.cellsZ; ++row) {
+            if (terrain.rowSpans[row].empty()) continue;
+            const std::vector<TransitionCell>& list = terrain.transitions[texture * terrain.cellsZ + row];
+            if (!additive) {
+                for (const TransitionCell& entry : list) {
+                    if (entry.code % 2 != 0) break;
+                    addCell(row, entry);
+                }
+            } else {
+                for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+                    if (entry->code % 2 == 0) break;
+                    addCell(row, *entry);
+                }
+            }
+        }
+    }
+    halfStarts[terrain.textureCount] = corners.size();
+}
+
+void ArrayPass::growQuadIndices(size_t quads) {
+    for (GLuint q = GLuint(quadIndices.size() / 6); q < quads; ++q) {
+        GLuint c = q * 4;  // TL, BL, TR, BR as the four-vertex strip sends them
+        quadIndices.insert(quadIndices.end(), {c, c + 1, c + 2, c + 2, c + 1, c + 3});
+    }
+}
+
+// Corner weights reach OpenGL lighting as the colour-tracked front material.
+int ArrayPass::drawHalf(const Terrain& terrain, ArrayShading shading, bool additive) {
+    gatherHalf(terrain, shading, additive);
+    growQuadIndices(corners.size() / 4);
+    if (shading == ArrayShading::GlLighting) {
+        glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, sizeof(Corner), &corners.data()->nx);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Corner), &corners.data()->x);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), &corners.data()->s);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, sizeof(Corner), &corners.data()->r);
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
+        size_t first = halfStarts[texture] / 4;
+        size_t quads = halfStarts[texture + 1] / 4 - first;
+        if (quads == 0) continue;
+        glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, quadIndices.data() + first * 6);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (shading == ArrayShading::GlLighting) {
+        glDisable(GL_COLOR_MATERIAL);
+        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, MaterialWhite);
+    }
+    glColor3f(1, 1, 1);
+    return int(corners.size() / 4) * 2;
+}
+
+// The transitions of the unlit walk are drawn without OpenGL fog, as the viewer does.
+void ArrayPass::drawTerrain(Terrain& terrain, ArrayShading shading) {
+    terrain.trianglesDrawn = drawPlainCells(terrain, shading);
+    bool fogWasOn = glIsEnabled(GL_FOG) == GL_TRUE;
+    if (shading == ArrayShading::Unlit) glDisable(GL_FOG);
+    terrain.trianglesDrawn += drawHalf(terrain, shading, false);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_BLEND);
+    terrain.trianglesDrawn += drawHalf(terrain, shading, true);
+    glDisable(GL_BLEND);
+    if (fogWasOn) glEnable(GL_FOG);
+}
+
+void ArrayPass::drawFogOverlay(Terrain& terrain) {
+    overlayVertices.clear();
+    overlayIndices.clear();
+    for (int row = 0; row < terrain.cellsZ; ++row) {
+        OverlaySink sink{terrain, row, overlayVertices, overlayIndices};
+        terrain.trianglesDrawn += walkFogOverlayRow(terrain, row, sink);
+    }
+    glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    if (!overlayIndices.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(ArrayPassOverlayVertex), &overlayVertices.data()->x);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, sizeof(ArrayPassOverlayVertex), &overlayVertices.data()->r);
+        glDrawElements(GL_TRIANGLES, GLsizei(overlayIndices.size()), GL_UNSIGNED_INT, overlayIndices.data());
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}

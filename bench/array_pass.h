@@ -1,0 +1,56 @@
+// The limit of this GL: the terrain's visible cells, transitions and fog overlay sent
+// with OpenGL 1.1 client vertex arrays and glDrawElements instead of immediate mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl.h"
+
+class Terrain;
+
+enum class ArrayShading { Unlit, GlLighting, CpuLighting };
+
+// A fog-overlay vertex: grey with the vertex's fog factor as alpha.
+struct ArrayPassOverlayVertex {
+    float r, g, b, a;
+    float x, y, z;
+};
+
+// Draws what the viewer's walks draw, from the same rowSpans, transitions and fog
+// factors, with the same GL state, and counts the same triangles.
+class ArrayPass {
+public:
+    explicit ArrayPass(const Terrain& terrain);
+
+    // Plain cells, then the opaque and the additive half; sets trianglesDrawn.
+    void drawTerrain(Terrain& terrain, ArrayShading shading);
+    // The grey blending-fog layer over the visible cells; adds to trianglesDrawn.
+    void drawFogOverlay(Terrain& terrain);
+
+private:
+    // A transition corner as the halves send it.
+    struct Corner {
+        float s, t;
+        float r, g, b;
+        float nx, ny, nz;
+        float x, y, z;
+    };
+
+    // s = column and t = -row: each cell sees the whole texture once, as with the strips'
+    // per-run coordinates, which differ from these only by whole numbers.
+    std::vector<float> texCoords;
+    std::vector<std::vector<GLuint>> plainIndices;  // per texture, reused every frame
+    std::vector<Corner> corners;
+    std::vector<size_t> halfStarts;  // per texture: first corner of its cells
+    std::vector<GLuint> quadIndices;
+    std::vector<ArrayPassOverlayVertex> overlayVertices;
+    std::vector<GLuint> overlayIndices;
+
+    void gatherPlainCells(const Terrain& terrain);
+    int drawPlainCells(const Terrain& terrain, ArrayShading shading);
+    void gatherHalf(const Terrain& terrain, ArrayShading shading, bool additive);
+    int drawHalf(const Terrain& terrain, ArrayShading shading, bool additive);
+    void growQuadIndices(size_t quads);
+};

@@ -1,0 +1,553 @@
+// kvarel-bench: flies a fixed camera path over a data set in a real window and measures
+// every rendering method against the same frames drawn with vertex arrays (the limit)
+// and the same method drawing the whole grid without culling (the naive viewer).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/display_window.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "array_pass.h"
+#include "camera/camera.h"
+#include "octree/visibility.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "render/blending_fog.h"
+#include "scene/scene.h"
+#include "skybox/sky_box.h"
+#include "terrain/terrain.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Options {
+    std::string data = "data";
+    int frames = 200;
+    int warmup = 20;
+    int naiveFrames = 0;  // 0: as many as frames
+    std::string pathFile;
+    std::string csv = "kvarel-bench.csv";
+    std::vector<std::string> methods;  // empty: all
+    std::vector<std::string> rows = {"viewer", "limit", "naive"};
+    int width = 800;
+    int height = 600;
+};
+
+struct Method {
+    const char* id;
+    const char* name;
+    bool lighting;
+    bool openGl;
+    int fogMode;
+    bool skyBox;
+};
+
+const Method Methods[] = {
+    {"unlit", "unlit", false, false, 0, false},
+    {"unlit-glfog", "unlit, OpenGL fog", false, false, 1, false},
+    {"unlit-blendfog", "unlit, blending fog", false, false, 2, false},
+    {"gl", "OpenGL lighting", true, true, 0, false},
+    {"gl-glfog", "OpenGL lighting, OpenGL fog", true, true, 1, false},
+    {"gl-blendfog", "OpenGL lighting, blending fog", true, true, 2, false},
+    {"cpu", "CPU lighting", true, false, 0, false},
+    {"cpu-glfog", "CPU lighting, OpenGL fog", true, false, 1, false},
+    {"cpu-blendfog", "CPU lighting, blending fog", true, false, 2, false},
+    {"gl-skybox", "OpenGL lighting, sky box", true, true, 0, true},
+};
+
+struct Pose {
+    Vec3 position;
+    Vec3 forward;
+    float lightAngle;
+};
+
+// What one row of the table measured.
+struct RowResult {
+    std::string method;
+    std::string row;
+    int frames = 0;
+    double medianMs = 0, p95Ms = 0, fps = 0;
+    double triangles = 0, megaTrianglesPerSecond = 0;
+    double selectionMs = 0, fogMs = 0, colorsMs = 0, cpuShare = 0;
+    double vsLimit = 0, vsNaive = 0;  // 0: no such row
+};
+
+[[noreturn]] void usage(const char* message) {
+    std::fprintf(stderr, "kvarel-bench: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
+                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,naive]\n"
+                 "                    [--size WxH]\n"
+                 "methods:");
+    for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
+    std::fprintf(stderr, "\n");
+    std::exit(2);
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+int positive(const char* text, const char* what) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*end || value < 0 || value > 1000000) usage((std::string("bad number for ") + what).c_str());
+    return int(value);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage(("missing value after " + arg).c_str());
+            return argv[++i];
+        };
+        if (arg == "--data") options.data = value();
+        else if (arg == "--frames") options.frames = std::max(1, positive(value(), "--frames"));
+        else if (arg == "--warmup") options.warmup = positive(value(), "--warmup");
+        else if (arg == "--naive-frames") options.naiveFrames = positive(value(), "--naive-frames");
+        else if (arg == "--path") options.pathFile = value();
+        else if (arg == "--csv") options.csv = value();
+        else if (arg == "--methods") options.methods = splitList(value());
+        else if (arg == "--rows") options.rows = splitList(value());
+        else if (arg == "--size") {
+            if (std::sscanf(value(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
+                options.height < 64)
+                usage("bad --size");
+        } else usage(("unknown option " + arg).c_str());
+    }
+    for (const std::string& id : options.methods) {
+        bool known = std::any_of(std::begin(Methods), std::end(Methods),
+                                 [&](const Method& m) { return id == m.id; });
+        if (!known) usage(("unknown method " + id).c_str());
+    }
+    for (const std::string& row : options.rows) {
+        if (row != "viewer" && row != "limit" && row != "naive") usage(("unknown row " + row).c_str());
+    }
+    if (options.naiveFrames == 0) options.naiveFrames = options.frames;
+    return options;
+}
+
+// ---------------------------------------------------------------------------------
+// The viewer reads data/ relative to its working directory. A fresh temporary
+// directory gets a data/ of links to DIR's files, so the octree cache the viewer may
+// write lands there and DIR is never written; a cache built there is kept in DIR
+// afterwards when DIR had none.
+// ---------------------------------------------------------------------------------
+struct WorkingDirectory {
+    fs::path source;
+    fs::path temporary;
+    fs::path previous;
+
+    bool enter(const std::string& dataDir) {
+        std::error_code error;
+        source = fs::absolute(dataDir, error);
+        if (error || !fs::is_directory(source)) {
+            std::fprintf(stderr, "kvarel-bench: no data directory %s\n", dataDir.c_str());
+            return false;
+        }
+        char pattern[] = "/tmp/kvarel-bench-XXXXXX";
+        if (!mkdtemp(pattern)) return false;
+        temporary = pattern;
+        fs::create_directory(temporary / "data");
+        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+            if (entry.path().filename() == "kvarel.oct.tmp") continue;
+            fs::create_symlink(entry.path(), temporary / "data" / entry.path().filename(), error);
+        }
+        previous = fs::current_path();
+        fs::current_path(temporary);
+        return true;
+    }
+
+    void leave() {
+        if (temporary.empty()) return;
+        std::error_code error;
+        fs::path cache = temporary / "data" / "kvarel.oct";
+        if (fs::is_regular_file(fs::symlink_status(cache, error)) && !fs::exists(source / "kvarel.oct", error))
+            fs::copy_file(cache, source / "kvarel.oct", error);
+        fs::current_path(previous, error);
+        fs::remove_all(temporary, error);
+    }
+};
+
+MessageAnswer printBox(const char* text, const char* caption, MessageIcon, MessageButtons buttons, bool) {
+    std::fprintf(stderr, "kvarel-bench: message box \"%s\": %s\n", caption, text);
+    return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
+}
+
+// ---------------------------------------------------------------------------------
+// The built-in path: one loop around the centre at 0.3 of the smaller world size,
+// three units above the ground, heading along the loop with the view swinging 30
+// degrees in and out and tilting between near ground and the horizon; the light
+// turns once around during the loop.
+// ---------------------------------------------------------------------------------
+std::vector<Pose> builtInPath(const Terrain& terrain, int count) {
+    const float Pi = 3.14159265f;
+    float radius = 0.3f * std::min(terrain.worldSizeX, terrain.worldSizeZ);
+    std::vector<Pose> path;
+    for (int i = 0; i < count; ++i) {
+        float u = float(i) / float(count);
+        float angle = 2 * Pi * u;
+        Vec3 position{radius * std::cos(angle), 0, radius * std::sin(angle)};
+        position.y = terrain.terrainHeightAt(position.x, position.z) + 3;
+        float heading = angle + Pi / 2 + 0.52f * std::sin(4 * Pi * u);
+        float pitch = -0.05f - 0.15f * (1 + std::sin(6 * Pi * u));
+        Vec3 forward{std::cos(heading) * std::cos(pitch), std::sin(pitch), std::sin(heading) * std::cos(pitch)};
+        path.push_back({position, forward, 360 * u});
+    }
+    return path;
+}
+
+// A path file: one pose a line, "x y z fx fy fz light-degrees"; # starts a comment.
+bool readPath(const std::string& file, std::vector<Pose>& path) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        Pose pose{};
+        std::istringstream fields(line);
+        if (!(fields >> pose.position.x >> pose.position.y >> pose.position.z >> pose.forward.x >>
+              pose.forward.y >> pose.forward.z))
+            continue;
+        if (!(fields >> pose.lightAngle)) pose.lightAngle = 0;
+        pose.forward = normalize(pose.forward);
+        path.push_back(pose);
+    }
+    return !path.empty();
+}
+
+void placeCamera(Camera& camera, const Pose& pose) {
+    camera.position = pose.position;
+    camera.forward = pose.forward;
+    camera.right = normalize(cross(pose.forward, {0, 1, 0}));
+    camera.up = cross(camera.right, camera.forward);
+    camera.changed = true;
+}
+
+void applyMethod(Scene& scene, const Method& method) {
+    scene.lightingOn = method.lighting;
+    scene.openGlLighting = method.openGl;
+    scene.fogMode = method.fogMode;
+    if (method.fogMode == 1) glEnable(GL_FOG);
+    else glDisable(GL_FOG);
+    scene.showSkyBox = method.skyBox;
+    scene.collision = false;
+    scene.rotateLight = true;
+    scene.wireframe = false;
+    scene.showNormals = false;
+    scene.cullFace = true;
+    // The colours must match the light before CPU lighting draws with them.
+    if (method.lighting && !method.openGl) scene.terrain->computeVertexColors(scene.lightVector);
+}
+
+// ---------------------------------------------------------------------------------
+// The limit frame: drawFrame's steps with the same selection, light, colours and fog
+// steps, but the terrain and the fog overlay drawn by the array pass. The CPU work is
+// timed around the same calls the viewer makes.
+// ---------------------------------------------------------------------------------
+void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
+    Camera& camera = *scene.camera;
+    Terrain& terrain = *scene.terrain;
+    profile = FrameProfile();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.setPerspective();
+    glLoadIdentity();
+    camera.update(scene.fps);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_CULL_FACE);
+    if (scene.showSkyBox) {
+        glDepthMask(GL_FALSE);
+        glPushMatrix();
+        glTranslatef(camera.position.x, camera.position.y, camera.position.z);
+        scene.skyBox->drawSkyBox();
+        glPopMatrix();
+        glDepthMask(GL_TRUE);
+    }
+    glFogf(GL_FOG_START, scene.clipDistance * 0.6f);
+    glFogf(GL_FOG_END, scene.clipDistance);
+    if (scene.cullFace) glEnable(GL_CULL_FACE);
+
+    if (camera.changed) {
+        Clock::time_point start = Clock::now();
+        scene.frustum.extractPlanes();
+        selectVisibleCells(terrain.octree);
+        profile.selection = secondsSince(start);
+    }
+    if (scene.lightingOn) {
+        if (scene.rotateLight) {
+            scene.lightAngle += 30 / scene.fps;
+            if (scene.lightAngle > 360) scene.lightAngle -= 360;
+            computeLightVector(scene.lightAngle, scene.lightVector);
+            if (!scene.openGlLighting) {
+                Clock::time_point start = Clock::now();
+                terrain.computeVertexColors(scene.lightVector);
+                profile.colors = secondsSince(start);
+            }
+            glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
+        }
+        if (scene.openGlLighting) {
+            const GLfloat diffuse[] = {terrain.diffuse, terrain.diffuse, terrain.diffuse, 1};
+            const GLfloat ambient[] = {terrain.ambient, terrain.ambient, terrain.ambient, 1};
+            glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+            glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
+            glEnable(GL_LIGHTING);
+            pass.drawTerrain(terrain, ArrayShading::GlLighting);
+            glDisable(GL_LIGHTING);
+        } else {
+            pass.drawTerrain(terrain, ArrayShading::CpuLighting);
+        }
+    } else {
+        pass.drawTerrain(terrain, ArrayShading::Unlit);
+    }
+    if (scene.fogMode == 2) {
+        if (camera.changed) {
+            Clock::time_point start = Clock::now();
+            computeFogFactors(terrain, camera.position, scene.clipDistance);
+            applyFogSpheres(terrain, camera.position, scene.frustum);
+            applyFogLayers(terrain, camera.position);
+            profile.fog = secondsSince(start);
+        }
+        pass.drawFogOverlay(terrain);
+    }
+    glColor4f(1, 1, 1, 1);
+    scene.drawOverlay();
+}
+
+// Window messages are handled as the main loop would, except input, so that the key
+// table stays clear. False when the window was closed.
+bool drainMessages() {
+    PlatformMessage message;
+    bool open = true;
+    while (platformPeekMessage(&message)) {
+        if (message.type == MsgQuit) open = false;
+        else if (message.type == MsgSize || message.type == MsgActivate || message.type == MsgClose)
+            windowProc(message.type, message.wParam, message.lParam);
+    }
+    return open;
+}
+
+void resetToWholeGrid(Terrain& terrain) {
+    for (int row = 0; row < terrain.cellsZ; ++row)
+        terrain.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    size_t index = size_t(std::ceil(fraction * double(values.size())));
+    return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
+}
+
+enum class RowKind { Viewer, Limit, Naive };
+
+struct Runner {
+    Scene& scene;
+    ArrayPass& pass;
+    const std::vector<Pose>& path;
+    const Options& options;
+    bool open = true;
+
+    // Flies `frames` poses spread evenly over the path after `warmup` unmeasured ones.
+    RowResult run(const Method& method, RowKind kind, const char* rowName) {
+        int frames = kind == RowKind::Naive ? options.naiveFrames : options.frames;
+        applyMethod(scene, method);
+        if (kind == RowKind::Naive) {
+            KeyStates['O'] = 1;  // no selection: every row keeps the whole grid
+            resetToWholeGrid(*scene.terrain);
+        }
+        std::vector<double> times;
+        double triangles = 0, selection = 0, fog = 0, colors = 0;
+        const int total = options.warmup + frames;
+        for (int i = 0; i < total && open; ++i) {
+            bool measured = i >= options.warmup;
+            int step = measured ? i - options.warmup : i;
+            const Pose& pose = measured ? path[size_t(step) * path.size() / size_t(frames)] : path[size_t(i) % path.size()];
+            placeCamera(*scene.camera, pose);
+            // The frame turns the light by 30 / fps; it lands on the pose's angle.
+            scene.lightAngle = pose.lightAngle - 30 / scene.fps;
+            if (scene.lightAngle < 0) scene.lightAngle += 360;
+            platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+
+            Clock::time_point start = Clock::now();
+            FrameProfile profile;
+            if (kind == RowKind::Limit) {
+                drawLimitFrame(scene, pass, profile);
+            } else {
+                scene.drawFrame();
+                profile = scene.profile;
+            }
+            glFinish();
+            platformSwapBuffers(DeviceContext);
+            double seconds = secondsSince(start);
+            open = drainMessages();
+            if (!measured) continue;
+            times.push_back(seconds);
+            triangles += scene.terrain->trianglesDrawn;
+            selection += profile.selection;
+            fog += profile.fog;
+            colors += profile.colors;
+            if (step % 10 == 0 || step + 1 == frames)
+                std::fprintf(stderr, "\r%-32s %-6s frame %4d/%d  %7.2f ms   ", method.name, rowName, step + 1,
+                             frames, seconds * 1000);
+        }
+        KeyStates['O'] = 0;
+        RowResult result;
+        result.method = method.name;
+        result.row = rowName;
+        result.frames = int(times.size());
+        if (times.empty()) return result;
+        double sum = 0;
+        for (double t : times) sum += t;
+        double n = double(times.size());
+        result.medianMs = percentile(times, 0.5) * 1000;
+        result.p95Ms = percentile(times, 0.95) * 1000;
+        result.fps = n / sum;
+        result.triangles = triangles / n;
+        result.megaTrianglesPerSecond = triangles / sum / 1e6;
+        result.selectionMs = selection / n * 1000;
+        result.fogMs = fog / n * 1000;
+        result.colorsMs = colors / n * 1000;
+        result.cpuShare = (selection + fog + colors) / sum;
+        return result;
+    }
+};
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string ratio(double value) { return value > 0 ? fixed(value, 2) : "-"; }
+
+void printTable(const std::vector<RowResult>& results, const Terrain& terrain, const Options& options) {
+    std::printf("Grid %d x %d cells, %d frames (naive %d) after %d warm-up, window %d x %d, clipping distance "
+                "%.0f, GL: %s\n\n",
+                terrain.cellsX, terrain.cellsZ, options.frames, options.naiveFrames, options.warmup,
+                options.width, options.height, double(ActiveScene->clipDistance),
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("| method | row | median ms | p95 ms | fps | triangles | Mtri/s | selection ms | blending fog ms "
+                "| colours ms | CPU %% | fps / limit | fps / naive |\n");
+    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const RowResult& r : results) {
+        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
+                    r.row.c_str(), fixed(r.medianMs, 2).c_str(), fixed(r.p95Ms, 2).c_str(),
+                    fixed(r.fps, 1).c_str(), r.triangles, fixed(r.megaTrianglesPerSecond, 2).c_str(),
+                    fixed(r.selectionMs, 3).c_str(), fixed(r.fogMs, 3).c_str(), fixed(r.colorsMs, 3).c_str(),
+                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str());
+    }
+    std::fflush(stdout);
+}
+
+bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, const std::string& file) {
+    std::ofstream out(file);
+    if (!out) return false;
+    out << "grid,method,row,frames,median_ms,p95_ms,fps,triangles,mtri_per_s,selection_ms,fog_ms,colors_ms,"
+           "cpu_share_pct,fps_vs_limit,fps_vs_naive\n";
+    std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
+    for (const RowResult& r : results) {
+        out << grid << ",\"" << r.method << "\"," << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
+            << fixed(r.p95Ms, 3) << ',' << fixed(r.fps, 2) << ',' << fixed(r.triangles, 0) << ','
+            << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
+            << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
+            << ',' << fixed(r.vsNaive, 3) << '\n';
+    }
+    return bool(out);
+}
+
+bool wanted(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    std::string csv = fs::absolute(options.csv).string();
+    std::string pathFile = options.pathFile.empty() ? "" : fs::absolute(options.pathFile).string();
+    WorkingDirectory directory;
+    if (!directory.enter(options.data)) return 1;
+
+    platformSetMessageBoxRecorder(printBox);
+    DisplaySettings.width = options.width;
+    DisplaySettings.height = options.height;
+    DisplaySettings.colorbit = 24;
+    DisplaySettings.fullscreen = false;
+    UiLanguage.english = true;
+    std::memset(KeyStates, 0, sizeof KeyStates);
+    std::fprintf(stderr, "kvarel-bench: loading %s\n", directory.source.c_str());
+    if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) {
+        std::fprintf(stderr, "kvarel-bench: the window or the scene could not be made\n");
+        directory.leave();
+        return 1;
+    }
+    Scene& scene = *ActiveScene;
+    Terrain& terrain = *scene.terrain;
+
+    std::vector<Pose> path;
+    if (!pathFile.empty()) {
+        if (!readPath(pathFile, path)) {
+            std::fprintf(stderr, "kvarel-bench: no poses in %s\n", pathFile.c_str());
+            return 1;
+        }
+    } else {
+        path = builtInPath(terrain, options.frames);
+    }
+
+    ArrayPass pass(terrain);
+    Runner runner{scene, pass, path, options};
+    std::vector<RowResult> results;
+    for (const Method& method : Methods) {
+        if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
+        size_t first = results.size();
+        if (wanted(options.rows, "viewer")) results.push_back(runner.run(method, RowKind::Viewer, "viewer"));
+        if (wanted(options.rows, "limit")) results.push_back(runner.run(method, RowKind::Limit, "limit"));
+        if (wanted(options.rows, "naive")) results.push_back(runner.run(method, RowKind::Naive, "naive"));
+        const RowResult* limitRow = nullptr;
+        const RowResult* naiveRow = nullptr;
+        for (size_t i = first; i < results.size(); ++i) {
+            if (results[i].row == "limit") limitRow = &results[i];
+            if (results[i].row == "naive") naiveRow = &results[i];
+        }
+        for (size_t i = first; i < results.size(); ++i) {
+            if (limitRow && limitRow->fps > 0) results[i].vsLimit = results[i].fps / limitRow->fps;
+            if (naiveRow && naiveRow->fps > 0) results[i].vsNaive = results[i].fps / naiveRow->fps;
+        }
+        if (!runner.open) break;
+    }
+    std::fprintf(stderr, "\n");
+
+    printTable(results, terrain, options);
+    bool written = writeCsv(results, terrain, csv);
+    if (!written) std::fprintf(stderr, "kvarel-bench: cannot write %s\n", csv.c_str());
+
+    delete ActiveScene;
+    ActiveScene = nullptr;
+    destroyDisplayWindow();
+    directory.leave();
+    return written && runner.open ? 0 : 1;
+}
