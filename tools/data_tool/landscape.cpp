@@ -6,6 +6,11 @@
 
 namespace {
 
+// Where the noise is read, chosen so that the start pose at the centre of the map
+// stands on a rise above the valley fog, looking across a valley at a snowy range.
+const double StartX = 0.98;
+const double StartZ = 0.14;
+
 // Unshaped relief at a point of the unit square: smooth rolling ground, cut by
 // meandering valleys along the zero lines of a second noise, with ridged ranges
 // rising only where the ground is already high. Fine detail grows with height, so
@@ -45,7 +50,7 @@ std::vector<uint8_t> generateHeightMap(int cells, uint32_t seed)
     double low = 1e300, high = -1e300;
     for (int j = 0; j < samples; ++j) {
         for (int i = 0; i < samples; ++i) {
-            double h = rawRelief(i * extent / cells, j * extent / cells, octaves, seed);
+            double h = rawRelief(i * extent / cells + StartX, j * extent / cells + StartZ, octaves, seed);
             relief[static_cast<size_t>(j) * samples + i] = h;
             if (h < low) low = h;
             if (h > high) high = h;
