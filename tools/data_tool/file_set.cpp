@@ -16,6 +16,8 @@ void FileSet::removeAfterwards(const std::string& name)
     removals_.push_back(name);
 }
 
+namespace {
+
 bool makeDirectories(const std::string& path, std::string& error)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -27,8 +29,6 @@ bool makeDirectories(const std::string& path, std::string& error)
         if (slash == std::string::npos) return true;
     }
 }
-
-namespace {
 
 bool writeWhole(const std::string& path, const std::string& bytes)
 {
@@ -42,6 +42,10 @@ bool writeWhole(const std::string& path, const std::string& bytes)
 
 bool FileSet::commit(std::string& error) const
 {
+    if (directory_.empty()) {
+        error = "no output directory given";
+        return false;
+    }
     if (!makeDirectories(directory_, error)) return false;
     std::vector<std::string> written;
     for (const Entry& entry : entries_) {

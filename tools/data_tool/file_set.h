@@ -24,5 +24,3 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::string> removals_;
 };
-
-bool makeDirectories(const std::string& path, std::string& error);

@@ -99,9 +99,9 @@ bool readPng(FILE* file, GreyImage& image, std::string& error)
 
 // ---- PGM ----
 
-// Reads the header fields of a netpbm file: numbers separated by white space, with
-// comments from '#' to the end of the line.
-bool readHeaderNumber(const std::string& bytes, size_t& at, unsigned& value)
+// Reads the next number of a netpbm file's text: numbers are separated by white
+// space, and comments run from '#' to the end of the line.
+bool readTextNumber(const std::string& bytes, size_t& at, unsigned& value)
 {
     for (;;) {
         while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
@@ -126,8 +126,8 @@ bool readPgm(const std::string& bytes, GreyImage& image, std::string& error)
     const bool text = bytes[1] == '2';
     size_t at = 2;
     unsigned width = 0, height = 0, maxValue = 0;
-    if (!readHeaderNumber(bytes, at, width) || !readHeaderNumber(bytes, at, height) ||
-        !readHeaderNumber(bytes, at, maxValue)) {
+    if (!readTextNumber(bytes, at, width) || !readTextNumber(bytes, at, height) ||
+        !readTextNumber(bytes, at, maxValue)) {
         error = "bad or truncated PGM header";
         return false;
     }
@@ -150,7 +150,7 @@ bool readPgm(const std::string& bytes, GreyImage& image, std::string& error)
     for (size_t k = 0; k < count; ++k) {
         unsigned value = 0;
         if (text) {
-            if (!readHeaderNumber(bytes, at, value)) {
+            if (!readTextNumber(bytes, at, value)) {
                 error = "truncated PGM file";
                 return false;
             }

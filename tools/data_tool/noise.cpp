@@ -53,25 +53,6 @@ double corner2(int ix, int iy, double dx, double dy, uint32_t seed)
     return gradients().x[g] * dx + gradients().y[g] * dy;
 }
 
-// The twelve cube-edge directions of classic 3-D gradient noise.
-double corner3(int ix, int iy, int iz, double dx, double dy, double dz, uint32_t seed)
-{
-    switch (hashValue(ix, iy, iz, seed) % 12) {
-    case 0: return dx + dy;
-    case 1: return -dx + dy;
-    case 2: return dx - dy;
-    case 3: return -dx - dy;
-    case 4: return dx + dz;
-    case 5: return -dx + dz;
-    case 6: return dx - dz;
-    case 7: return -dx - dz;
-    case 8: return dy + dz;
-    case 9: return -dy + dz;
-    case 10: return dy - dz;
-    default: return -dy - dz;
-    }
-}
-
 }  // namespace
 
 uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
@@ -106,23 +87,6 @@ double gradientNoise2(double x, double y, uint32_t seed, int periodX, int period
     return mix(mix(n00, n10, u), mix(n01, n11, u), v) * 1.41421356;
 }
 
-double gradientNoise3(double x, double y, double z, uint32_t seed)
-{
-    double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy), z0 = static_cast<int>(fz);
-    double dx = x - fx, dy = y - fy, dz = z - fz;
-    double u = fade(dx), v = fade(dy), w = fade(dz);
-    double layer[2];
-    for (int k = 0; k < 2; ++k) {
-        double n00 = corner3(x0, y0, z0 + k, dx, dy, dz - k, seed);
-        double n10 = corner3(x0 + 1, y0, z0 + k, dx - 1, dy, dz - k, seed);
-        double n01 = corner3(x0, y0 + 1, z0 + k, dx, dy - 1, dz - k, seed);
-        double n11 = corner3(x0 + 1, y0 + 1, z0 + k, dx - 1, dy - 1, dz - k, seed);
-        layer[k] = mix(mix(n00, n10, u), mix(n01, n11, u), v);
-    }
-    return mix(layer[0], layer[1], w);
-}
-
 double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed)
 {
     double sum = 0, amplitude = 1, norm = 0;
@@ -136,20 +100,6 @@ double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed
         amplitude *= gain;
         x *= 2;
         y *= 2;
-    }
-    return sum / norm;
-}
-
-double fractalNoise3(double x, double y, double z, int octaves, double gain, uint32_t seed)
-{
-    double sum = 0, amplitude = 1, norm = 0;
-    for (int k = 0; k < octaves; ++k) {
-        sum += amplitude * gradientNoise3(x + 5.7 * k, y - 3.1 * k, z + 11.9 * k, seed + k);
-        norm += amplitude;
-        amplitude *= gain;
-        x *= 2;
-        y *= 2;
-        z *= 2;
     }
     return sum / norm;
 }

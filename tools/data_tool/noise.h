@@ -12,13 +12,11 @@ double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed);
 // Gradient noise in about [-1, 1] on a unit lattice. A period above 0 wraps the
 // lattice in that direction, which makes the noise tile every `period` units.
 double gradientNoise2(double x, double y, uint32_t seed, int periodX = 0, int periodY = 0);
-double gradientNoise3(double x, double y, double z, uint32_t seed);
 
 // Sum of octaves, each at twice the frequency and `gain` times the amplitude of the
-// previous one, normalised to about [-1, 1]. The plane version turns every octave by
-// its own angle so that no lattice direction builds up.
+// previous one, normalised to about [-1, 1]. Every octave is turned by its own angle
+// so that no lattice direction builds up.
 double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed);
-double fractalNoise3(double x, double y, double z, int octaves, double gain, uint32_t seed);
 
 // Fractal noise over the unit square that tiles with period 1: octave k runs on a
 // lattice of `baseFrequency` x 2^k cells wrapped at its own size.
