@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Regenerates the README's picture gallery in docs/gallery/: the viewer runs on the
+# shipped data/ on a private virtual display, from its start pose, and every method is
+# switched on with its keys and saved with S (the viewer's own TGA screenshots,
+# converted to PNG). The help page is not part of a TGA screenshot, so that picture is
+# taken from the display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+bash scripts/setup.sh
+command -v convert >/dev/null || { [ "$(id -u)" -eq 0 ] && apt-get install -y -qq imagemagick; }
+cmake -S . -B build >/dev/null
+cmake --build build --target kvarel -j "$(nproc)" >/dev/null
+
+source tests/e2e/lib.sh
+e2e_init build/kvarel "$repo"
+e2e_start_display 800x600
+e2e_make_scratch
+e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
+out="$repo/docs/gallery"
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+e2e_start_kvarel
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+sleep 2
+
+press() { e2e_hold_key "$1" 0.3; sleep 0.5; }
+
+# shot <name>: S writes the next screenNN.tga; it becomes docs/gallery/<name>.png.
+shot() {
+  local before after tga
+  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
+  press s
+  for _ in $(seq 50); do
+    after=$(ls "$E2E_RUN" | grep -c '^screen' || true)
+    [ "$after" -gt "$before" ] && break
+    sleep 0.1
+  done
+  tga=$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)
+  sleep 0.3
+  convert "$tga" -auto-orient "$out/$1.png"  # TGA rows run bottom to top
+  echo "$1.png"
+}
+
+press t                       # the light stands still, so every picture has the same light
+press f                       # blending fog -> no fog
+shot opengl_lighting
+press b; shot cpu_lighting; press b
+press l; shot unlit; press l
+press f; shot opengl_fog      # no fog -> OpenGL fog
+press f; shot blending_fog    # OpenGL fog -> blending fog
+press v; shot sky_box; press v
+press p; shot wireframe; press p
+e2e_key_down q; sleep 0.5; shot octree_cubes; e2e_key_up q; sleep 0.3
+press n; shot normal_vectors; press n
+e2e_key_down h; sleep 0.8
+import -window root -crop 800x600+0+0 "$out/help_page.png"
+e2e_key_up h
+echo help_page.png
+e2e_key_down Escape
+e2e_wait_exit 60
+e2e_key_up Escape
