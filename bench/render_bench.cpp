@@ -1,152 +1,92 @@
-// The blending fog's three computing steps and the overlay's strip walk on the shipped
-// terrain seen from the start pose, built without GL from data/height_map.raw.
+// The blending fog's CPU work on synthetic fractal grids of 256 and 1024 cells a side:
+// its three computing steps and the overlay's strip walk (without GL, through a
+// counting sink), for the cells seen from the start pose and for the whole grid.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include "octree/frustum.h"
-#include "octree/octree.h"
-#include "octree/visibility.h"
+#include "bench_grid.h"
 #include "render/blending_fog.h"
-#include "scene/scene.h"
-#include "terrain/terrain.h"
 
 namespace {
 
-// The shipped description: 256 x 256 cells over 256 x 256 units, height step 0.2.
-const int Cells = 256;
-const float WorldSize = 256;
-const float HeightScale = 0.2f;
-const float ClipDistance = 100;  // the Scene's start value
-const float Pi = 3.14159265f;
+using namespace benchgrid;
 
-std::string dataPath(const char* name) {
-    const char* source = std::getenv("KVAREL_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/data/" + name;
-}
-
-// A column-major gluPerspective(45, 4 / 3, 0.1, far).
-void perspective(float far, float* m) {
-    const float near = 0.1f, f = 1.0f / std::tan(22.5f * Pi / 180.0f), aspect = 800.0f / 600.0f;
-    for (int i = 0; i < 16; ++i) m[i] = 0;
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (far + near) / (near - far);
-    m[11] = -1;
-    m[14] = 2 * far * near / (near - far);
-}
-
-struct StartPose {
-    std::unique_ptr<Terrain> terrain = std::make_unique<Terrain>();
+// Arguments: grid size, and 0 for the cells in view from the start pose with the start
+// clipping distance, 1 for the whole grid (what a viewer without culling processes).
+struct FogView {
+    Terrain& terrain;
     Frustum frustum;
-    Vec3 eye{0, 0, 8};
+    Vec3 eye;
 
-    StartPose() {
-        Terrain& t = *terrain;
-        t.heightMapSizeX = t.heightMapSizeZ = Cells + 1;
-        t.heightMap = new uint8_t[(Cells + 1) * (Cells + 1)]();
-        if (FILE* file = std::fopen(dataPath("height_map.raw").c_str(), "rb")) {
-            if (std::fread(t.heightMap, 1, (Cells + 1) * (Cells + 1), file) == 0)
-                std::fprintf(stderr, "height map unreadable: flat terrain\n");
-            std::fclose(file);
-        }
-        t.cellsX = t.cellsZ = t.textureMapSizeX = t.textureMapSizeZ = Cells;
-        t.worldSizeX = t.worldSizeZ = WorldSize;
-        t.heightScale = HeightScale;
-        t.buildVertices(-WorldSize / 2, WorldSize, -WorldSize / 2, WorldSize);
-        t.createRowSpans();
-        t.createFogVolumes();
-
-        // The start pose looks along -z from one unit above the ground at (0, 8).
-        eye.y = t.terrainHeightAt(eye.x, eye.z) + 1;
-        float projection[16], view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -eye.x, -eye.y, -eye.z, 1};
-        perspective(ClipDistance, projection);
-        frustum.extractPlanesFrom(projection, view);
-        ActiveFrustum = &frustum;
-        t.octree = createRoot(t.vertices, t.rowSpans, t.octreeCubeSize(), Cells, Cells);
-        subdivide(t.octree);
-        selectVisibleCells(t.octree);
+    explicit FogView(const benchmark::State& state) : terrain(builtTerrain(int(state.range(0)))) {
+        eye = selectPose(terrain, frustum, 0).eye;
+        if (state.range(1) == 1) selectWholeGrid(terrain);
     }
+    ~FogView() { ActiveFrustum = nullptr; }
 
-    int visibleCells() const {
-        int cells = 0;
-        for (int row = 0; row < terrain->cellsZ; ++row)
-            for (const CellSpan& span : terrain->rowSpans[row]) cells += span.last - span.first + 1;
-        return cells;
+    void computeAll() {
+        computeFogFactors(terrain, eye, ClipDistance);
+        applyFogSpheres(terrain, eye, frustum);
+        applyFogLayers(terrain, eye);
     }
 };
 
-// Argument 0: the cells in view from the start pose; 1: the whole grid, as before the
-// first selection.
-StartPose& pose(const benchmark::State& state) {
-    static StartPose startView;
-    static StartPose wholeGrid;
-    static bool wholeGridReset = false;
-    if (state.range(0) == 0) return startView;
-    if (!wholeGridReset) {
-        for (int row = 0; row < Cells; ++row) wholeGrid.terrain->rowSpans[row] = {{0, Cells - 1}};
-        wholeGridReset = true;
-    }
-    return wholeGrid;
+void addCounters(benchmark::State& state, const Terrain& terrain) {
+    state.counters["cells"] = double(visibleCells(terrain));
 }
 
 void BM_ComputeFogFactors(benchmark::State& state) {
-    StartPose& p = pose(state);
-    for (auto _ : state) computeFogFactors(*p.terrain, p.eye, ClipDistance);
+    FogView view(state);
+    for (auto _ : state) computeFogFactors(view.terrain, view.eye, ClipDistance);
+    addCounters(state, view.terrain);
 }
-BENCHMARK(BM_ComputeFogFactors)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyFogSpheres(benchmark::State& state) {
-    StartPose& p = pose(state);
-    for (auto _ : state) applyFogSpheres(*p.terrain, p.eye, p.frustum);
+    FogView view(state);
+    for (auto _ : state) applyFogSpheres(view.terrain, view.eye, view.frustum);
+    addCounters(state, view.terrain);
 }
-BENCHMARK(BM_ApplyFogSpheres)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyFogLayers(benchmark::State& state) {
-    StartPose& p = pose(state);
-    for (auto _ : state) applyFogLayers(*p.terrain, p.eye);
+    FogView view(state);
+    for (auto _ : state) applyFogLayers(view.terrain, view.eye);
+    addCounters(state, view.terrain);
 }
-BENCHMARK(BM_ApplyFogLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// What a frame with a moved camera costs the CPU before the overlay is drawn.
+// The three steps together: what a frame with a moved camera spends before the overlay.
 void BM_BlendingFogSteps(benchmark::State& state) {
-    StartPose& p = pose(state);
-    for (auto _ : state) {
-        computeFogFactors(*p.terrain, p.eye, ClipDistance);
-        applyFogSpheres(*p.terrain, p.eye, p.frustum);
-        applyFogLayers(*p.terrain, p.eye);
-    }
-    state.counters["visibleCells"] = p.visibleCells();
+    FogView view(state);
+    for (auto _ : state) view.computeAll();
+    addCounters(state, view.terrain);
 }
-BENCHMARK(BM_BlendingFogSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 struct CountingSink {
-    int strips = 0;
-    int pairs = 0;
+    long strips = 0;
+    long pairs = 0;
     void beginStrip() { ++strips; }
     void pair(int) { ++pairs; }
     void endStrip() {}
 };
 
 void BM_FogOverlayWalk(benchmark::State& state) {
-    StartPose& p = pose(state);
-    computeFogFactors(*p.terrain, p.eye, ClipDistance);
-    applyFogSpheres(*p.terrain, p.eye, p.frustum);
-    applyFogLayers(*p.terrain, p.eye);
-    CountingSink sink;
+    FogView view(state);
+    view.computeAll();
     int triangles = 0;
     for (auto _ : state) {
+        CountingSink sink;
         triangles = 0;
-        for (int row = 0; row < p.terrain->cellsZ; ++row)
-            triangles += walkFogOverlayRow(*p.terrain, row, sink);
-        benchmark::DoNotOptimize(triangles);
+        for (int row = 0; row < view.terrain.cellsZ; ++row) triangles += walkFogOverlayRow(view.terrain, row, sink);
+        benchmark::DoNotOptimize(sink);
     }
     state.counters["triangles"] = triangles;
+    addCounters(state, view.terrain);
 }
-BENCHMARK(BM_FogOverlayWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+#define FOG_BENCHMARK(name) \
+    BENCHMARK(name)->ArgsProduct({{256, 1024}, {0, 1}})->ArgNames({"cells", "whole"})->Unit(benchmark::kMicrosecond)
+FOG_BENCHMARK(BM_ComputeFogFactors);
+FOG_BENCHMARK(BM_ApplyFogSpheres);
+FOG_BENCHMARK(BM_ApplyFogLayers);
+FOG_BENCHMARK(BM_BlendingFogSteps);
+FOG_BENCHMARK(BM_FogOverlayWalk);
 
 }  // namespace

@@ -1,101 +1,120 @@
-// Terrain load timings on a generated 256 x 256 data set: the whole load with the octree
-// cache present and without it, and the single build steps.
-
+// Terrain build steps on synthetic fractal grids: the description file with its height
+// map and texture intervals, vertices, normals, vertex colours and transitions, and the
+// memory a fully built terrain holds, at 256, 1024 and 4096 cells a side.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <string>
 
-#include "octree/octree.h"
-#include "octree/octree_file.h"
-#include "scene/scene.h"
-#include "terrain/terrain.h"
+#include "bench_grid.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace benchgrid;
 
-// Rolling hills of 257 x 257 samples, three textures by height, no texture images (so no
-// GL context is needed), in a scratch folder that becomes the working directory.
-void prepareDataSet() {
-    static bool ready = false;
-    if (ready) return;
-    fs::path dir = fs::temp_directory_path() / "kvarel-terrain-bench";
-    fs::create_directories(dir / "data");
-    fs::current_path(dir);
-    std::string heights;
-    for (int j = 0; j < 257; j++)
-        for (int i = 0; i < 257; i++)
-            heights += char(int(127.5 + 60 * std::sin(i * 0.05) + 60 * std::cos(j * 0.07)));
-    std::ofstream(dir / "data/h.raw", std::ios::binary) << heights;
-    std::ofstream(dir / "data/kvarel.txt") << "TERRAIN_SETTING\n512\n512\n256\n256\n100\n0.5\n"
-                                              "HEIGHT_MAP\ndata/h.raw\n257\n257\n0\n"
-                                              "TEXTURE_INTERVAL\n80-0\n160-1\n255-2\nEND\n"
-                                              "TEXTURE\n2\nEND\n"
-                                              "ENDFILE\n";
-    ready = true;
+// A description of the synthetic grid with its raw height map, both in the scratch
+// folder; the texture section names no images, so no GL context is needed.
+std::string writeDescription(int cells) {
+    std::filesystem::path folder = scratchFolder() / std::to_string(cells);
+    std::filesystem::create_directories(folder);
+    std::filesystem::path heights = folder / "heights.raw";
+    std::vector<uint8_t> samples = fractalHeights(cells);
+    std::ofstream(heights, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()), samples.size());
+    std::filesystem::path description = folder / "kvarel.txt";
+    std::ofstream out(description);
+    out << "TERRAIN_SETTING\n" << cells << "\n" << cells << "\n" << cells << "\n" << cells << "\n100\n"
+        << heightScaleFor(cells) << "\nHEIGHT_MAP\n" << heights.string() << "\n" << cells + 1 << "\n"
+        << cells + 1 << "\n0\nTEXTURE\n4\nEND\nTEXTURE_INTERVAL\n";
+    for (const Band& band : Bands) out << band.upper << "-" << band.texture << "\n";
+    out << "END\nENDFILE\n";
+    return description.string();
 }
 
-void BM_LoadWithCache(benchmark::State& state) {
-    prepareDataSet();
-    { Terrain warmUp("data/kvarel.txt"); }  // writes the cache
-    for (auto _ : state) {
-        Terrain terrain("data/kvarel.txt");
-        benchmark::DoNotOptimize(terrain.octree);
-    }
-    if (SceneFailed) state.SkipWithError("the load failed");
-}
-BENCHMARK(BM_LoadWithCache)->Unit(benchmark::kMillisecond);
-
-void BM_LoadWithoutCache(benchmark::State& state) {
-    prepareDataSet();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove("data/kvarel.oct");
-        state.ResumeTiming();
-        Terrain terrain("data/kvarel.txt");
-        benchmark::DoNotOptimize(terrain.octree);
-    }
-    if (SceneFailed) state.SkipWithError("the load failed");
-}
-BENCHMARK(BM_LoadWithoutCache)->Unit(benchmark::kMillisecond);
-
-// The steps one by one on a terrain that holds the description's data.
-void BM_BuildSteps(benchmark::State& state) {
-    prepareDataSet();
-    const float light[3] = {-0.5477226f, 0.8366600f, 0.0f};
+void BM_ReadDescriptionFile(benchmark::State& state) {
+    int cells = int(state.range(0));
+    std::string path = writeDescription(cells);
     for (auto _ : state) {
         Terrain terrain;
-        terrain.readDescriptionFile("data/kvarel.txt");
-        terrain.buildVertices(-256, 512, -256, 512);
-        terrain.vertexColors = new ColorRgb[257 * 257];
-        terrain.buildNormals();
-        terrain.computeVertexColors(light);
-        terrain.createRowSpans();
-        terrain.transitions = new std::vector<TransitionCell>[3 * 256];
-        terrain.buildTransitions();
-        terrain.createFogVolumes();
-        benchmark::DoNotOptimize(terrain.fogFactors);
+        if (!terrain.readDescriptionFile(path.c_str()) || !terrain.textureMap) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(terrain.textureMap);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(cells + 1) * (cells + 1));
+}
+BENCHMARK(BM_ReadDescriptionFile)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_BuildVertices(benchmark::State& state) {
+    Terrain terrain;
+    describe(terrain, int(state.range(0)));
+    for (auto _ : state) {
+        delete[] terrain.vertices;
+        buildVertices(terrain);
+        benchmark::DoNotOptimize(terrain.vertices);
     }
 }
-BENCHMARK(BM_BuildSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVertices)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-void BM_ComputeVertexColors(benchmark::State& state) {
-    prepareDataSet();
+void BM_BuildNormals(benchmark::State& state) {
     Terrain terrain;
-    terrain.readDescriptionFile("data/kvarel.txt");
-    terrain.buildVertices(-256, 512, -256, 512);
-    terrain.vertexColors = new ColorRgb[257 * 257];
-    terrain.buildNormals();
-    const float light[3] = {-0.5477226f, 0.8366600f, 0.0f};
+    describe(terrain, int(state.range(0)));
+    buildVertices(terrain);
     for (auto _ : state) {
-        terrain.computeVertexColors(light);
+        delete[] terrain.normals;
+        terrain.buildNormals();
+        benchmark::DoNotOptimize(terrain.normals);
+    }
+}
+BENCHMARK(BM_BuildNormals)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// What CPU lighting costs in every frame in which the light turns.
+void BM_ComputeVertexColors(benchmark::State& state) {
+    Terrain terrain;
+    int cells = int(state.range(0));
+    describe(terrain, cells);
+    buildVertices(terrain);
+    terrain.buildNormals();
+    terrain.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
+    for (auto _ : state) {
+        terrain.computeVertexColors(LoadLight);
         benchmark::DoNotOptimize(terrain.vertexColors[0]);
     }
+    state.counters["vertices"] = double(cells + 1) * (cells + 1);
 }
-BENCHMARK(BM_ComputeVertexColors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeVertexColors)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The step rewrites the texture map, so every run starts again from the banded map.
+void BM_BuildTransitions(benchmark::State& state) {
+    Terrain terrain;
+    int cells = int(state.range(0));
+    describe(terrain, cells);
+    const std::vector<uint8_t> banded(terrain.textureMap, terrain.textureMap + size_t(cells) * cells);
+    terrain.transitions = new std::vector<TransitionCell>[size_t(terrain.textureCount) * cells];
+    size_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(terrain.textureMap, banded.data(), banded.size());
+        for (size_t i = 0; i < size_t(terrain.textureCount) * cells; ++i) terrain.transitions[i].clear();
+        state.ResumeTiming();
+        terrain.buildTransitions();
+    }
+    for (size_t i = 0; i < size_t(terrain.textureCount) * cells; ++i) entries += terrain.transitions[i].size();
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_BuildTransitions)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Not a timing: the bytes of a fully built terrain (octree made, fog volumes placed) and
+// the process's peak resident size, which is per grid size when the size runs alone.
+void BM_TerrainMemory(benchmark::State& state) {
+    int cells = int(state.range(0));
+    Terrain terrain;
+    buildAll(terrain, cells);
+    for (auto _ : state) benchmark::DoNotOptimize(terrain.vertices);
+    TerrainBytes bytes = countBytes(terrain);
+    const double MiB = 1024.0 * 1024.0;
+    state.counters["grids_MiB"] = bytes.grids / MiB;
+    state.counters["lists_MiB"] = bytes.lists / MiB;
+    state.counters["octree_MiB"] = bytes.octree / MiB;
+    state.counters["total_MiB"] = bytes.total() / MiB;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_TerrainMemory)->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
