@@ -85,6 +85,7 @@ struct RowResult {
     double medianMs = 0, p95Ms = 0, fps = 0;
     double triangles = 0, megaTrianglesPerSecond = 0;
     double selectionMs = 0, fogMs = 0, colorsMs = 0, cpuShare = 0;
+    double submitMs = 0, finishMs = 0, swapMs = 0;  // medians of the frame's three parts
     double vsLimit = 0, vsNaive = 0;  // 0: no such row
 };
 
@@ -364,6 +365,49 @@ double percentile(std::vector<double> values, double fraction) {
 
 enum class RowKind { Viewer, Limit, Naive };
 
+const char* rowName(RowKind kind) {
+    switch (kind) {
+        case RowKind::Viewer: return "viewer";
+        case RowKind::Limit: return "limit";
+        default: return "naive";
+    }
+}
+
+// The frames of one row and what they measured.
+struct RowSamples {
+    std::vector<double> times, submits, finishes, swaps;
+    double triangles = 0, selection = 0, fog = 0, colors = 0;
+
+    RowResult result(const Method& method, RowKind kind) const {
+        RowResult r;
+        r.method = method.name;
+        r.row = rowName(kind);
+        r.frames = int(times.size());
+        if (times.empty()) return r;
+        double sum = 0;
+        for (double t : times) sum += t;
+        double n = double(times.size());
+        r.medianMs = percentile(times, 0.5) * 1000;
+        r.p95Ms = percentile(times, 0.95) * 1000;
+        r.submitMs = percentile(submits, 0.5) * 1000;
+        r.finishMs = percentile(finishes, 0.5) * 1000;
+        r.swapMs = percentile(swaps, 0.5) * 1000;
+        r.fps = n / sum;
+        r.triangles = triangles / n;
+        r.megaTrianglesPerSecond = triangles / sum / 1e6;
+        r.selectionMs = selection / n * 1000;
+        r.fogMs = fog / n * 1000;
+        r.colorsMs = colors / n * 1000;
+        r.cpuShare = (selection + fog + colors) / sum;
+        return r;
+    }
+};
+
+// ---------------------------------------------------------------------------------
+// The rows of one method are flown together, pose by pose (viewer, limit, and at
+// every few poses the naive viewer), so that a change in the machine's load reaches
+// all of them alike and their ratios stay fair.
+// ---------------------------------------------------------------------------------
 struct Runner {
     Scene& scene;
     ArrayPass& pass;
@@ -371,68 +415,65 @@ struct Runner {
     const Options& options;
     bool open = true;
 
-    // Flies `frames` poses spread evenly over the path after `warmup` unmeasured ones.
-    RowResult run(const Method& method, RowKind kind, const char* rowName) {
-        int frames = kind == RowKind::Naive ? options.naiveFrames : options.frames;
-        applyMethod(scene, method);
+    // One frame of the given row at a pose; its time covers drawing, glFinish and swap.
+    void frame(RowKind kind, const Pose& pose, RowSamples* samples) {
         if (kind == RowKind::Naive) {
             KeyStates['O'] = 1;  // no selection: every row keeps the whole grid
             resetToWholeGrid(*scene.terrain);
         }
-        std::vector<double> times;
-        double triangles = 0, selection = 0, fog = 0, colors = 0;
-        const int total = options.warmup + frames;
-        for (int i = 0; i < total && open; ++i) {
-            bool measured = i >= options.warmup;
-            int step = measured ? i - options.warmup : i;
-            const Pose& pose = measured ? path[size_t(step) * path.size() / size_t(frames)] : path[size_t(i) % path.size()];
-            placeCamera(*scene.camera, pose);
-            // The frame turns the light by 30 / fps; it lands on the pose's angle.
-            scene.lightAngle = pose.lightAngle - 30 / scene.fps;
-            if (scene.lightAngle < 0) scene.lightAngle += 360;
-            platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+        placeCamera(*scene.camera, pose);
+        // The frame turns the light by 30 / fps; it lands on the pose's angle.
+        scene.lightAngle = pose.lightAngle - 30 / scene.fps;
+        if (scene.lightAngle < 0) scene.lightAngle += 360;
+        platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
 
-            Clock::time_point start = Clock::now();
-            FrameProfile profile;
-            if (kind == RowKind::Limit) {
-                drawLimitFrame(scene, pass, profile);
-            } else {
-                scene.drawFrame();
-                profile = scene.profile;
-            }
-            glFinish();
-            platformSwapBuffers(DeviceContext);
-            double seconds = secondsSince(start);
-            open = drainMessages();
-            if (!measured) continue;
-            times.push_back(seconds);
-            triangles += scene.terrain->trianglesDrawn;
-            selection += profile.selection;
-            fog += profile.fog;
-            colors += profile.colors;
-            if (step % 10 == 0 || step + 1 == frames)
-                std::fprintf(stderr, "\r%-32s %-6s frame %4d/%d  %7.2f ms   ", method.name, rowName, step + 1,
-                             frames, seconds * 1000);
+        Clock::time_point start = Clock::now();
+        FrameProfile profile;
+        if (kind == RowKind::Limit) {
+            drawLimitFrame(scene, pass, profile);
+        } else {
+            scene.drawFrame();
+            profile = scene.profile;
         }
+        double submitted = secondsSince(start);
+        glFinish();
+        double finished = secondsSince(start);
+        platformSwapBuffers(DeviceContext);
+        double seconds = secondsSince(start);
         KeyStates['O'] = 0;
-        RowResult result;
-        result.method = method.name;
-        result.row = rowName;
-        result.frames = int(times.size());
-        if (times.empty()) return result;
-        double sum = 0;
-        for (double t : times) sum += t;
-        double n = double(times.size());
-        result.medianMs = percentile(times, 0.5) * 1000;
-        result.p95Ms = percentile(times, 0.95) * 1000;
-        result.fps = n / sum;
-        result.triangles = triangles / n;
-        result.megaTrianglesPerSecond = triangles / sum / 1e6;
-        result.selectionMs = selection / n * 1000;
-        result.fogMs = fog / n * 1000;
-        result.colorsMs = colors / n * 1000;
-        result.cpuShare = (selection + fog + colors) / sum;
-        return result;
+        open = drainMessages() && open;
+        if (!samples) return;
+        samples->times.push_back(seconds);
+        samples->submits.push_back(submitted);
+        samples->finishes.push_back(finished - submitted);
+        samples->swaps.push_back(seconds - finished);
+        samples->triangles += scene.terrain->trianglesDrawn;
+        samples->selection += profile.selection;
+        samples->fog += profile.fog;
+        samples->colors += profile.colors;
+    }
+
+    std::vector<RowResult> run(const Method& method, const std::vector<RowKind>& kinds) {
+        applyMethod(scene, method);
+        for (int i = 0; i < options.warmup && open; ++i) {
+            for (RowKind kind : kinds) frame(kind, path[size_t(i) % path.size()], nullptr);
+        }
+        RowSamples samples[3];
+        const int frames = options.frames;
+        const int naiveEvery = std::max(1, frames / std::max(1, options.naiveFrames));
+        for (int step = 0; step < frames && open; ++step) {
+            const Pose& pose = path[size_t(step) * path.size() / size_t(frames)];
+            for (RowKind kind : kinds) {
+                if (kind == RowKind::Naive && step % naiveEvery != 0) continue;
+                frame(kind, pose, &samples[int(kind)]);
+            }
+            if (step % 10 == 0 || step + 1 == frames)
+                std::fprintf(stderr, "\r%-32s pose %4d/%d  viewer %7.2f ms   ", method.name, step + 1, frames,
+                             samples[0].times.empty() ? 0.0 : samples[0].times.back() * 1000);
+        }
+        std::vector<RowResult> results;
+        for (RowKind kind : kinds) results.push_back(samples[int(kind)].result(method, kind));
+        return results;
     }
 };
 
@@ -467,14 +508,15 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
     std::ofstream out(file);
     if (!out) return false;
     out << "grid,method,row,frames,median_ms,p95_ms,fps,triangles,mtri_per_s,selection_ms,fog_ms,colors_ms,"
-           "cpu_share_pct,fps_vs_limit,fps_vs_naive\n";
+           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms\n";
     std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
     for (const RowResult& r : results) {
         out << grid << ",\"" << r.method << "\"," << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
             << fixed(r.p95Ms, 3) << ',' << fixed(r.fps, 2) << ',' << fixed(r.triangles, 0) << ','
             << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
             << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
-            << ',' << fixed(r.vsNaive, 3) << '\n';
+            << ',' << fixed(r.vsNaive, 3) << ',' << fixed(r.submitMs, 3) << ',' << fixed(r.finishMs, 3) << ','
+            << fixed(r.swapMs, 3) << '\n';
     }
     return bool(out);
 }
@@ -521,22 +563,24 @@ int main(int argc, char** argv) {
     ArrayPass pass(terrain);
     Runner runner{scene, pass, path, options};
     std::vector<RowResult> results;
+    std::vector<RowKind> kinds;
+    if (wanted(options.rows, "viewer")) kinds.push_back(RowKind::Viewer);
+    if (wanted(options.rows, "limit")) kinds.push_back(RowKind::Limit);
+    if (wanted(options.rows, "naive")) kinds.push_back(RowKind::Naive);
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
-        size_t first = results.size();
-        if (wanted(options.rows, "viewer")) results.push_back(runner.run(method, RowKind::Viewer, "viewer"));
-        if (wanted(options.rows, "limit")) results.push_back(runner.run(method, RowKind::Limit, "limit"));
-        if (wanted(options.rows, "naive")) results.push_back(runner.run(method, RowKind::Naive, "naive"));
+        std::vector<RowResult> rows = runner.run(method, kinds);
         const RowResult* limitRow = nullptr;
         const RowResult* naiveRow = nullptr;
-        for (size_t i = first; i < results.size(); ++i) {
-            if (results[i].row == "limit") limitRow = &results[i];
-            if (results[i].row == "naive") naiveRow = &results[i];
+        for (const RowResult& row : rows) {
+            if (row.row == "limit") limitRow = &row;
+            if (row.row == "naive") naiveRow = &row;
         }
-        for (size_t i = first; i < results.size(); ++i) {
-            if (limitRow && limitRow->fps > 0) results[i].vsLimit = results[i].fps / limitRow->fps;
-            if (naiveRow && naiveRow->fps > 0) results[i].vsNaive = results[i].fps / naiveRow->fps;
+        for (RowResult& row : rows) {
+            if (limitRow && limitRow->fps > 0) row.vsLimit = row.fps / limitRow->fps;
+            if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
         }
+        results.insert(results.end(), rows.begin(), rows.end());
         if (!runner.open) break;
     }
     std::fprintf(stderr, "\n");
