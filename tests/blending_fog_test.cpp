@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "octree/frustum.h"
 #include "platform/gl.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
@@ -280,21 +281,17 @@ TEST(FogOverlay, DrawsGreyWithTheFactorAsAlphaAndCountsTriangles) {
     auto terrain = makeOverlayRow({1, 2, 3, 4});
     for (int i = 0; i < 14; ++i) terrain->vertices[i] = {100.0f * (i % 7) + 50, 100.0f * (i / 7) + 50, 0};
     terrain->trianglesDrawn = 5;
-    static GLfloat buffer[4096];
-    glFeedbackBuffer(4096, GL_3D_COLOR, buffer);
-    glRenderMode(GL_FEEDBACK);
-    drawFogOverlay(*terrain);
-    int size = glRenderMode(GL_RENDER);
+    std::vector<FeedbackPrimitive> drawn = captureFeedback([&] { drawFogOverlay(*terrain); });
     EXPECT_EQ(terrain->trianglesDrawn, 11);
-    ASSERT_EQ(size, 6 * (2 + 3 * 7));
-    for (int i = 0; i < size; i += 2 + 3 * 7) {
-        ASSERT_EQ(buffer[i], GL_POLYGON_TOKEN);
-        for (int v = 0; v < 3; ++v) {
-            const GLfloat* vertex = buffer + i + 2 + 7 * v;
-            EXPECT_NEAR(vertex[3], 0.6f, 1e-6);
-            float column = (vertex[0] - 50) / 100;
+    ASSERT_EQ(drawn.size(), 6u);
+    for (const FeedbackPrimitive& polygon : drawn) {
+        ASSERT_EQ(polygon.token, GL_POLYGON_TOKEN);
+        ASSERT_EQ(polygon.vertices.size(), 3u);
+        for (const FeedbackVertex& vertex : polygon.vertices) {
+            EXPECT_NEAR(vertex.r, 0.6f, 1e-6);
+            float column = (vertex.x - 50) / 100;
             bool clearColumn = column > 0.5f && column < 4.5f;
-            EXPECT_NEAR(vertex[6], clearColumn ? 1.0f : 0.5f, 1e-6);
+            EXPECT_NEAR(vertex.a, clearColumn ? 1.0f : 0.5f, 1e-6);
         }
     }
     EXPECT_FALSE(glIsEnabled(GL_BLEND));

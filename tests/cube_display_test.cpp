@@ -13,6 +13,7 @@
 #include "octree/octree.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 
 namespace {
@@ -25,24 +26,15 @@ struct Segment {
 
 // Runs `draw` in feedback mode and returns the line segments that reached OpenGL.
 std::vector<Segment> captureLines(const std::function<void()>& draw) {
-    std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    int size = glRenderMode(GL_RENDER);
     std::vector<Segment> segments;
-    for (int i = 0; i < size;) {
-        int token = static_cast<int>(buffer[i++]);
-        if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN) {
-            ADD_FAILURE() << "unexpected feedback token " << token;
+    for (const FeedbackPrimitive& line : captureFeedback(draw)) {
+        if (line.token != GL_LINE_TOKEN && line.token != GL_LINE_RESET_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << line.token;
             break;
         }
-        Segment segment;
-        for (int k = 0; k < 3; ++k) segment.from[k] = buffer[i + k];
-        for (int k = 0; k < 3; ++k) segment.color[k] = buffer[i + 3 + k];
-        for (int k = 0; k < 3; ++k) segment.to[k] = buffer[i + 7 + k];
-        segments.push_back(segment);
-        i += 14;
+        const FeedbackVertex& from = line.vertices[0];
+        const FeedbackVertex& to = line.vertices[1];
+        segments.push_back({{from.x, from.y, from.z}, {to.x, to.y, to.z}, {from.r, from.g, from.b}});
     }
     return segments;
 }

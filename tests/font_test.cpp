@@ -11,6 +11,7 @@
 
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,17 +42,13 @@ struct Corner {
 
 // The distinct corners of every polygon drawn, in drawing order (a quad may come
 // back split into triangles, so shared corners are kept once).
-std::vector<Corner> feedbackCorners(const std::vector<GLfloat>& buffer, int count) {
+template <typename Draw>
+std::vector<Corner> drawnCorners(Draw draw) {
     std::vector<Corner> corners;
-    for (int i = 0; i < count;) {
-        if (buffer[i] != GL_POLYGON_TOKEN) {
-            ++i;
-            continue;
-        }
-        int vertices = int(buffer[i + 1]);
-        i += 2;
-        for (int v = 0; v < vertices; ++v, i += 11) {  // x y z, r g b a, s t r q
-            Corner c = {buffer[i], buffer[i + 1], buffer[i + 7], buffer[i + 8]};
+    for (const FeedbackPrimitive& primitive : captureFeedback(draw)) {
+        if (primitive.token != GL_POLYGON_TOKEN) continue;
+        for (const FeedbackVertex& v : primitive.vertices) {
+            Corner c = {v.x, v.y, v.s, v.t};
             bool known = false;
             for (const Corner& k : corners)
                 known = known || (std::fabs(k.x - c.x) < 1e-3f && std::fabs(k.y - c.y) < 1e-3f);
@@ -59,17 +56,6 @@ std::vector<Corner> feedbackCorners(const std::vector<GLfloat>& buffer, int coun
         }
     }
     return corners;
-}
-
-template <typename Draw>
-std::vector<Corner> drawnCorners(Draw draw) {
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    int count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflow";
-    return feedbackCorners(buffer, count);
 }
 
 // The four corners of one glyph quad at (x, y) of the given size, with glyph n's cell.

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 #include "text/bitmap_font.h"
 
@@ -41,23 +42,11 @@ struct Vertex {
 
 // Every polygon drawn, as its list of vertices (x, y in window pixels, colour).
 std::vector<std::vector<Vertex>> drawnPolygons(const LoadingScreen& screen) {
-    std::vector<GLfloat> buffer(1 << 16);
-    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    screen.redraw();
-    int count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflow";
     std::vector<std::vector<Vertex>> polygons;
-    for (int i = 0; i < count;) {
-        if (buffer[i] != GL_POLYGON_TOKEN) {
-            ++i;
-            continue;
-        }
-        int vertices = int(buffer[i + 1]);
-        i += 2;
+    for (const FeedbackPrimitive& primitive : captureFeedback([&] { screen.redraw(); })) {
+        if (primitive.token != GL_POLYGON_TOKEN) continue;
         std::vector<Vertex> polygon;
-        for (int v = 0; v < vertices; ++v, i += 7)  // x y z, r g b a
-            polygon.push_back({buffer[i], buffer[i + 1], buffer[i + 3], buffer[i + 4], buffer[i + 5]});
+        for (const FeedbackVertex& v : primitive.vertices) polygon.push_back({v.x, v.y, v.r, v.g, v.b});
         polygons.push_back(polygon);
     }
     return polygons;

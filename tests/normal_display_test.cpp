@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
@@ -40,19 +41,14 @@ struct Segment {
 };
 
 std::vector<Segment> capture(const Terrain& terrain) {
-    static GLfloat buffer[4096];
-    glFeedbackBuffer(4096, GL_3D_COLOR, buffer);
-    glRenderMode(GL_FEEDBACK);
-    drawNormals(terrain);
-    int size = glRenderMode(GL_RENDER);
     std::vector<Segment> segments;
-    for (int i = 0; i < size; i += 1 + 2 * 7) {
-        EXPECT_TRUE(buffer[i] == GL_LINE_TOKEN || buffer[i] == GL_LINE_RESET_TOKEN) << buffer[i];
-        const GLfloat* from = buffer + i + 1;
-        const GLfloat* to = from + 7;
-        segments.push_back({static_cast<int>(std::lround((from[0] - 5) / 10)),
-                            static_cast<int>(std::lround((from[1] - 5) / 10)), to[1] - from[1],
-                            from[3], from[4], from[5]});
+    for (const FeedbackPrimitive& line : captureFeedback([&] { drawNormals(terrain); })) {
+        EXPECT_TRUE(line.token == GL_LINE_TOKEN || line.token == GL_LINE_RESET_TOKEN) << line.token;
+        const FeedbackVertex& from = line.vertices[0];
+        const FeedbackVertex& to = line.vertices[1];
+        segments.push_back({static_cast<int>(std::lround((from.x - 5) / 10)),
+                            static_cast<int>(std::lround((from.y - 5) / 10)), to.y - from.y,
+                            from.r, from.g, from.b});
     }
     return segments;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 
 namespace {
@@ -316,11 +317,7 @@ TEST_F(SkyBoxTest, FaceIsDrawnAsStripOfCornersOneZeroTwoThree) {
     glLoadIdentity();
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
-    GLfloat buffer[256];
-    glFeedbackBuffer(256, GL_3D_COLOR_TEXTURE, buffer);
-    glRenderMode(GL_FEEDBACK);
-    sky->drawSkyBox();
-    int size = glRenderMode(GL_RENDER);
+    std::vector<FeedbackPrimitive> drawn = captureFeedback([&] { sky->drawSkyBox(); });
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     // Corner (x, y, s, t); the strip 1, 0, 2, 3 gives the triangles (1, 0, 2) and
     // (0, 2, 3), the second sent with its first two corners swapped to keep the winding.
@@ -329,17 +326,16 @@ TEST_F(SkyBoxTest, FaceIsDrawnAsStripOfCornersOneZeroTwoThree) {
     };
     const Corner c0{100, 100, 0, 0}, c1{300, 100, 1, 0}, c2{300, 200, 1, 1}, c3{100, 200, 0, 1};
     const std::vector<std::array<Corner, 3>> expected = {{c1, c0, c2}, {c2, c0, c3}};
-    ASSERT_EQ(size, 4 * (2 + 3 * 11));  // two faces of two triangles
+    ASSERT_EQ(drawn.size(), 4u);  // two faces of two triangles
     for (int triangle = 0; triangle < 4; ++triangle) {
-        const GLfloat* token = buffer + triangle * 35;
-        ASSERT_EQ(token[0], GL_POLYGON_TOKEN);
-        ASSERT_EQ(token[1], 3);
+        ASSERT_EQ(drawn[triangle].token, GL_POLYGON_TOKEN);
+        ASSERT_EQ(drawn[triangle].vertices.size(), 3u);
         for (int i = 0; i < 3; ++i) {
-            const GLfloat* v = token + 2 + 11 * i;
+            const FeedbackVertex& v = drawn[triangle].vertices[i];
             const Corner& corner = expected[triangle % 2][i];
-            EXPECT_TRUE(v[0] == corner.x && v[1] == corner.y && v[7] == corner.s && v[8] == corner.t)
-                << "triangle " << triangle << " vertex " << i << " at " << v[0] << "," << v[1]
-                << " s " << v[7] << " t " << v[8];
+            EXPECT_TRUE(v.x == corner.x && v.y == corner.y && v.s == corner.s && v.t == corner.t)
+                << "triangle " << triangle << " vertex " << i << " at " << v.x << "," << v.y
+                << " s " << v.s << " t " << v.t;
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include "app/shell.h"
 #include "platform/gl.h"
+#include "support/feedback.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
@@ -50,32 +51,24 @@ std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount)
     return terrain;
 }
 
-struct FeedbackVertex {
+struct DrawnVertex {
     int column, row;
     float red, green, blue;
     float s, t;
 };
-using Triangle = std::array<FeedbackVertex, 3>;
+using Triangle = std::array<DrawnVertex, 3>;
 
 std::vector<Triangle> capture(const std::function<void()>& draw) {
-    static GLfloat buffer[1 << 16];
-    glFeedbackBuffer(sizeof buffer / sizeof buffer[0], GL_3D_COLOR_TEXTURE, buffer);
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    int size = glRenderMode(GL_RENDER);
-    EXPECT_GE(size, 0) << "feedback buffer overflow";
     std::vector<Triangle> triangles;
-    for (int i = 0; i < size;) {
-        EXPECT_EQ(buffer[i], GL_POLYGON_TOKEN);
-        EXPECT_EQ(buffer[i + 1], 3);
-        if (buffer[i] != GL_POLYGON_TOKEN || buffer[i + 1] != 3) break;
-        i += 2;
+    for (const FeedbackPrimitive& polygon : captureFeedback(draw)) {
+        EXPECT_EQ(polygon.token, GL_POLYGON_TOKEN);
+        EXPECT_EQ(polygon.vertices.size(), 3u);
+        if (polygon.token != GL_POLYGON_TOKEN || polygon.vertices.size() != 3) break;
         Triangle triangle;
-        for (FeedbackVertex& v : triangle) {
-            const GLfloat* f = buffer + i;  // x y z, r g b a, s t r q
-            v = {static_cast<int>(std::lround((f[0] - 5) / 10)),
-                 static_cast<int>(std::lround((f[1] - 5) / 10)), f[3], f[4], f[5], f[7], f[8]};
-            i += 11;
+        for (int k = 0; k < 3; ++k) {
+            const FeedbackVertex& f = polygon.vertices[k];
+            triangle[k] = {static_cast<int>(std::lround((f.x - 5) / 10)),
+                           static_cast<int>(std::lround((f.y - 5) / 10)), f.r, f.g, f.b, f.s, f.t};
         }
         triangles.push_back(triangle);
     }
@@ -242,7 +235,7 @@ TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto triangles = capture([&] { drawTerrainCpuLighting(*terrain); });
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
-        for (const FeedbackVertex& v : tri)
+        for (const DrawnVertex& v : tri)
             EXPECT_FLOAT_EQ(v.red, terrain->vertexColors[v.row * 4 + v.column].r);
 }
 
@@ -316,7 +309,7 @@ struct CornerColours {
 CornerColours cornerColours(const std::vector<Triangle>& triangles, size_t first) {
     CornerColours colours{-1, -1, -1, -1};
     for (size_t i = first; i < first + 2; ++i) {
-        for (const FeedbackVertex& v : triangles[i]) {
+        for (const DrawnVertex& v : triangles[i]) {
             bool left = v.column == 3, top = v.row == 0;
             float& slot = top ? (left ? colours.topLeft : colours.topRight)
                               : (left ? colours.bottomLeft : colours.bottomRight);

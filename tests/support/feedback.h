@@ -1,0 +1,26 @@
+// GL feedback-mode capture for the tests: runs a draw in feedback mode and reads the
+// buffer back as the points, lines, polygons and raster positions that reached OpenGL.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/gl.h"
+
+// One vertex as feedback reports it: window position, colour and texture coordinates.
+struct FeedbackVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float s, t;
+};
+
+// One feedback entry: its token (GL_POLYGON_TOKEN, GL_LINE_TOKEN, ...) and its vertices
+// (none for a pass-through marker).
+struct FeedbackPrimitive {
+    GLfloat token;
+    std::vector<FeedbackVertex> vertices;
+};
+
+// Runs `draw` in GL_3D_COLOR_TEXTURE feedback mode and returns what it sent, in order.
+// An overflowing buffer or an unknown token is reported as a test failure.
+std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw);
