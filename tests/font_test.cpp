@@ -11,30 +11,11 @@
 
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
 
 namespace {
-
-// A 32 x 32 24-bit BMP, 2 x 2 pixels per glyph cell, all grey.
-std::string fontBmp() {
-    const int size = 32;
-    const int pixelBytes = size * size * 3;
-    std::string file = "BM";
-    auto putU32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) file += char(v >> (8 * i));
-    };
-    putU32(54 + pixelBytes);
-    putU32(0);
-    putU32(54);
-    putU32(40);
-    putU32(size);
-    putU32(size);
-    putU32(1 | (24 << 16));
-    for (int i = 0; i < 6; ++i) putU32(0);
-    file += std::string(pixelBytes, char(128));
-    return file;
-}
 
 struct Corner {
     float x, y, s, t;
@@ -86,7 +67,7 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        dir.write("data/font.bmp", fontBmp());
+        dir.write("data/font.bmp", greyBmp(32, 32, 128));
         glViewport(0, 0, 800, 600);
         glEnable(GL_TEXTURE_2D);
     }

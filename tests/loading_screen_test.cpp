@@ -12,29 +12,12 @@
 #include "app/settings.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
 #include "text/bitmap_font.h"
 
 namespace {
-
-// A 16 x 16 24-bit BMP, one pixel per glyph cell.
-std::string fontBmp() {
-    std::string file = "BM";
-    auto putU32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) file += char(v >> (8 * i));
-    };
-    putU32(54 + 16 * 16 * 3);
-    putU32(0);
-    putU32(54);
-    putU32(40);
-    putU32(16);
-    putU32(16);
-    putU32(1 | (24 << 16));
-    for (int i = 0; i < 6; ++i) putU32(0);
-    file += std::string(16 * 16 * 3, char(255));
-    return file;
-}
 
 struct Vertex {
     float x, y, r, g, b;
@@ -82,7 +65,7 @@ protected:
         DisplaySettings.width = 800;
         DisplaySettings.height = 600;
         DisplaySettings.fullscreen = false;
-        dir.write("data/font.bmp", fontBmp());
+        dir.write("data/font.bmp", greyBmp(16, 16, 255));
         bool failed = true;
         font = new BitmapFont("data/font.bmp", failed);
         ASSERT_FALSE(failed);

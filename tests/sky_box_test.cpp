@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
 
@@ -48,30 +48,6 @@ std::string withCrlf(const std::string& text) {
         result += c;
     }
     return result;
-}
-
-void put32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-
-// A 2 x 2 24-bit BMP file.
-std::string tinyBmp() {
-    std::string out = "BM";
-    put32(out, 54 + 16);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, 2);
-    put32(out, 2);
-    put16(out, 1);
-    put16(out, 24);
-    for (uint32_t v : {0u, 16u, 0u, 0u, 0u, 0u}) put32(out, v);
-    for (int row = 0; row < 2; ++row) out += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
-    return out;
 }
 
 class SkyBoxTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
@@ -54,29 +55,6 @@ struct DescriptionFixture : ::testing::Test {
 
 int CallsToFail = -1;
 bool FailChosenCall() { return CallsToFail-- == 0; }
-
-// A 2 x 2 24-bit BMP file.
-std::string tinyBmp() {
-    std::string file = "BM";
-    auto put32 = [&file](uint32_t v) {
-        for (int i = 0; i < 4; i++) file += char((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&file](uint16_t v) {
-        file += char(v & 0xFF);
-        file += char(v >> 8);
-    };
-    put32(54 + 16);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(2);
-    put32(2);
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; i++) put32(0);
-    for (int row = 0; row < 2; row++) file += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
-    return file;
-}
 
 }  // namespace
 

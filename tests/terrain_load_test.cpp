@@ -12,36 +12,13 @@
 #include "octree/octree.h"
 #include "octree/octree_file.h"
 #include "scene/scene.h"
+#include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
 
 namespace {
-
-// A 24-bit BMP of width x height black pixels.
-std::string blackBmp(int width, int height) {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::string file = "BM";
-    auto put32 = [&file](uint32_t v) {
-        for (int i = 0; i < 4; i++) file += char((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&file](uint16_t v) {
-        file += char(v & 0xFF);
-        file += char(v >> 8);
-    };
-    put32(54 + rowBytes * height);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(width);
-    put32(height);
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; i++) put32(0);
-    file += std::string(size_t(rowBytes) * height, '\0');
-    return file;
-}
 
 // 8 x 4 cells over a 9 x 5 height map rising along x; two textures split by height, one
 // of them a real image; the texture map generated from intervals.
@@ -50,7 +27,7 @@ void writeDataSet(const ScratchDir& dir) {
     for (int r = 0; r < 5; r++)
         for (int c = 0; c < 9; c++) heights += char(c * 30);
     dir.write("data/h.raw", heights);
-    dir.write("data/ground.bmp", blackBmp(2, 2));
+    dir.write("data/ground.bmp", greyBmp(2, 2, 0));
     dir.write("data/kvarel.txt",
               "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.5\n"
               "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n"
@@ -78,7 +55,7 @@ struct LoadFixture : ::testing::Test {
         MaxCellsPerLeaf = 100;
         UiLanguage.english = true;
         writeDataSet(dir);
-        dir.write("font.bmp", blackBmp(16, 16));
+        dir.write("font.bmp", greyBmp(16, 16, 0));
         bool failed = false;
         font = new BitmapFont("font.bmp", failed);
         ASSERT_FALSE(failed);
