@@ -15,28 +15,10 @@
 #include "octree/octree.h"
 #include "octree/octree_file.h"
 #include "scene/scene.h"
+#include "support/octree_grid.h"
 #include "support/test_support.h"
 
 namespace {
-
-struct Grid {
-    int cellsX;
-    int cellsZ;
-    std::vector<Vec3> vertices;
-    std::vector<std::vector<CellSpan>> rowSpans;
-
-    Grid(int columns, int rows, bool flat = false) : cellsX(columns), cellsZ(rows), rowSpans(rows) {
-        for (int r = 0; r <= rows; ++r) {
-            for (int c = 0; c <= columns; ++c) {
-                float height = flat ? 0.0f : 3.0f + 2.5f * std::sin(c * 0.7f) * std::cos(r * 0.45f);
-                vertices.push_back({c - columns / 2.0f, height, r - rows / 2.0f});
-            }
-        }
-    }
-    float edge() const { return static_cast<float>(std::max(cellsX, cellsZ)); }
-    OctreeNode* root(float rootEdge) { return createRoot(vertices.data(), rowSpans.data(), rootEdge, cellsX, cellsZ); }
-    OctreeNode* root() { return root(edge()); }
-};
 
 // Frees the tree whatever state a read left it in.
 struct Tree {
@@ -128,7 +110,7 @@ protected:
 }  // namespace
 
 TEST_F(OctreeFileTest, BytesOfAOneCellTree) {
-    Grid grid(1, 1, true);
+    Grid grid(1, 1, flat);
     std::string bytes = writeBuilt(grid);
     // The cell's corners all lie in the lower half of the root cube, one per octant.
     Bytes expected;

@@ -11,34 +11,14 @@
 #include <vector>
 
 #include "octree/octree.h"
+#include "octree/octree_file.h"
 #include "scene/scene.h"
+#include "support/octree_grid.h"
 #include "support/test_support.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
 
 namespace {
-
-// A centred vertex grid with unit spacing and the row lists the octree context names.
-struct Grid {
-    int cellsX;
-    int cellsZ;
-    std::vector<Vec3> vertices;
-    std::vector<std::vector<CellSpan>> rowSpans;
-
-    Grid(int columns, int rows, const std::function<float(int, int)>& height)
-        : cellsX(columns), cellsZ(rows), rowSpans(rows) {
-        for (int r = 0; r <= rows; ++r) {
-            for (int c = 0; c <= columns; ++c)
-                vertices.push_back({c - columns / 2.0f, height(c, r), r - rows / 2.0f});
-        }
-    }
-    float edge() const { return static_cast<float>(std::max(cellsX, cellsZ)); }
-    OctreeNode* root(float rootEdge) { return createRoot(vertices.data(), rowSpans.data(), rootEdge, cellsX, cellsZ); }
-    OctreeNode* root() { return root(edge()); }
-};
-
-float flat(int, int) { return 0.0f; }
-float hills(int c, int r) { return 3.0f + 2.5f * std::sin(c * 0.7f) * std::cos(r * 0.45f); }
 
 class OctreeTest : public ::testing::Test {
 protected:
@@ -77,12 +57,6 @@ void forEachNode(const OctreeNode* node, const std::function<void(const OctreeNo
     for (const OctreeNode* child : node->children) {
         if (child) forEachNode(child, visit);
     }
-}
-
-int nodeTotal(const OctreeNode* root) {
-    int count = 0;
-    forEachNode(root, [&](const OctreeNode*) { ++count; });
-    return count;
 }
 
 }  // namespace
@@ -133,7 +107,7 @@ TEST_F(OctreeTest, RootIsSplitEvenWhenSmall) {
             EXPECT_EQ(child->subdivided, 0);
         }
     }
-    EXPECT_EQ(ActiveOctree.nodeCounter, nodeTotal(root) - 1);
+    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
 }
 
 // On a 2 x 2 grid of edge 2 the middle vertex lies on both vertical dividing planes, so
@@ -223,14 +197,14 @@ TEST_F(OctreeTest, FinishedTreeInvariants) {
     });
     EXPECT_GT(leaves, 8);
     EXPECT_EQ(reached.size(), 40u * 24u);
-    EXPECT_EQ(ActiveOctree.nodeCounter, nodeTotal(root) - 1);
+    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
 }
 
 TEST_F(OctreeTest, NodeCountIsExpectedForTheDefaultGrid) {
     Grid grid(256, 256, hills);
     OctreeNode* root = built(grid);
     EXPECT_EQ(ActiveOctree.expectedNodeTotal, 3206);
-    EXPECT_EQ(ActiveOctree.nodeCounter, nodeTotal(root) - 1);
+    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
 }
 
 // The first split, redone cell by cell with addCell: same children, same runs.
@@ -324,7 +298,7 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
 
     Grid big(256, 256, hills);
     OctreeNode* root = built(big);
-    int made = nodeTotal(root) - 1;
+    int made = countNodes(root) - 1;
     int step = 3206 / 100;
     int shown = made / step * step;
     EXPECT_EQ(screen.lines[1], std::to_string(shown));
@@ -335,7 +309,7 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
     // The estimate for a small grid is 100, so every node shows.
     Grid small(4, 4, flat);
     OctreeNode* second = built(small);
-    int madeAgain = nodeTotal(second) - 1;
+    int madeAgain = countNodes(second) - 1;
     EXPECT_EQ(screen.lines[1], std::to_string(madeAgain));
     EXPECT_FLOAT_EQ(screen.progress, madeAgain / 100.0f);
 
