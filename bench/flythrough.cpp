@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/display_window.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -60,15 +62,15 @@ struct Method {
 
 const Method Methods[] = {
     {"unlit", "unlit", false, false, 0, false},
-    {"unlit-glfog", "unlit, OpenGL fog", false, false, 1, false},
-    {"unlit-blendfog", "unlit, blending fog", false, false, 2, false},
+    {"unlit-glfog", "unlit + OpenGL fog", false, false, 1, false},
+    {"unlit-blendfog", "unlit + blending fog", false, false, 2, false},
     {"gl", "OpenGL lighting", true, true, 0, false},
-    {"gl-glfog", "OpenGL lighting, OpenGL fog", true, true, 1, false},
-    {"gl-blendfog", "OpenGL lighting, blending fog", true, true, 2, false},
+    {"gl-glfog", "OpenGL lighting + OpenGL fog", true, true, 1, false},
+    {"gl-blendfog", "OpenGL lighting + blending fog", true, true, 2, false},
     {"cpu", "CPU lighting", true, false, 0, false},
-    {"cpu-glfog", "CPU lighting, OpenGL fog", true, false, 1, false},
-    {"cpu-blendfog", "CPU lighting, blending fog", true, false, 2, false},
-    {"gl-skybox", "OpenGL lighting, sky box", true, true, 0, true},
+    {"cpu-glfog", "CPU lighting + OpenGL fog", true, false, 1, false},
+    {"cpu-blendfog", "CPU lighting + blending fog", true, false, 2, false},
+    {"gl-skybox", "OpenGL lighting + sky box", true, true, 0, true},
 };
 
 struct Pose {
@@ -155,8 +157,8 @@ Options parseOptions(int argc, char** argv) {
 // ---------------------------------------------------------------------------------
 // The viewer reads data/ relative to its working directory. A fresh temporary
 // directory gets a data/ of links to DIR's files, so the octree cache the viewer may
-// write lands there and DIR is never written; a cache built there is kept in DIR
-// afterwards when DIR had none.
+// write lands there (written beside the link and renamed over it) and DIR is never
+// written.
 // ---------------------------------------------------------------------------------
 struct WorkingDirectory {
     fs::path source;
@@ -186,9 +188,6 @@ struct WorkingDirectory {
     void leave() {
         if (temporary.empty()) return;
         std::error_code error;
-        fs::path cache = temporary / "data" / "kvarel.oct";
-        if (fs::is_regular_file(fs::symlink_status(cache, error)) && !fs::exists(source / "kvarel.oct", error))
-            fs::copy_file(cache, source / "kvarel.oct", error);
         fs::current_path(previous, error);
         fs::remove_all(temporary, error);
     }
@@ -408,6 +407,15 @@ struct RowSamples {
 // every few poses the naive viewer), so that a change in the machine's load reaches
 // all of them alike and their ratios stay fair.
 // ---------------------------------------------------------------------------------
+// The progress line is rewritten in place on a terminal; a log gets one line per method.
+const bool Interactive = isatty(2) != 0;
+
+double lastFrameMs(const RowSamples* samples) {
+    for (int kind = 0; kind < 3; ++kind)
+        if (!samples[kind].times.empty()) return samples[kind].times.back() * 1000;
+    return 0;
+}
+
 struct Runner {
     Scene& scene;
     ArrayPass& pass;
@@ -467,9 +475,10 @@ struct Runner {
                 if (kind == RowKind::Naive && step % naiveEvery != 0) continue;
                 frame(kind, pose, &samples[int(kind)]);
             }
-            if (step % 10 == 0 || step + 1 == frames)
-                std::fprintf(stderr, "\r%-32s pose %4d/%d  viewer %7.2f ms   ", method.name, step + 1, frames,
-                             samples[0].times.empty() ? 0.0 : samples[0].times.back() * 1000);
+            bool last = step + 1 == frames;
+            if ((Interactive && step % 10 == 0) || last)
+                std::fprintf(stderr, "%s%-32s pose %4d/%d  last frame %7.2f ms%s", Interactive ? "\r" : "",
+                             method.name, step + 1, frames, lastFrameMs(samples), Interactive ? "   " : "\n");
         }
         std::vector<RowResult> results;
         for (RowKind kind : kinds) results.push_back(samples[int(kind)].result(method, kind));
@@ -511,7 +520,7 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
            "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms\n";
     std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
     for (const RowResult& r : results) {
-        out << grid << ",\"" << r.method << "\"," << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
+        out << grid << ',' << r.method << ',' << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
             << fixed(r.p95Ms, 3) << ',' << fixed(r.fps, 2) << ',' << fixed(r.triangles, 0) << ','
             << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
             << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
@@ -583,7 +592,7 @@ int main(int argc, char** argv) {
         results.insert(results.end(), rows.begin(), rows.end());
         if (!runner.open) break;
     }
-    std::fprintf(stderr, "\n");
+    if (Interactive) std::fprintf(stderr, "\n");
 
     printTable(results, terrain, options);
     bool written = writeCsv(results, terrain, csv);
