@@ -1,5 +1,5 @@
 // Image loading: JPEG and BMP files under data/ decoded into RGB images (bottom row
-// first) and turned into mipmapped textures.
+// first) and uploaded as GL textures, mipmapped or (for the font) level 0 only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@ struct RgbImage {
 };
 
 void freeImage(RgbImage* image);
+
+// Sends the image to the bound texture, level 0 only or every mipmap level, with the
+// unpack alignment at 1 while it does (image rows carry no padding), then restored.
+void uploadRgbImage(const RgbImage& image, bool mipmapped);
 
 // 1 on success, the new texture left bound; 0 on failure, textureName untouched.
 int loadTexture(const char* name, unsigned& textureName, bool repeat);

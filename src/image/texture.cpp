@@ -41,12 +41,7 @@ int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureN
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // image rows carry no padding
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB8, image->width, image->height, GL_RGB,
-                      GL_UNSIGNED_BYTE, image->pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    uploadRgbImage(*image, true);
     freeImage(image);
     return 1;
 }
@@ -57,6 +52,19 @@ void freeImage(RgbImage* image) {
     if (!image) return;
     std::free(image->pixels);
     delete image;
+}
+
+void uploadRgbImage(const RgbImage& image, bool mipmapped) {
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (mipmapped)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB8, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE,
+                          image.pixels);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     image.pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 int loadTexture(const char* name, unsigned& textureName, bool repeat) {
