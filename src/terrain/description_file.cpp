@@ -35,10 +35,19 @@ bool rejectDescription() {
     return false;
 }
 
-// A file shorter than stated leaves the missing samples at 0.
-void readRawMap(FILE* file, uint8_t* map, size_t size) {
+// Reads `size` samples from the open file into a new map and closes the file; a file
+// shorter than stated leaves the missing samples at 0.
+bool readRawMap(FILE* file, uint8_t*& map, size_t size, const char* memoryMessage) {
+    map = allocateTerrainArray<uint8_t>(size);
+    if (!map) {
+        std::fclose(file);
+        reportMemoryFailure(memoryMessage);
+        return false;
+    }
     size_t got = std::fread(map, 1, size, file);
     std::memset(map + got, 0, size - got);
+    std::fclose(file);
+    return true;
 }
 
 bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
@@ -57,14 +66,7 @@ bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
     terrain.heightMapSizeX = sizeX;
     terrain.heightMapSizeZ = sizeZ;
     const size_t size = size_t(sizeX) * sizeZ;
-    terrain.heightMap = allocateTerrainArray<uint8_t>(size);
-    if (!terrain.heightMap) {
-        std::fclose(file);
-        reportMemoryFailure("Malo pamete pri alokovani vyskovej mapy");
-        return false;
-    }
-    readRawMap(file, terrain.heightMap, size);
-    std::fclose(file);
+    if (!readRawMap(file, terrain.heightMap, size, "Malo pamete pri alokovani vyskovej mapy")) return false;
     const uint8_t minimum = uint8_t(readIntegerLine(description, line));
     for (size_t i = 0; i < size; i++) {
         if (terrain.heightMap[i] < minimum) terrain.heightMap[i] = minimum;
@@ -103,15 +105,7 @@ bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return reportUnopenedFile(path);
     const size_t size = size_t(sizeX) * sizeZ;
-    terrain.textureMap = allocateTerrainArray<uint8_t>(size);
-    if (!terrain.textureMap) {
-        std::fclose(file);
-        reportMemoryFailure("Malo pamete pre texturovu mapu");
-        return false;
-    }
-    readRawMap(file, terrain.textureMap, size);
-    std::fclose(file);
-    return true;
+    return readRawMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu");
 }
 
 // A texture slot that no entry fills keeps the name 0.
