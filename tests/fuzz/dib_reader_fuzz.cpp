@@ -1,0 +1,22 @@
+// Fuzz target: the DIB reader, on the bytes in memory and through a file.
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "image/dib_reader.h"
+#include "image/image.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    silenceMessageBoxes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = makePrivateDir() + "/image.bmp";
+    const char* failure = nullptr;
+    freeImage(decodeDib(data, size, &failure));
+    writeFile(path, data, size);
+    freeImage(loadBmpImage(path.c_str()));
+    return 0;
+}

@@ -1,0 +1,22 @@
+// Fuzz target: the octree cache reader on arbitrary files, against the root of a fixed
+// 16 x 16 grid.
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "octree/octree.h"
+#include "octree/octree_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = makePrivateDir() + "/kvarel.oct";
+    static FuzzGrid grid = makeFuzzGrid();
+    writeFile(path, data, size);
+    MaxCellsPerLeaf = FuzzLeafLimit;
+    OctreeNode* root = createRoot(grid.vertices.data(), grid.rowSpans.data(), FuzzGridEdge, FuzzGridCells,
+                                  FuzzGridCells);
+    readOctreeFile(root, path.c_str());
+    releaseNode(root);
+    delete root;
+    return 0;
+}
