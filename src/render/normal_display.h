@@ -1,4 +1,5 @@
-// The normal-vector display: one short yellow line per vertex of the visible cells.
+// The normal-vector display: one short yellow line per vertex of the visible cells,
+// from the vertex along its unit normal, drawn over the terrain.
 #pragma once
 
 class Terrain;
