@@ -271,11 +271,7 @@ TEST(FogOverlay, EverySpanOfTheRowGetsItsOwnStrips) {
 TEST(FogOverlay, DrawsGreyWithTheFactorAsAlphaAndCountsTriangles) {
     GlContext context;
     ASSERT_TRUE(context.ok());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 800, 0, 600, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    useWindowPixels();
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     auto terrain = makeOverlayRow({1, 2, 3, 4});

@@ -57,11 +57,7 @@ class NormalDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 800, 0, 600, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        useWindowPixels();
         glEnable(GL_TEXTURE_2D);
         glColor3f(0.2f, 0.3f, 0.4f);
     }

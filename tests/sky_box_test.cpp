@@ -286,11 +286,7 @@ TEST_F(SkyBoxTest, ReleaseDeletesTexturesAndFaces) {
 TEST_F(SkyBoxTest, FaceIsDrawnAsStripOfCornersOneZeroTwoThree) {
     const Coordinates c = {100, 100, 0, 300, 100, 0, 300, 200, 0, 100, 200, 0};
     load(dxf(face("front_bmp", c) + face("missing_bmp", c)));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 800, 0, 600, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    useWindowPixels();
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     std::vector<FeedbackPrimitive> drawn = captureFeedback([&] { sky->drawSkyBox(); });

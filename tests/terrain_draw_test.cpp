@@ -144,11 +144,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(context->ok());
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 800, 0, 600, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        useWindowPixels();
         glDisable(GL_CULL_FACE);
         glDisable(GL_LIGHTING);
         glDisable(GL_BLEND);

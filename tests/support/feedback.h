@@ -1,5 +1,5 @@
-// GL feedback-mode capture for the tests: runs a draw in feedback mode and reads the
-// buffer back as the points, lines, polygons and raster positions that reached OpenGL.
+// GL feedback-mode capture for the tests: a projection onto window pixels, and a draw
+// run in feedback mode read back as the points, lines and polygons that reached OpenGL.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,10 @@ struct FeedbackPrimitive {
     GLfloat token;
     std::vector<FeedbackVertex> vertices;
 };
+
+// Projects straight to the pixels of an 800 x 600 window, with an identity modelview,
+// so that captured positions are the coordinates that were sent.
+void useWindowPixels();
 
 // Runs `draw` in GL_3D_COLOR_TEXTURE feedback mode and returns what it sent, in order.
 // An overflowing buffer or an unknown token is reported as a test failure.
