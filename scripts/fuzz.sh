@@ -15,14 +15,14 @@ run_targets() {
   mkdir -p "$out/findings" "$out/logs"
   # Allocations above 256 MiB fail as they would on a machine without the memory: the
   # readers then take their out-of-memory paths instead of the fuzzer stopping.
-  export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_mb=256:detect_leaks=1"
+  export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
   for target in "${targets[@]}"; do
     mkdir -p "$out/corpus/$target"
     "$out/tests/fuzz/${target}_fuzz" "$out/corpus/$target" "$PWD/tests/fuzz/corpus/$target" \
       -dict="$PWD/tests/fuzz/$target.dict" -max_total_time="$seconds" -timeout=30 \
-      -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=8192 -print_final_stats=1 \
+      -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
       -artifact_prefix="$out/findings/$target-" </dev/null >"$out/logs/$target.log" 2>&1 &
     pids+=($!)
   done
