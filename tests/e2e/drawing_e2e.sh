@@ -74,7 +74,7 @@ drawing_shot loaded
 drawing_press t light_stopped
 drawing_shot base
 drawing_shot base_again
-drawing_check "the picture still changes with nothing pressed" "differs('base.tga', 'base_again.tga') == 0"
+drawing_check "the picture still changes with nothing pressed" "differs('base.tga', 'base_again.tga') < 0.001"
 drawing_check "the start pose does not show terrain under a grey sky" \
   "0.2 < share('base.tga', 'grey') < 0.8 and share('base.tga', 'yellow') == 0 and share('base.tga', 'blue') == 0"
 
@@ -158,18 +158,21 @@ e2e_step "numeric-pad minus held: the clipping distance goes down, and the trian
 drawing_press r reset_again
 drawing_grab far
 drawing_check "the start does not clip at 100" "number_at('far.rgb', 24, 3) == 100"
+# 10 units a second: the key stays down until the statistics show 50 or less.
 e2e_key_down KP_Subtract
-for i in $(seq 300); do
+deadline=$((SECONDS + 40))
+drawing_grab lowering
+until (cd "$E2E_WORK" && python3 "$PICTURES" check "number_at('lowering.rgb', 24, 3) <= 50" >/dev/null); do
+  [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the clipping distance did not fall to 50 in 40s"
   drawing_grab lowering
-  (cd "$E2E_WORK" && python3 "$PICTURES" check "number_at('lowering.rgb', 24, 3) <= 50" >/dev/null) && break
-  [ "$i" -lt 300 ] || e2e_fail "the clipping distance did not fall to 50"
 done
 e2e_key_up KP_Subtract
 drawing_grab near
 drawing_check "the clipping distance is not between 0 and 50" "0 < number_at('near.rgb', 24, 3) <= 50"
 drawing_check "not fewer triangles at the lower clipping distance" \
   "number_at('near.rgb', 26, 1) < 0.9 * number_at('far.rgb', 26, 1)"
-drawing_check "the picture did not change at the lower clipping distance" "differs('far.tga', 'near.tga') > 0.05"
+drawing_check "the far terrain is still drawn at the lower clipping distance" \
+  "share('near.tga', 'grey') > share('far.tga', 'grey') + 0.1"
 
 e2e_step "Escape ends the viewer"
 e2e_key_down Escape

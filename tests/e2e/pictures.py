@@ -3,7 +3,7 @@ viewer's own TGA screenshots, comparisons of two pictures, colour counts and the
 statistics numbers read back by matching the glyphs of data/font.bmp.
 
     pictures.py grab <window id> <file>     the window's pixels as raw RGB, top row first
-    pictures.py check <expression>          true or the script exits with 1
+    pictures.py check <expression>          exits with 1 unless the expression is true
     pictures.py show <expression>           prints the value
 
 Expressions see the functions below; pictures are named by file (relative to the
@@ -21,6 +21,7 @@ W, H = 800, 600
 # --- reading pictures -----------------------------------------------------------
 
 def grab(window, name):
+    """Writes the window's 800 x 600 pixels to the file as RGB, top row first."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 
     class XImage(ctypes.Structure):
