@@ -92,7 +92,7 @@ struct RowResult {
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr, "kvarel-bench: %s\n", message);
+    if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,naive]\n"
@@ -100,7 +100,7 @@ struct RowResult {
                  "methods:");
     for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
     std::fprintf(stderr, "\n");
-    std::exit(2);
+    std::exit(message ? 2 : 0);
 }
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -128,7 +128,8 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) usage(("missing value after " + arg).c_str());
             return argv[++i];
         };
-        if (arg == "--data") options.data = value();
+        if (arg == "--help") usage(nullptr);
+        else if (arg == "--data") options.data = value();
         else if (arg == "--frames") options.frames = std::max(1, positive(value(), "--frames"));
         else if (arg == "--warmup") options.warmup = positive(value(), "--warmup");
         else if (arg == "--naive-frames") options.naiveFrames = positive(value(), "--naive-frames");
