@@ -79,7 +79,12 @@ Scene::Scene() {
 }
 
 // Release in the order font, camera, sky box, terrain; parts never made are skipped.
+// A construction that stopped part-way still has its loading screen up.
 Scene::~Scene() {
+    if (ActiveLoadingScreen) {
+        delete ActiveLoadingScreen;
+        ActiveLoadingScreen = nullptr;
+    }
     if (font) {
         if (ActiveFont == font) ActiveFont = nullptr;
         delete font;
