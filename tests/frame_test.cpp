@@ -307,13 +307,17 @@ TEST_F(FrameTest, CpuLightingRecomputesTheColoursWhenAFactorChanges) {
     frame(10);
     ASSERT_FALSE(scene->openGlLighting);
     Terrain& terrain = *scene->terrain;
-    float before = terrain.vertexColors[0].r;
+    // The colours are kept for the cells in view: take the first vertex of a visible span.
+    int row = 0;
+    while (terrain.rowSpans[row].empty()) ++row;
+    const ColorRgb& colour = terrain.vertexColors[row * (terrain.cellsX + 1) + terrain.rowSpans[row][0].first];
+    float before = colour.r;
     press({'A', VkAdd});
     frame(1);  // + 0.1
-    EXPECT_NEAR(terrain.vertexColors[0].r, before + 0.1f, 1e-5f);
+    EXPECT_NEAR(colour.r, before + 0.1f, 1e-5f);
     press({'A', VkShift});
     frame(10);
-    EXPECT_NEAR(terrain.vertexColors[0].r, before - 0.2f, 1e-5f);
+    EXPECT_NEAR(colour.r, before - 0.2f, 1e-5f);
 }
 
 TEST_F(FrameTest, CtrlLSwitchesTheLanguageAndTakesL) {
@@ -441,3 +445,31 @@ TEST_F(FrameTest, HoldingOKeepsTheVisibleCells) {
 }
 
 }  // namespace
+
+TEST_F(FrameTest, CpuLightingColoursCellsThatComeIntoView) {
+    scene->rotateLight = false;
+    press({'B'});
+    frame(10);
+    ASSERT_FALSE(scene->openGlLighting);
+    Terrain& terrain = *scene->terrain;
+    // Turn round: cells behind the start pose come into view under the same light.
+    press({VkLeft});
+    for (int i = 0; i < 20; i++) frame(10);  // 8.5 degrees a frame
+    press({});
+    frame(10);
+    Terrain reference;
+    reference.cellsX = terrain.cellsX;
+    reference.cellsZ = terrain.cellsZ;
+    reference.normals = terrain.normals;
+    reference.vertexColors = new ColorRgb[size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1)];
+    reference.diffuse = terrain.diffuse;
+    reference.ambient = terrain.ambient;
+    reference.computeVertexColors(scene->lightVector);
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        for (const CellSpan& span : terrain.rowSpans[r]) {
+            size_t v = size_t(r) * (terrain.cellsX + 1) + span.first;
+            ASSERT_FLOAT_EQ(terrain.vertexColors[v].r, reference.vertexColors[v].r) << r;
+        }
+    }
+    reference.normals = nullptr;  // borrowed
+}

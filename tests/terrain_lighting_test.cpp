@@ -116,3 +116,30 @@ TEST(BuildNormals, NoMemoryForEitherArrayReportsIt) {
     }
     SceneFailed = false;
 }
+
+TEST(ComputeVisibleVertexColors, ReachesExactlyTheCornersOfTheSpansCells) {
+    // 4 x 3 cells; row 0 shows cells 1 ... 2, row 1 nothing, row 2 cell 3.
+    Terrain terrain;
+    makeGrid(terrain, 4, 3, nullptr);
+    ASSERT_TRUE(terrain.buildNormals());
+    terrain.rowSpans = new std::vector<CellSpan>[3];
+    terrain.rowSpans[0] = {{1, 2}};
+    terrain.rowSpans[2] = {{3, 3}};
+    for (int v = 0; v < 20; v++) terrain.vertexColors[v] = {-1, -1, -1};
+    terrain.computeVisibleVertexColors(LoadLight);
+
+    const float lit = 0.8366600f * 0.8f + 0.2f;
+    const bool expected[4][5] = {
+        {false, true, true, true, false},   // vertex row 0: top edge of row 0's span
+        {false, true, true, true, false},   // vertex row 1: its bottom edge
+        {false, false, false, true, true},  // vertex row 2: top edge of row 2's cell
+        {false, false, false, true, true},  // vertex row 3
+    };
+    for (int r = 0; r <= 3; r++) {
+        for (int c = 0; c <= 4; c++) {
+            float colour = terrain.vertexColors[r * 5 + c].r;
+            if (expected[r][c]) EXPECT_NEAR(colour, lit, 1e-6) << c << ", " << r;
+            else EXPECT_EQ(colour, -1) << c << ", " << r;
+        }
+    }
+}

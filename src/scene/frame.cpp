@@ -157,6 +157,7 @@ void Scene::drawFrame() {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree);
+        vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
     }
     toggle('T', rotateLight);
 
@@ -182,7 +183,8 @@ void Scene::drawFrame() {
 
 void Scene::recomputeVertexColors() {
     StepTimer stepTimer(profile.colors);
-    terrain->computeVertexColors(lightVector);
+    terrain->computeVisibleVertexColors(lightVector);
+    vertexColorsStale = false;
 }
 
 // ---------------------------------------------------------------------------------
@@ -216,6 +218,7 @@ void Scene::drawLitTerrain() {
         drawTerrainGlLighting(*terrain);
         glDisable(GL_LIGHTING);
     } else {
+        if (vertexColorsStale) recomputeVertexColors();
         drawTerrainCpuLighting(*terrain);
     }
 }

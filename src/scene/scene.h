@@ -53,6 +53,9 @@ public:
     int viewportWidth = 0;
     int viewportHeight = 0;
     FrameProfile profile;
+    // The CPU lighting colours are kept only for the visible cells; a new selection
+    // may bring vertices into view whose colours are older than the light.
+    bool vertexColorsStale = false;
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
@@ -64,7 +67,7 @@ public:
     void initGlState();
     void drawFrame();
     void drawLitTerrain();  // the frame's lighting step, while lightingOn
-    void recomputeVertexColors();  // the CPU lighting colours for lightVector, timed
+    void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void drawOverlay();  // the frame's last step: timing, statistics, screenshot, help
     void drawHelpPage() const;
     void saveScreenshot() const;

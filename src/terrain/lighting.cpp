@@ -67,13 +67,30 @@ bool Terrain::buildNormals() {
 }
 
 // No upper limit: factors that add up to more than 1 store brightness above 1.
+static ColorRgb vertexColor(Vec3 normal, Vec3 light, float diffuse, float ambient) {
+    float d = dot(normal, light);
+    if (d < 0) d = 0;
+    float b = d * diffuse + ambient;
+    return {b, b, b};
+}
+
 void Terrain::computeVertexColors(const float* light) {
     const Vec3 direction = {light[0], light[1], light[2]};
     const size_t vertexCount = size_t(cellsX + 1) * (cellsZ + 1);
-    for (size_t v = 0; v < vertexCount; v++) {
-        float d = dot(normals[v], direction);
-        if (d < 0) d = 0;
-        float b = d * diffuse + ambient;
-        vertexColors[v] = {b, b, b};
+    for (size_t v = 0; v < vertexCount; v++) vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+}
+
+// On a large grid the rows in view are a small part of it, and the light turns every
+// frame: only what is drawn is worth recomputing.
+void Terrain::computeVisibleVertexColors(const float* light) {
+    const Vec3 direction = {light[0], light[1], light[2]};
+    const size_t rowLength = size_t(cellsX) + 1;
+    for (int r = 0; r < cellsZ; r++) {
+        for (const CellSpan& span : rowSpans[r]) {
+            for (size_t row = size_t(r); row <= size_t(r) + 1; row++) {
+                for (size_t v = row * rowLength + span.first; v <= row * rowLength + span.last + 1; v++)
+                    vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+            }
+        }
     }
 }

@@ -120,6 +120,9 @@ public:
 
     float terrainHeightAt(float x, float z) const;
     void computeVertexColors(const float* light);  // light: x, y, z (w ignored)
+    // The same colours only for the vertices the CPU-lit walk reads: both vertex rows
+    // of the cells of every row span, the span's right end included.
+    void computeVisibleVertexColors(const float* light);
 
     // Build steps, in the order the load runs them. Those returning bool report their
     // own failure (message box, SceneFailed) and return false.
