@@ -88,6 +88,16 @@ void distributeCells(const OctreeNode& node, const Vec3 (&centers)[8], float hal
     }
 }
 
+// Far from the origin, or at an edge near the smallest float, a quarter edge vanishes
+// against the centre: the octant boxes then coincide with the node's own box along that
+// axis, and splitting would hand the same cells to ever more boxes without end.
+bool splitSeparates(const OctreeNode& node) {
+    float q = node.edge * 0.25f;
+    const Vec3& c = node.center;
+    return c.x - q != c.x && c.x + q != c.x && c.y - q != c.y && c.y + q != c.y && c.z - q != c.z &&
+           c.z + q != c.z;
+}
+
 }  // namespace
 
 OctreeNode* createRoot(const Vec3* vertices, std::vector<CellSpan>* rowSpans, float edge, int cellsX,
@@ -142,7 +152,7 @@ void subdivide(OctreeNode* node) {
     std::vector<NodeSpan>().swap(node->spans);
 
     for (OctreeNode* child : node->children) {
-        if (child && child->cellCount > MaxCellsPerLeaf) subdivide(child);
+        if (child && child->cellCount > MaxCellsPerLeaf && splitSeparates(*child)) subdivide(child);
     }
 }
 
