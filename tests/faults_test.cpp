@@ -1,13 +1,16 @@
 // Faults at run time on the shipped data: a missing texture, font or sky box ends the
-// start with its messages and no window; an octree cache that cannot be written, or
-// whose write is cut off part-way, leaves the built tree in use and the old file (or
-// none) on disk.
+// start with its messages and no window; every input file missing, empty, cut short,
+// with wrong sizes, values out of range or random bytes gives the messages the
+// Reliability table lists; an octree cache that cannot be written, or whose write is
+// cut off part-way, leaves the built tree in use and the old file (or none) on disk.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,138 @@ TEST_F(Faults, AMissingTextureFontOrSkyBoxEndsTheStartWithoutAWindow) {
         EXPECT_EQ(ActiveLoadingScreen, nullptr) << "the loading screen outlived the failed scene";
         EXPECT_TRUE(platformCursorShown());
         platformUnregisterClass();
+    }
+}
+
+enum class Damage { Empty, CutTo, RandomBytes, Replace };
+
+struct DamagedFile {
+    const char* file;
+    Damage damage;
+    size_t size;          // CutTo: the bytes kept; RandomBytes: the bytes written
+    const char* content;  // Replace: the new content
+    std::vector<Box> boxes;  // a text ending in "..." is matched as a prefix
+    bool started;
+};
+
+// Bytes from a fixed linear congruential sequence, the same on every run.
+std::string randomBytes(size_t size, uint32_t seed) {
+    std::string bytes;
+    for (size_t i = 0; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += char(seed >> 16);
+    }
+    return bytes;
+}
+
+void damage(const DamagedFile& target) {
+    const fs::path path = fs::path("data") / target.file;
+    std::string content;
+    switch (target.damage) {
+    case Damage::Empty: break;
+    case Damage::CutTo: fs::resize_file(path, target.size); return;
+    case Damage::RandomBytes: content = randomBytes(target.size, 7); break;
+    case Damage::Replace: content = target.content; break;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+bool matches(const std::string& text, const std::string& expected) {
+    const std::string dots = "...";
+    if (expected.size() >= dots.size() && expected.compare(expected.size() - dots.size(), dots.size(), dots) == 0)
+        return text.compare(0, expected.size() - dots.size(), expected, 0, expected.size() - dots.size()) == 0;
+    return text == expected;
+}
+
+const char* const InitialisationError = "Chyba pri inicializacii kvarelu";
+const char* const SettingsAndHeightMap =
+    "TERRAIN_SETTING\n256\n256\n256\n256\n100\n0.2\n"
+    "HEIGHT_MAP\ndata/height_map.raw\n257\n257\n0\n";
+
+// The rows of the Reliability table: what a damaged input file shows at start.
+TEST_F(Faults, DamagedFilesGiveTheirMessages) {
+    const std::string wideGrid = std::string(SettingsAndHeightMap) + "TERRAIN_SETTING\n256\n256\n70000\n256\n100\n0.2\nENDFILE\n";
+    const std::string negativeWorld =
+        "TERRAIN_SETTING\n-256\n256\n256\n256\n100\n0.2\nHEIGHT_MAP\ndata/height_map.raw\n257\n257\n0\n"
+        "TEXTURE\n0\n0\nsand.jpg\nEND\nTEXTURE_INTERVAL\n255-0\nEND\nENDFILE\n";
+    const std::string negativeMap =
+        "TERRAIN_SETTING\n256\n256\n256\n256\n100\n0.2\nHEIGHT_MAP\ndata/height_map.raw\n-5\n257\n0\nENDFILE\n";
+    const std::string tooManyTextures = std::string(SettingsAndHeightMap) + "TEXTURE\n300\nEND\nENDFILE\n";
+    const std::string unknownImageKind = std::string(SettingsAndHeightMap) +
+                                         "TEXTURE\n0\n0\nsand.png\nEND\nTEXTURE_INTERVAL\n255-0\nEND\nENDFILE\n";
+    const std::string hugeMap =
+        "TERRAIN_SETTING\n256\n256\n256\n256\n100\n0.2\nHEIGHT_MAP\ndata/height_map.raw\n100000\n100000\n0\n"
+        "ENDFILE\n";
+    // The height samples read as texture indices: most are beyond the two textures.
+    const std::string indicesOutOfRange = std::string(SettingsAndHeightMap) +
+                                          "TEXTURE\n1\n0\nsand.jpg\n1\ngrass.jpg\nEND\n"
+                                          "TEXTURE_MAP\ndata/height_map.raw\n256\n256\nENDFILE\n";
+    const std::string skyNumbersOutOfRange =
+        "0\nSECTION\n0\n3DFACE\n8\nfront_jpg\n10\nabc\n20\n1e39\n30\n-1e39\n11\n0\n21\n0\n31\n0\n"
+        "12\n0\n22\n0\n32\n0\n13\n0\n23\n0\n33\n0\n0\nEOF\n";
+    const Box sceneError = {SceneError, "ERROR"};
+    const Box initialisation = {InitialisationError, "Chyba"};
+    const DamagedFile cases[] = {
+        {"kvarel.txt", Damage::Empty, 0, nullptr, {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::CutTo, 200, nullptr, {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::RandomBytes, 4000, nullptr, {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, wideGrid.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, negativeWorld.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, negativeMap.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, tooManyTextures.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, unknownImageKind.c_str(), {sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, hugeMap.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, indicesOutOfRange.c_str(), {}, true},
+        {"height_map.raw", Damage::Empty, 0, nullptr, {}, true},
+        {"height_map.raw", Damage::CutTo, 1000, nullptr, {}, true},
+        {"height_map.raw", Damage::RandomBytes, 4000, nullptr, {}, true},
+        {"kvarel.oct", Damage::Empty, 0, nullptr, {}, true},
+        {"kvarel.oct", Damage::RandomBytes, 4000, nullptr, {}, true},
+        {"sky_box_jpg.dxf", Damage::Empty, 0, nullptr, {{"Predcasny koniec suboru.", "Chyba"}, sceneError}, false},
+        {"sky_box_jpg.dxf", Damage::CutTo, 300, nullptr, {{"Predcasny koniec suboru.", "Chyba"}, sceneError}, false},
+        {"sky_box_jpg.dxf", Damage::RandomBytes, 4000, nullptr, {{"Chybny zaciatok suboru", "Chyba"}, sceneError}, false},
+        {"sky_box_jpg.dxf", Damage::Replace, 0, skyNumbersOutOfRange.c_str(), {}, true},
+        {"font.bmp", Damage::Empty, 0, nullptr,
+         {{"Unknown DIB file format.", "Error"}, {ImageError, "data/font.bmp"}, sceneError}, false},
+        {"font.bmp", Damage::CutTo, 5000, nullptr,
+         {{"Image file conversion error.", "Error"}, {ImageError, "data/font.bmp"}, sceneError}, false},
+        {"font.bmp", Damage::RandomBytes, 4000, nullptr,
+         {{"Unknown DIB file format.", "Error"}, {ImageError, "data/font.bmp"}, sceneError}, false},
+        {"earth.bmp", Damage::CutTo, 60, nullptr,
+         {{"Image file conversion error.", "Error"}, {ImageError, "data/earth.bmp"}, sceneError}, false},
+        {"grass.jpg", Damage::Empty, 0, nullptr,
+         {{"Empty input file", "Error"}, {ImageError, "data/grass.jpg"}, sceneError}, false},
+        {"grass.jpg", Damage::CutTo, 2000, nullptr, {}, true},
+        {"grass.jpg", Damage::RandomBytes, 4000, nullptr,
+         {{"Not a JPEG file: starts with ...", "Error"}, {ImageError, "data/grass.jpg"}, sceneError}, false},
+        {"front.jpg", Damage::RandomBytes, 4000, nullptr,
+         {{"Not a JPEG file: starts with ...", "Error"}, {ImageError, "data/front.jpg"}}, true},
+    };
+    for (const DamagedFile& target : cases) {
+        SCOPED_TRACE(std::string(target.file) + " damage " + std::to_string(int(target.damage)) + " " +
+                     std::to_string(target.size));
+        dir.copyData();
+        fs::remove(CachePath);
+        damage(target);
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+        MessageBoxLog log(AnswerOk);
+        EXPECT_EQ(createDisplayWindow("Kvarel", 320, 240, 24, false), target.started);
+        ASSERT_EQ(log.boxes.size(), target.boxes.size());
+        for (size_t i = 0; i < log.boxes.size(); i++) {
+            EXPECT_TRUE(matches(log.boxes[i].text, target.boxes[i].text)) << log.boxes[i].text;
+            EXPECT_EQ(log.boxes[i].caption, target.boxes[i].caption);
+        }
+        if (target.started) {
+            EXPECT_TRUE(fs::exists(CachePath)) << "the tree was built and cached";
+            delete ActiveScene;
+            ActiveScene = nullptr;
+            destroyDisplayWindow();
+        } else {
+            EXPECT_EQ(WindowHandle, nullptr);
+            EXPECT_EQ(ActiveScene, nullptr);
+            platformUnregisterClass();
+        }
     }
 }
 
