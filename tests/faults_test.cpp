@@ -153,9 +153,13 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
     const std::string tooManyTextures = std::string(SettingsAndHeightMap) + "TEXTURE\n300\nEND\nENDFILE\n";
     const std::string unknownImageKind = std::string(SettingsAndHeightMap) +
                                          "TEXTURE\n0\n0\nsand.png\nEND\nTEXTURE_INTERVAL\n255-0\nEND\nENDFILE\n";
-    const std::string hugeMap =
-        "TERRAIN_SETTING\n256\n256\n256\n256\n100\n0.2\nHEIGHT_MAP\ndata/height_map.raw\n100000\n100000\n0\n"
-        "ENDFILE\n";
+    const std::string missingTextureMap = std::string(SettingsAndHeightMap) +
+                                          "TEXTURE\n0\n0\nsand.jpg\nEND\n"
+                                          "TEXTURE_MAP\ndata/missing.raw\n256\n256\nENDFILE\n";
+    // The texture map is read from the far shorter texture image: the rest are zeros.
+    const std::string shortTextureMap = std::string(SettingsAndHeightMap) +
+                                        "TEXTURE\n0\n0\nsand.jpg\nEND\n"
+                                        "TEXTURE_MAP\ndata/bottom.jpg\n256\n256\nENDFILE\n";
     // The height samples read as texture indices: most are beyond the two textures.
     const std::string indicesOutOfRange = std::string(SettingsAndHeightMap) +
                                           "TEXTURE\n1\n0\nsand.jpg\n1\ngrass.jpg\nEND\n"
@@ -174,7 +178,9 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         {"kvarel.txt", Damage::Replace, 0, negativeMap.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, tooManyTextures.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, unknownImageKind.c_str(), {sceneError}, false},
-        {"kvarel.txt", Damage::Replace, 0, hugeMap.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, missingTextureMap.c_str(),
+         {{"Nemozem otvorit subor !", "data/missing.raw"}, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, shortTextureMap.c_str(), {}, true},
         {"kvarel.txt", Damage::Replace, 0, indicesOutOfRange.c_str(), {}, true},
         {"height_map.raw", Damage::Empty, 0, nullptr, {}, true},
         {"height_map.raw", Damage::CutTo, 1000, nullptr, {}, true},
