@@ -150,6 +150,9 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         "TEXTURE\n0\n0\nsand.jpg\nEND\nTEXTURE_INTERVAL\n255-0\nEND\nENDFILE\n";
     const std::string negativeMap =
         "TERRAIN_SETTING\n256\n256\n256\n256\n100\n0.2\nHEIGHT_MAP\ndata/height_map.raw\n-5\n257\n0\nENDFILE\n";
+    const std::string zeroGrid = std::string(SettingsAndHeightMap) + "TERRAIN_SETTING\n256\n256\n0\n256\n100\n0.2\nENDFILE\n";
+    const std::string noTextures = std::string(SettingsAndHeightMap) + "TEXTURE\n-1\nEND\nENDFILE\n";
+    const std::string negativeTextureMap = std::string(SettingsAndHeightMap) + "TEXTURE_MAP\ndata/height_map.raw\n-1\n4\nENDFILE\n";
     const std::string tooManyTextures = std::string(SettingsAndHeightMap) + "TEXTURE\n300\nEND\nENDFILE\n";
     const std::string unknownImageKind = std::string(SettingsAndHeightMap) +
                                          "TEXTURE\n0\n0\nsand.png\nEND\nTEXTURE_INTERVAL\n255-0\nEND\nENDFILE\n";
@@ -176,6 +179,9 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         {"kvarel.txt", Damage::Replace, 0, wideGrid.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, negativeWorld.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, negativeMap.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, zeroGrid.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, noTextures.c_str(), {initialisation, sceneError}, false},
+        {"kvarel.txt", Damage::Replace, 0, negativeTextureMap.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, tooManyTextures.c_str(), {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, unknownImageKind.c_str(), {sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, missingTextureMap.c_str(),
@@ -199,6 +205,8 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
          {{"Unknown DIB file format.", "Error"}, {ImageError, "data/font.bmp"}, sceneError}, false},
         {"earth.bmp", Damage::CutTo, 60, nullptr,
          {{"Image file conversion error.", "Error"}, {ImageError, "data/earth.bmp"}, sceneError}, false},
+        {"earth.bmp", Damage::RandomBytes, 4000, nullptr,
+         {{"Unknown DIB file format.", "Error"}, {ImageError, "data/earth.bmp"}, sceneError}, false},
         {"grass.jpg", Damage::Empty, 0, nullptr,
          {{"Empty input file", "Error"}, {ImageError, "data/grass.jpg"}, sceneError}, false},
         {"grass.jpg", Damage::CutTo, 2000, nullptr, {}, true},
@@ -232,6 +240,21 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
             EXPECT_EQ(ActiveScene, nullptr);
             platformUnregisterClass();
         }
+    }
+}
+
+TEST(DamagedSettings, EmptyOrRandomBytesGiveTheDefaultsWithoutTheQuestion) {
+    ScratchDir dir;
+    for (const std::string& content : {std::string(), randomBytes(4000, 7)}) {
+        dir.write("data/init.txt", content);
+        DisplaySettings = DisplaySettingsRecord();
+        UiLanguage = UiLanguageRecord();
+        EXPECT_FALSE(readSettings("data/init.txt"));
+        EXPECT_EQ(DisplaySettings.width, 800);
+        EXPECT_EQ(DisplaySettings.height, 600);
+        EXPECT_EQ(DisplaySettings.colorbit, 16);
+        EXPECT_TRUE(DisplaySettings.fullscreen);
+        EXPECT_TRUE(UiLanguage.english);
     }
 }
 
