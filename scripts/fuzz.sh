@@ -47,19 +47,22 @@ cmake --build build-fuzz -j 6 --target $(printf '%s_fuzz ' "${targets[@]}") >/de
 failed=0
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-display "$seconds" || failed=1
 
+clean=0
 for target in "${targets[@]}"; do
   log="$out/logs/$target.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
   echo "$target: ${runs:-?} runs in ${time:-?} s"
   if [ -n "$time" ]; then echo "$(date -u +%FT%TZ) $target $time" >>"$out/fuzz-time.log"; fi
-  if ! grep -q '^Done [0-9]* runs' "$log"; then
+  if grep -q '^Done [0-9]* runs' "$log"; then
+    clean=$((clean + 1))
+  else
     echo "---- $target ----"
     grep -B2 -A40 -m1 'ERROR\|runtime error\|deadly signal' "$log" || tail -40 "$log"
   fi
 done
+echo "fuzz: $clean passed, $(( ${#targets[@]} - clean )) failed"
 if [ "$failed" = 1 ]; then
   echo "fuzzing found problems; inputs in $out/findings/" >&2
   exit 1
 fi
-echo "fuzzing: no findings"
