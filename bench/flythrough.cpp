@@ -305,7 +305,7 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
             computeLightVector(scene.lightAngle, scene.lightVector);
             if (!scene.openGlLighting) {
                 Clock::time_point start = Clock::now();
-                terrain.computeVertexColors(scene.lightVector);
+                terrain.computeVisibleVertexColors(scene.lightVector);
                 profile.colors = secondsSince(start);
             }
             glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
