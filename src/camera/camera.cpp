@@ -16,6 +16,7 @@ const float WalkSpeed = 5;        // units per second
 const float SlowWalkSpeed = 1;    // with Shift
 const float KeyTurnFactor = 0.3f; // key turning per unit of step length
 const float MouseTurnFactor = 0.005f;  // turning tangent per pixel of cursor offset
+const int ResetKey = 'R';  // consumed
 
 bool down(int key) { return KeyStates[key] != 0; }
 
@@ -50,10 +51,10 @@ void Camera::reset() {
 void Camera::update(float fps) {
     float d = (down(VkShift) ? SlowWalkSpeed : WalkSpeed) / fps;
 
-    if (down('R')) {
+    if (down(ResetKey)) {
         reset();
         changed = true;
-        KeyStates['R'] = 0;
+        KeyStates[ResetKey] = 0;
     }
 
     bool forwardKey = down(VkUp) || down(VkLButton);

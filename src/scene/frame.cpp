@@ -94,10 +94,7 @@ void Scene::drawFrame() {
     profile = FrameProfile();
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
-    if (held('L') && held(VkControl)) {
-        KeyStates['L'] = 0;
-        UiLanguage.english = !UiLanguage.english;
-    }
+    if (held(VkControl) && consume('L')) UiLanguage.english = !UiLanguage.english;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setPerspective();

@@ -18,6 +18,8 @@ const int LeftNumberColumn = 24;
 const int TriangleNumberColumn = 26;
 const int RightColumn = 55;
 const char* const CreditLine = "Kvarel - terrain viewer";
+const int ScreenshotKey = 'S';  // consumed
+const int HelpKey = 'H';        // held
 
 struct Label {
     const char* english;
@@ -129,9 +131,9 @@ void Scene::drawOverlay() {
     }
     font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
 
-    if (KeyStates['S']) {
+    if (KeyStates[ScreenshotKey]) {
         saveScreenshot();
-        KeyStates['S'] = 0;
+        KeyStates[ScreenshotKey] = 0;
     }
 
     const int triangles = terrain->trianglesDrawn;
@@ -162,7 +164,7 @@ void Scene::drawOverlay() {
     if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
 
     camera->changed = false;
-    if (KeyStates['H']) drawHelpPage();
+    if (KeyStates[HelpKey]) drawHelpPage();
     font->end2D();
 }
 
