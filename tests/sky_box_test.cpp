@@ -13,6 +13,7 @@
 #include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/feedback.h"
+#include "support/shared_gl_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -50,13 +51,8 @@ std::string withCrlf(const std::string& text) {
     return result;
 }
 
-class SkyBoxTest : public ::testing::Test {
+class SkyBoxTest : public SharedGlContextTest {
 protected:
-    static void SetUpTestSuite() { context = new GlContext(); }
-    static void TearDownTestSuite() {
-        delete context;
-        context = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(context->ok());
         SceneFailed = false;
@@ -78,12 +74,10 @@ protected:
         return used;
     }
 
-    static GlContext* context;
     ScratchDir scratch;
     MessageBoxLog boxes;
     std::unique_ptr<SkyBox> sky = std::make_unique<SkyBox>();
 };
-GlContext* SkyBoxTest::context = nullptr;
 
 TEST_F(SkyBoxTest, ReadsSpacedGroupCodesAndCrlfLines) {
     const Coordinates c = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -154,6 +148,57 @@ TEST_F(SkyBoxTest, GroupsBetweenLayerAndCoordinatesAreSkipped) {
     EXPECT_FALSE(SceneFailed);
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
     EXPECT_EQ(sky->layers[0].faces[0].corners[1].x, 1.0f);
+}
+
+// Lines longer than a reader takes are read in pieces, each piece counting as a line.
+TEST_F(SkyBoxTest, LongGroupCodeLinesAreReadInPieces) {
+    struct Case {
+        const char* start;
+        bool accepted;
+    } cases[] = {
+        {"0        SECTION\n", true},  // nine characters of code, the rest is the next line
+        {"        0\nSECTION\n", false},  // the line end after nine characters is a line of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        SceneFailed = false;
+        boxes.boxes.clear();
+        load(std::string(c.start) + "  0\nEOF\n");
+        EXPECT_EQ(SceneFailed, !c.accepted);
+        EXPECT_EQ(boxes.boxes.empty(), c.accepted);
+    }
+}
+
+TEST_F(SkyBoxTest, LongValueLinesAreReadInPieces) {
+    struct Case {
+        int xs;
+        int faces;
+    } cases[] = {{98, 0}, {99, 1}};  // "3DFACE" cut across two pieces, or a piece of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xs);
+        sky->releaseSkyBox();
+        std::string entity = face("front_bmp");
+        entity.replace(0, entity.find("3DFACE"), std::string(c.xs, 'x'));
+        load(dxf(entity));
+        EXPECT_FALSE(SceneFailed);
+        EXPECT_EQ(usedSlots(), c.faces);
+    }
+}
+
+TEST_F(SkyBoxTest, LongNumberLineShiftsTheCoordinatesThatFollow) {
+    // 29 characters make corner 0 x; the rest of its line is taken for the code line before
+    // y, so from there on every number read is a group code of the file.
+    std::string entity = face("front_bmp");
+    size_t x = entity.find(" 10\n") + 4;
+    entity.replace(x, entity.find('\n', x) - x, std::string(28, '0') + "29");
+    load(dxf(entity));
+    EXPECT_FALSE(SceneFailed);
+    ASSERT_EQ(sky->layers[0].faceCount, 1u);
+    const Coordinates expected = {2, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
+    for (int i = 0; i < 12; ++i) {
+        const Vec3& corner = sky->layers[0].faces[0].corners[i / 3];
+        EXPECT_EQ(i % 3 == 0 ? corner.x : i % 3 == 1 ? corner.y : corner.z, expected[i]) << i;
+    }
 }
 
 TEST_F(SkyBoxTest, OtherEntitiesBetweenFacesAreSkipped) {
