@@ -81,19 +81,32 @@ TEST_F(OctreeTest, RootHoldsEveryRowAsOneRun) {
 
 TEST_F(OctreeTest, ExpectedNodeTotal) {
     struct Case {
-        int cells;
+        int columns;
+        int rows;
         int limit;
         int expected;
     };
     // 256 x 256 at 100: d = 3.888674, A = 656, 656 x 4.888674 = 3206.97.
-    const Case cases[] = {{256, 100, 3206}, {1024, 100, 68695}, {256, 10, 41089}, {16, 100, 100}, {1, 100, 100}};
+    // 56 x 939 at 100: the single-precision product is 2502 exactly (2501.99977 in double).
+    const Case cases[] = {{256, 256, 100, 3206}, {1024, 1024, 100, 68695}, {256, 256, 10, 41089},
+                          {56, 939, 100, 2502},  {16, 16, 100, 100},       {1, 1, 100, 100}};
     for (const Case& c : cases) {
         MaxCellsPerLeaf = c.limit;
-        Grid grid(c.cells, c.cells, flat);
+        Grid grid(c.columns, c.rows, flat);
         OctreeNode* root = grid.root();
         roots.push_back(root);
-        EXPECT_EQ(ActiveOctree.expectedNodeTotal, c.expected) << c.cells << " cells, limit " << c.limit;
+        EXPECT_EQ(ActiveOctree.expectedNodeTotal, c.expected) << c.columns << " x " << c.rows << " cells, limit "
+                                                              << c.limit;
     }
+}
+
+TEST_F(OctreeTest, ExpectedNodeTotalStaysInRangeForHugeGrids) {
+    // 65535 x 20000 cells at limit 4 would estimate about 4.2 billion nodes.
+    MaxCellsPerLeaf = 4;
+    std::vector<std::vector<CellSpan>> rowSpans(20000);
+    OctreeNode* root = createRoot(nullptr, rowSpans.data(), 65535.0f, 65535, 20000);
+    roots.push_back(root);
+    EXPECT_EQ(ActiveOctree.expectedNodeTotal, 2147483647);
 }
 
 TEST_F(OctreeTest, RootIsSplitEvenWhenSmall) {

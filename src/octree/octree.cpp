@@ -1,6 +1,7 @@
 #include "octree/octree.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "scene/scene.h"
@@ -13,13 +14,17 @@ const int OctantSigns[8][3] = {
     {-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1},
 };
 
-// The estimate only scales the loading bar, so it never drops below 100.
+// The estimate only scales the loading bar, so it never drops below 100. The last
+// product is taken in single precision: in double, totals just below an integer would
+// come out one lower.
 int estimateNodeTotal(int cellCount) {
     float d = static_cast<float>(std::log(static_cast<double>(cellCount) / MaxCellsPerLeaf) /
                                  std::log(static_cast<double>(5.3f)));
     double a = std::trunc(std::pow(static_cast<double>(5.3f), static_cast<double>(d)) + 1.0);
-    double total = a * (static_cast<double>(d) + 1.0);
-    return total < 100.0 ? 100 : static_cast<int>(total);
+    float total = static_cast<float>(a) * (d + 1.0f);
+    if (total < 100.0f) return 100;
+    // A billion cells at a small leaf limit would overflow the counter's range.
+    return total < 2147483648.0f ? static_cast<int>(total) : std::numeric_limits<int>::max();
 }
 
 void showProgress() {
