@@ -13,7 +13,7 @@ void drawOctreeCubes(const OctreeNode* node) {
     float y = node->center.y;
     float z = node->center.z;
     float half = node->edge * 0.5f;
-    int visibility = KeyStates['E'] ? ActiveFrustum->classifyCube(x, y, z, half)
+    int visibility = KeyStates[int{'E'}] ? ActiveFrustum->classifyCube(x, y, z, half)
                                     : (ActiveFrustum->cubeVisible(x, y, z, half) ? 1 : 0);
     if (visibility == 0) return;
     if (node->subdivided) {

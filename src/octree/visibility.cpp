@@ -41,7 +41,7 @@ void selectVisibleCells(const OctreeNode* root) {
     std::vector<CellSpan>* rowSpans = ActiveOctree.rowSpans;
     for (int row = 0; row < ActiveOctree.cellsZ; ++row) rowSpans[row].clear();
     visitNode(root);
-    if (!KeyStates['T']) normalizeRowSpans();
+    if (!KeyStates[int{'T'}]) normalizeRowSpans();
 }
 
 // Widens the first run the new one overlaps or extends; runs grown this way are not

@@ -61,8 +61,8 @@ float ballFog(const BallTerms& ball, Vec3 d, float a, float distance) {
 }
 
 void applyDensityKeys(FogSphere& ball) {
-    if (KeyStates['W'] && KeyStates[VkAdd]) ball.density += DensityStep;
-    if (KeyStates['W'] && KeyStates[VkSubtract]) ball.density -= DensityStep;
+    if (KeyStates[int{'W'}] && KeyStates[VkAdd]) ball.density += DensityStep;
+    if (KeyStates[int{'W'}] && KeyStates[VkSubtract]) ball.density -= DensityStep;
 }
 
 // A plane (n, d) scaled so that camera + s D meets it at s = 1 / (scaled . D).

@@ -80,7 +80,7 @@ int drawPlainRun(Terrain& terrain, int row, int k, int last, unsigned texture) {
 // Each texture is bound once, also while Z hides the plain cells.
 template <Shading S>
 void drawPlainCells(Terrain& terrain) {
-    bool hidden = KeyStates['Z'] != 0;
+    bool hidden = KeyStates[int{'Z'}] != 0;
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
         if (hidden) continue;
@@ -190,7 +190,7 @@ template <Shading S>
 void drawLitTerrain(Terrain& terrain) {
     terrain.trianglesDrawn = 0;
     drawPlainCells<S>(terrain);
-    if (KeyStates['M']) return;
+    if (KeyStates[int{'M'}]) return;
     drawOpaqueHalf<S>(terrain);
     drawAdditiveHalf<S>(terrain);
 }
@@ -203,8 +203,8 @@ void drawTerrainUnlit(Terrain& terrain) {
     drawPlainCells<Shading::Unlit>(terrain);
     bool fogWasOn = glIsEnabled(GL_FOG) == GL_TRUE;
     glDisable(GL_FOG);
-    if (!KeyStates['M']) drawOpaqueHalf<Shading::Unlit>(terrain);
-    if (!KeyStates['J']) drawAdditiveHalf<Shading::Unlit>(terrain);
+    if (!KeyStates[int{'M'}]) drawOpaqueHalf<Shading::Unlit>(terrain);
+    if (!KeyStates[int{'J'}]) drawAdditiveHalf<Shading::Unlit>(terrain);
     if (fogWasOn) glEnable(GL_FOG);
 }
 
