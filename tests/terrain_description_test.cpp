@@ -360,3 +360,25 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_FALSE(SceneFailed);
 }
+
+// A read takes at most 299 characters: the rest of a longer line is read as a line of its
+// own, and the line end after exactly 299 characters is then an empty line.
+TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
+    const std::string filler(299, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool settingsRead;
+    } cases[] = {
+        {"a keyword after 299 characters", filler + std::string(Settings), true},
+        {"a keyword after 300 characters", filler + "x" + Settings, false},
+        {"a line of exactly 299 characters", filler + "\n" + Settings, false},
+        {"a line of 298 characters", filler.substr(1) + "\n" + Settings, true},
+    };
+    for (const Case& c : cases) {
+        Terrain fresh;
+        dir.write("kvarel.txt", c.text);
+        EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
+        EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
+    }
+}

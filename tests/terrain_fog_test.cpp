@@ -109,3 +109,23 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre fog");
     SceneFailed = false;
 }
+
+// Each ball takes four draws, x, z, height above the ground and radius, in that order.
+TEST(FogVolumes, EachSphereTakesItsFourDrawsInOrder) {
+    FogRandomState = 1;
+    int draws[40];
+    for (int& draw : draws) draw = drawFogRandom();
+    FogRandomState = 1;
+    Terrain terrain;
+    makeFlat(terrain, 1000, 800, 0.5f);  // the ground lies at 5
+    ASSERT_TRUE(terrain.createFogVolumes());
+    for (int n = 0; n < 10; n++) {
+        const FogSphere& sphere = terrain.fogSpheres[n];
+        const int* d = draws + 4 * n;
+        EXPECT_FLOAT_EQ(sphere.x, (d[0] * 3.0518509e-05f - 0.5f) * 1000) << n;
+        EXPECT_FLOAT_EQ(sphere.z, (d[1] * 3.0518509e-05f - 0.5f) * 800) << n;
+        EXPECT_FLOAT_EQ(sphere.y, d[2] * 0.00024414808f + 5) << n;
+        EXPECT_FLOAT_EQ(sphere.radius, d[3] * 0.00030518509f + 4) << n;
+        EXPECT_FLOAT_EQ(sphere.density, 0.3f / sphere.radius) << n;
+    }
+}

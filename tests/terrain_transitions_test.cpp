@@ -110,3 +110,78 @@ TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
     EXPECT_EQ(terrain.textureMap[1], 1);
     SceneFailed = false;
 }
+
+namespace {
+
+// Corner masks of texture b, bits TL TR BL BR from high to low, for the codes 0 ... 13.
+const int CodeMasks[14] = {0b0101, 0b1010, 0b0011, 0b1100, 0b0001, 0b1110, 0b0100,
+                           0b1011, 0b0010, 0b1101, 0b1000, 0b0111, 0b0110, 0b1001};
+
+int maskToValue(int mask) {
+    if (mask == 0b0000) return 90;
+    if (mask == 0b1111) return 91;
+    for (int code = 0; code < 14; code++)
+        if (CodeMasks[code] == mask) return code;
+    return -1;
+}
+
+// The corner rule both passes follow: a cell of the pair takes its left corners from the
+// right corners of a left neighbour of the pair, then its top corners from the bottom
+// corners of an upper neighbour of the pair. -1 marks a cell of neither texture.
+std::vector<int> expectedValues(const std::vector<int>& map, int cellsX, int cellsZ) {
+    std::vector<int> mask(map.size());
+    for (size_t i = 0; i < map.size(); i++) mask[i] = map[i] == 0 ? 0b0000 : map[i] == 1 ? 0b1111 : -1;
+    for (int r = 0; r < cellsZ; r++)
+        for (int c = 1; c < cellsX; c++) {
+            int left = mask[r * cellsX + c - 1];
+            int& cell = mask[r * cellsX + c];
+            if (left < 0 || cell < 0) continue;
+            int rightOfLeft = left & 0b0101;  // TR and BR of the neighbour
+            cell = (cell & 0b0101) | (rightOfLeft << 1);
+        }
+    for (int c = 0; c < cellsX; c++)
+        for (int r = 1; r < cellsZ; r++) {
+            int upper = mask[(r - 1) * cellsX + c];
+            int& cell = mask[r * cellsX + c];
+            if (upper < 0 || cell < 0) continue;
+            int bottomOfUpper = upper & 0b0011;  // BL and BR of the neighbour
+            cell = (cell & 0b0011) | (bottomOfUpper << 2);
+        }
+    std::vector<int> values(map.size());
+    for (size_t i = 0; i < map.size(); i++) values[i] = mask[i] < 0 ? 255 : maskToValue(mask[i]);
+    return values;
+}
+
+}  // namespace
+
+// Every 3 x 3 grid of texture 0, texture 1 and a texture of neither: the middle row takes
+// all sixteen values above the bottom row's 0, 1, 90 and 91, so the whole vertical table
+// and every horizontal rule are reached.
+TEST(BuildTransitions, EveryThreeByThreeGridFollowsTheCornerRule) {
+    const int cellsX = 3, cellsZ = 3, cellCount = 9;
+    std::vector<int> map(cellCount);
+    int grids = 1;
+    for (int i = 0; i < cellCount; i++) grids *= 3;
+    for (int grid = 0; grid < grids; grid++) {
+        for (int i = 0, rest = grid; i < cellCount; i++, rest /= 3) map[i] = rest % 3;
+        Terrain terrain;
+        prepare(terrain, {"", cellsX, cellsZ, 2, map, {}, {}});
+        ASSERT_TRUE(terrain.buildTransitions());
+        const std::vector<int> values = expectedValues(map, cellsX, cellsZ);
+        for (int r = 0; r < cellsZ; r++) {
+            std::vector<std::pair<int, int>> evensA, oddsA, evensB, oddsB;
+            for (int c = 0; c < cellsX; c++) {
+                const int i = r * cellsX + c, value = values[i];
+                ASSERT_GE(value, 0) << "grid " << grid << ", cell " << i;
+                EXPECT_EQ(terrain.textureMap[i], value < 90 ? 255 : map[i]) << "grid " << grid << ", cell " << i;
+                if (value >= 90) continue;
+                ((value ^ 1) % 2 == 0 ? evensA : oddsA).push_back({c, value ^ 1});
+                (value % 2 == 0 ? evensB : oddsB).push_back({c, value});
+            }
+            evensA.insert(evensA.end(), oddsA.begin(), oddsA.end());
+            evensB.insert(evensB.end(), oddsB.begin(), oddsB.end());
+            EXPECT_EQ(describe(terrain.transitions[r]), describe(evensA)) << "grid " << grid << ", row " << r;
+            EXPECT_EQ(describe(terrain.transitions[cellsZ + r]), describe(evensB)) << "grid " << grid << ", row " << r;
+        }
+    }
+}
