@@ -16,6 +16,7 @@
 #include "app/shell.h"
 #include "platform/gl.h"
 #include "support/feedback.h"
+#include "support/shared_gl_context.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
@@ -134,14 +135,8 @@ const Walk GlLit{"OpenGL lighting", drawTerrainGlLighting};
 const Walk CpuLit{"CPU lighting", drawTerrainCpuLighting};
 const Walk AllWalks[] = {Unlit, GlLit, CpuLit};
 
-class TerrainDrawTest : public ::testing::Test {
+class TerrainDrawTest : public SharedGlContextTest {
 protected:
-    static void SetUpTestSuite() { context = new GlContext(); }
-    static void TearDownTestSuite() {
-        delete context;
-        context = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(context->ok());
         useWindowPixels();
@@ -156,10 +151,7 @@ protected:
         std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
     }
     void TearDown() override { std::fill(std::begin(KeyStates), std::end(KeyStates), 0); }
-
-    static GlContext* context;
 };
-GlContext* TerrainDrawTest::context = nullptr;
 
 // One row of cells whose plain cells carry the given texture indices.
 std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {

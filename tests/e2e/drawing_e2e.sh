@@ -8,7 +8,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 e2e_start_display 800x600
 
-PICTURES="$(cd "$(dirname "$0")" && pwd)/pictures.py"
 export KVAREL_FONT="$E2E_REPO/data/font.bmp"
 SHOT_SIZE=$((18 + 800 * 600 * 3))
 
@@ -45,7 +44,7 @@ drawing_press() {
 drawing_grab() {
   drawing_shot "$1"
   drawing_shot "$1.next"
-  python3 "$PICTURES" grab "$WINDOW" "$E2E_WORK/$1.rgb" || e2e_fail "cannot read the window's pixels"
+  e2e_grab "$WINDOW" "$E2E_WORK/$1.rgb"
 }
 
 # drawing_keep: when $KVAREL_E2E_KEEP names a directory, the pictures are copied there
@@ -58,7 +57,7 @@ drawing_keep() {
 
 # drawing_check <failure message> <python expression over the helpers of pictures.py>
 drawing_check() {
-  (cd "$E2E_WORK" && python3 "$PICTURES" check "$2") && return 0
+  e2e_pictures check "$2" && return 0
   drawing_keep
   e2e_fail "$1"
 }
@@ -162,7 +161,7 @@ drawing_check "the start does not clip at 100" "number_at('far.rgb', 24, 3) == 1
 e2e_key_down KP_Subtract
 deadline=$((SECONDS + 40))
 drawing_grab lowering
-until (cd "$E2E_WORK" && python3 "$PICTURES" check "number_at('lowering.rgb', 24, 3) <= 50" >/dev/null); do
+until e2e_pictures check "number_at('lowering.rgb', 24, 3) <= 50" >/dev/null; do
   [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the clipping distance did not fall to 50 in 40s"
   drawing_grab lowering
 done

@@ -36,15 +36,25 @@ faults_no_boxes() {
 faults_end() {
   faults_focus "$1"
   e2e_key_down Escape
-  e2e_wait_exit 120
+  e2e_wait_clean_end 120
   e2e_key_up Escape
-  [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
-  [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
 }
 
 # faults_screenshots: the names of the screenshot files in the working directory.
 faults_screenshots() {
   find "$E2E_RUN" -maxdepth 1 -type f -name 'screen*.tga' -printf '%f\n'
+}
+
+# faults_s_writes_nothing: once the window is there (its id in $window), S held for
+# $hold seconds leaves the viewer running with no box open and no screenshot written.
+faults_s_writes_nothing() {
+  e2e_wait_window Kvarel 120
+  window=$E2E_WINDOW
+  faults_focus "$window"
+  e2e_hold_key s "$hold"
+  e2e_kvarel_running || e2e_fail "kvarel ended"
+  faults_no_boxes
+  [ -z "$(faults_screenshots)" ] || e2e_fail "a screenshot was written: $(faults_screenshots)"
 }
 
 e2e_step "control: S held from the first frame writes screen00.tga; the time it takes"
@@ -55,13 +65,7 @@ e2e_start_kvarel
 e2e_wait_window Kvarel 120
 window=$E2E_WINDOW
 faults_focus "$window"
-e2e_key_down s
-for i in $(seq 1800); do
-  [ -s "$E2E_RUN/screen00.tga" ] && break
-  e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot"
-  sleep 0.1
-done
-e2e_key_up s
+e2e_hold_for_screenshot 180
 [ -s "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga"
 # Later runs hold S well past the point where this one had loaded and drawn.
 hold=$(( (SECONDS - started) * 2 + 3 ))
@@ -75,23 +79,12 @@ e2e_write_init "$windowed"
 mkdir "$E2E_RUN/data/kvarel.oct.tmp"
 for n in $(seq -w 0 98); do mkdir "$E2E_RUN/screen$n.tga"; done
 e2e_start_kvarel
-e2e_wait_window Kvarel 120
-window=$E2E_WINDOW
-faults_focus "$window"
-e2e_hold_key s "$hold"
-e2e_kvarel_running || e2e_fail "kvarel ended"
-faults_no_boxes
-[ -z "$(faults_screenshots)" ] || e2e_fail "a screenshot was written: $(faults_screenshots)"
+faults_s_writes_nothing
 [ ! -e "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "a cache was written"
 # With one name free again the same key writes it: S was being read all along.
 rmdir "$E2E_RUN/screen00.tga"
 faults_focus "$window"
-e2e_key_down s
-for i in $(seq 300); do
-  [ -s "$E2E_RUN/screen00.tga" ] && break
-  sleep 0.1
-done
-e2e_key_up s
+e2e_hold_for_screenshot 30
 [ -f "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga once the name was free"
 faults_end "$window"
 
@@ -105,13 +98,7 @@ if unshare -m --propagation private true 2>/dev/null; then
     'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && cd "$1" && exec "$2"' \
     readonly "$E2E_RUN" "$E2E_KVAREL") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
   E2E_KVAREL_PID=$!
-  e2e_wait_window Kvarel 120
-  window=$E2E_WINDOW
-  faults_focus "$window"
-  e2e_hold_key s "$hold"
-  e2e_kvarel_running || e2e_fail "kvarel ended"
-  faults_no_boxes
-  [ -z "$(faults_screenshots)" ] || e2e_fail "a screenshot was written: $(faults_screenshots)"
+  faults_s_writes_nothing
   [ ! -e "$E2E_RUN/data/kvarel.oct" ] && [ ! -e "$E2E_RUN/data/kvarel.oct.tmp" ] ||
     e2e_fail "a cache file was written through the read-only mount"
   faults_end "$window"
@@ -119,12 +106,17 @@ else
   echo "   skipped: no mount namespace for a read-only mount here (covered by the step above)"
 fi
 
-# faults_cut_off_start: the viewer with every file write cut off after 16 KiB.
-faults_cut_off_start() {
+# faults_cut_off_run: the viewer with every file write cut off after 16 KiB, given
+# $hold seconds once its window is there (its id in $window); it must still run.
+faults_cut_off_run() {
   E2E_EXIT_CODE=""
   (cd "$E2E_RUN" && trap '' XFSZ && ulimit -f 16 && exec "$E2E_KVAREL") \
     >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
   E2E_KVAREL_PID=$!
+  e2e_wait_window Kvarel 120
+  window=$E2E_WINDOW
+  sleep "$hold"
+  e2e_kvarel_running || e2e_fail "kvarel ended"
 }
 
 e2e_step "a cache write cut off part-way leaves the old file, byte for byte"
@@ -132,11 +124,7 @@ e2e_make_scratch
 e2e_write_init "$windowed"
 printf 'an old cache of another terrain' >"$E2E_RUN/data/kvarel.oct"
 cp "$E2E_RUN/data/kvarel.oct" "$E2E_WORK/old.oct"
-faults_cut_off_start
-e2e_wait_window Kvarel 120
-window=$E2E_WINDOW
-sleep "$hold"
-e2e_kvarel_running || e2e_fail "kvarel ended"
+faults_cut_off_run
 faults_no_boxes
 cmp -s "$E2E_RUN/data/kvarel.oct" "$E2E_WORK/old.oct" || e2e_fail "the old cache was changed"
 [ ! -e "$E2E_RUN/data/kvarel.oct.tmp" ] || e2e_fail "a partial cache is left"
@@ -144,11 +132,7 @@ faults_end "$window"
 
 e2e_step "a cache write cut off part-way without an old file leaves none"
 rm "$E2E_RUN/data/kvarel.oct"
-faults_cut_off_start
-e2e_wait_window Kvarel 120
-window=$E2E_WINDOW
-sleep "$hold"
-e2e_kvarel_running || e2e_fail "kvarel ended"
+faults_cut_off_run
 [ ! -e "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "a cache was left: $(stat -c %s "$E2E_RUN/data/kvarel.oct") bytes"
 [ ! -e "$E2E_RUN/data/kvarel.oct.tmp" ] || e2e_fail "a partial cache is left"
 faults_end "$window"
@@ -164,9 +148,7 @@ faults_missing() {
   rm "$E2E_RUN/data/$file"
   e2e_start_kvarel
   for caption in "$@"; do e2e_answer_box "$caption" ok 120; done
-  e2e_wait_exit 60
-  [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
-  [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
+  e2e_wait_clean_end 60
   faults_no_boxes
 }
 

@@ -255,3 +255,40 @@ EOF
   fi
   "$sender" "$1" || e2e_fail "cannot send the close request to $1"
 }
+
+# --- pictures and ends shared by several scripts ---------------------------------
+
+E2E_PICTURES="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pictures.py"
+
+# e2e_pictures <arguments of pictures.py>: runs it in the work directory, where the
+# scripts keep their pictures, so that expressions name them by file alone.
+e2e_pictures() {
+  (cd "$E2E_WORK" && python3 "$E2E_PICTURES" "$@")
+}
+
+# e2e_grab <window id> <file>: the window's pixels as raw RGB, top row first.
+e2e_grab() {
+  python3 "$E2E_PICTURES" grab "$1" "$2" || e2e_fail "cannot read the window's pixels"
+}
+
+# e2e_hold_for_screenshot <timeout>: S stays down until the viewer has written
+# screen00.tga, then is released. Keys wait in the queue while it loads, so a press
+# shorter than the loading would be seen by no frame. Whether the picture came is the
+# caller's check.
+e2e_hold_for_screenshot() {
+  local timeout=$1 i
+  e2e_key_down s
+  for i in $(seq $((timeout * 10))); do
+    [ -s "$E2E_RUN/screen00.tga" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot"
+    sleep 0.1
+  done
+  e2e_key_up s
+}
+
+# e2e_wait_clean_end [timeout]: the viewer ends with exit code 0 and leaves no window.
+e2e_wait_clean_end() {
+  e2e_wait_exit "${1:-30}"
+  [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+  [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
+}

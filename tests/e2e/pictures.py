@@ -1,6 +1,6 @@
 """Pictures of the viewer for the end-to-end tests: window grabs through Xlib, the
-viewer's own TGA screenshots, comparisons of two pictures, colour counts and the
-statistics numbers read back by matching the glyphs of data/font.bmp.
+viewer's own TGA screenshots, comparisons of two pictures, colour and brightness counts
+and the statistics numbers read back by matching the glyphs of data/font.bmp.
 
     pictures.py grab <window id> <file>     the window's pixels as raw RGB, top row first
     pictures.py check <expression>          exits with 1 unless the expression is true
@@ -131,6 +131,23 @@ def share(name, kind, box=SCENE):
         if test(r, g, b):
             hits += 1
     return hits / total
+
+
+def bright(name, box):
+    """Number of the box's pixels (every one) that are near white in all three channels."""
+    return sum(1 for r, g, b in pixels(name, box) if min(r, g, b) >= 230)
+
+
+def median(name, box):
+    """Median brightness (mean of the channels, every second pixel) of the box."""
+    values = sorted((r + g + b) / 3 for r, g, b in pixels(name, box, 2))
+    return values[len(values) // 2]
+
+
+def header(name):
+    """The first 18 bytes of a file: the header of a TGA screenshot."""
+    with open(name, "rb") as f:
+        return f.read(18)
 
 
 def fog_distance(name, box=SCENE):
