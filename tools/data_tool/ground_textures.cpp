@@ -10,15 +10,6 @@ namespace {
 const int Size = 256;
 const double Pi = 3.14159265358979323846;
 
-struct Colour {
-    double r, g, b;
-};
-
-Colour blend(Colour a, Colour b, double t)
-{
-    return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
-}
-
 Colour shade(Colour c, double factor)
 {
     return {c.r * factor, c.g * factor, c.b * factor};
@@ -36,7 +27,7 @@ Picture paint(const std::function<Colour(int, int, double, double)>& colourAt)
     for (int y = 0; y < Size; ++y) {
         for (int x = 0; x < Size; ++x) {
             Colour c = colourAt(x, y, static_cast<double>(x) / Size, static_cast<double>(y) / Size);
-            picture.set(x, y, c.r, c.g, c.b);
+            picture.set(x, y, c);
         }
     }
     return picture;

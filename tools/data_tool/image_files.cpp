@@ -5,6 +5,8 @@
 
 #include <jpeglib.h>
 
+#include "noise.h"
+
 uint8_t toByte(double value)
 {
     double scaled = value * 255 + 0.5;
@@ -13,12 +15,17 @@ uint8_t toByte(double value)
     return static_cast<uint8_t>(scaled);
 }
 
-void Picture::set(int x, int y, double r, double g, double b)
+Colour blend(Colour a, Colour b, double t)
+{
+    return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
+}
+
+void Picture::set(int x, int y, Colour c)
 {
     uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    p[0] = toByte(r);
-    p[1] = toByte(g);
-    p[2] = toByte(b);
+    p[0] = toByte(c.r);
+    p[1] = toByte(c.g);
+    p[2] = toByte(c.b);
 }
 
 std::string encodeJpeg(const Picture& picture, int quality)

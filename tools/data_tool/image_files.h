@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+struct Colour {
+    double r, g, b;
+};
+
+Colour blend(Colour a, Colour b, double t);  // a at 0, b at 1
+
 // RGB, 3 bytes a pixel, top row first (the order in which pictures are drawn).
 struct Picture {
     int width = 0;
@@ -13,7 +19,7 @@ struct Picture {
     std::vector<uint8_t> rgb;
 
     Picture(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0) {}
-    void set(int x, int y, double r, double g, double b);
+    void set(int x, int y, Colour c);
 };
 
 uint8_t toByte(double value);  // 0 ... 1 to 0 ... 255, rounded and clamped

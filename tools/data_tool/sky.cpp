@@ -7,15 +7,6 @@
 
 namespace {
 
-struct Colour {
-    double r, g, b;
-};
-
-Colour blend(Colour a, Colour b, double t)
-{
-    return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)};
-}
-
 // Clear sky from a deep zenith to a pale horizon, hazy below the horizon, with
 // clouds on a far horizontal plane thinning out towards the horizon.
 Colour skyColour(Direction d)
@@ -77,7 +68,7 @@ Picture makeSkyFace(const SkyFaceFrame& face, int size)
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             Colour c = skyColour(pixelDirection(face, x, y, size));
-            picture.set(x, y, c.r, c.g, c.b);
+            picture.set(x, y, c);
         }
     }
     return picture;
