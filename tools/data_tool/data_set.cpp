@@ -32,8 +32,6 @@ TerrainDescription landscapeDescription(int cells)
     d.heightScale = 0.2 * std::sqrt(cells / 256.0);
     d.heightMapPath = std::string("data/") + HeightMapName;
     d.heightMapSizeX = d.heightMapSizeZ = cells + 1;
-    d.textures = shippedTextureNames();
-    d.intervals = shippedIntervals();
     return d;
 }
 

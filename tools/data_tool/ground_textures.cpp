@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "noise.h"
+#include "text_files.h"
 
 namespace {
 
@@ -93,11 +95,10 @@ Colour snowAt(int x, int y, double u, double v)
 
 std::vector<GroundTexture> makeGroundTextures()
 {
+    // The names the terrain description lists, so every texture it names is written.
+    const std::vector<std::string> names = shippedTextureNames();
+    Colour (*const painters[])(int, int, double, double) = {sandAt, grassAt, earthAt, rockAt, snowAt};
     std::vector<GroundTexture> textures;
-    textures.push_back({"sand.jpg", paint(sandAt)});
-    textures.push_back({"grass.jpg", paint(grassAt)});
-    textures.push_back({"earth.bmp", paint(earthAt)});
-    textures.push_back({"rock.jpg", paint(rockAt)});
-    textures.push_back({"snow.jpg", paint(snowAt)});
+    for (size_t i = 0; i < std::size(painters); ++i) textures.push_back({names.at(i), paint(painters[i])});
     return textures;
 }

@@ -236,8 +236,6 @@ bool importHeightMap(const std::string& imagePath, const std::string& directory,
     d.heightMapPath = "data/" + rawName;
     d.heightMapSizeX = image.width;
     d.heightMapSizeZ = image.height;
-    d.textures = shippedTextureNames();
-    d.intervals = shippedIntervals();
 
     FileSet files(directory);
     files.add(rawName, std::string(image.samples.begin(), image.samples.end()));

@@ -12,6 +12,10 @@ struct TextureInterval {
     int texture;
 };
 
+// The shipped ground textures by index and the height bands that choose them.
+std::vector<std::string> shippedTextureNames();
+std::vector<TextureInterval> shippedIntervals();
+
 struct TerrainDescription {
     double worldSizeX = 256;
     double worldSizeZ = 256;
@@ -22,13 +26,9 @@ struct TerrainDescription {
     std::string heightMapPath;  // relative to the viewer's working directory
     int heightMapSizeX = 257;
     int heightMapSizeZ = 257;
-    std::vector<std::string> textures;  // file names under data/, by texture index
-    std::vector<TextureInterval> intervals;
+    std::vector<std::string> textures = shippedTextureNames();  // file names under data/, by texture index
+    std::vector<TextureInterval> intervals = shippedIntervals();
 };
-
-// The shipped ground textures by index and the height bands that choose them.
-std::vector<std::string> shippedTextureNames();
-std::vector<TextureInterval> shippedIntervals();
 
 // Only the first word of a line is read and an empty line ends the reading, so
 // every explanation follows its value on the same line and no line is blank
