@@ -564,6 +564,7 @@ int main(int argc, char** argv) {
     if (!pathFile.empty()) {
         if (!readPath(pathFile, path)) {
             std::fprintf(stderr, "kvarel-bench: no poses in %s\n", pathFile.c_str());
+            directory.leave();
             return 1;
         }
     } else {
