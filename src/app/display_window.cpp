@@ -8,6 +8,10 @@
 #include "app/shell.h"
 #include "scene/scene.h"
 
+PlatformWindow* WindowHandle = nullptr;
+PlatformDevice* DeviceContext = nullptr;
+PlatformContext* RenderingContext = nullptr;
+
 namespace {
 
 void showError(const char* text, MessageIcon icon) {

@@ -3,8 +3,13 @@
 #include "app/shell.h"
 
 #include "app/display_window.h"
+#include "app/key_states.h"
 #include "app/settings.h"
 #include "scene/scene.h"
+
+unsigned char KeyStates[256] = {};
+bool WindowActive = true;
+Scene* ActiveScene = nullptr;
 
 namespace {
 

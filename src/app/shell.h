@@ -1,5 +1,5 @@
-// The shell: program entry, the non-blocking main loop, the window procedure and the
-// key-state table that every interactive part reads.
+// The shell: program entry, the non-blocking main loop and the window procedure, which
+// keeps the key-state table and the window's activity.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,7 @@
 
 class Scene;
 
-extern unsigned char KeyStates[256];  // 1 while the key of that code is down
-extern bool WindowActive;             // false while the window is minimised
+extern bool WindowActive;  // false while the window is minimised
 extern Scene* ActiveScene;
 
 // Handles one window message (key states, minimising, resizing, closing).

@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-#include "app/settings.h"
-#include "app/shell.h"
 #include "platform/gl.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -16,24 +13,12 @@ const float WalkSpeed = 5;        // units per second
 const float SlowWalkSpeed = 1;    // with Shift
 const float KeyTurnFactor = 0.3f; // key turning per unit of step length
 const float MouseTurnFactor = 0.005f;  // turning tangent per pixel of cursor offset
-const int ResetKey = 'R';  // consumed
-
-bool down(int key) { return KeyStates[key] != 0; }
-
-// The point the cursor is put back to, the halves rounded toward zero.
-void screenCentre(int* x, int* y) {
-    *x = DisplaySettings.width / 2;
-    *y = DisplaySettings.height / 2;
-}
 
 }  // namespace
 
 Camera::Camera() {
     reset();
     changed = true;
-    int x, y;
-    screenCentre(&x, &y);
-    platformSetCursorPos(x, y);
 }
 
 void Camera::reset() {
@@ -45,42 +30,34 @@ void Camera::reset() {
 
 // ---------------------------------------------------------------------------------
 // update: one frame of input. Movement and key turning advance by a step of
-// speed / fps; the mouse turns by its offset from the screen centre, where the
-// cursor is put back every frame. Marks `changed` when anything moved or turned.
+// speed / fps; the cursor offset turns the camera, the caller having put the cursor
+// back to the screen centre. Marks `changed` when anything moved or turned.
 // ---------------------------------------------------------------------------------
-void Camera::update(float fps) {
-    float d = (down(VkShift) ? SlowWalkSpeed : WalkSpeed) / fps;
+void Camera::update(const CameraInput& input, float fps) {
+    float d = (input.slow ? SlowWalkSpeed : WalkSpeed) / fps;
 
-    if (down(ResetKey)) {
+    if (input.reset) {
         reset();
         changed = true;
-        KeyStates[ResetKey] = 0;
     }
 
-    bool forwardKey = down(VkUp) || down(VkLButton);
-    bool backKey = down(VkDown) || down(VkRButton);
-    if (forwardKey) move(0, 0, d);
-    if (backKey) move(0, 0, -d);
-    if (down(VkHome)) move(0, d, 0);
-    if (down(VkEnd)) move(0, -d, 0);
-    if (down(VkInsert)) move(d, 0, 0);
-    if (down(VkDelete)) move(-d, 0, 0);
+    if (input.forward) move(0, 0, d);
+    if (input.back) move(0, 0, -d);
+    if (input.up) move(0, d, 0);
+    if (input.down) move(0, -d, 0);
+    if (input.right) move(d, 0, 0);
+    if (input.left) move(-d, 0, 0);
 
-    int cursorX, cursorY, centreX, centreY;
-    platformGetCursorPos(&cursorX, &cursorY);
-    screenCentre(&centreX, &centreY);
-    platformSetCursorPos(centreX, centreY);
-    float u = (cursorX - centreX) * MouseTurnFactor;
-    float v = (cursorY - centreY) * MouseTurnFactor;
+    float u = input.cursorOffsetX * MouseTurnFactor;
+    float v = input.cursorOffsetY * MouseTurnFactor;
 
     float keyTurn = KeyTurnFactor * d;
-    if (down(VkNext)) v -= keyTurn;
-    else if (down(VkPrior)) v += keyTurn;
-    if (down(VkRight)) u += keyTurn;
-    else if (down(VkLeft)) u -= keyTurn;
+    if (input.lookDown) v -= keyTurn;
+    else if (input.lookUp) v += keyTurn;
+    if (input.turnRight) u += keyTurn;
+    else if (input.turnLeft) u -= keyTurn;
 
-    if (forwardKey || backKey || down(VkHome) || down(VkEnd) || down(VkInsert) ||
-        down(VkDelete) || u != 0 || v != 0)
+    if (input.forward || input.back || input.up || input.down || input.right || input.left || u != 0 || v != 0)
         changed = true;
 
     // Screen y grows downwards, so moving the mouse up is a positive pitch. A still

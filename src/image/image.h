@@ -12,6 +12,10 @@ struct RgbImage {
 
 void freeImage(RgbImage* image);
 
+// Whether the driver clamps to the edge; textures that do not repeat use it then. Set
+// before the first texture is made.
+extern bool EdgeClampSupported;
+
 // Sends the image to the bound texture, level 0 only or every mipmap level, with the
 // unpack alignment at 1 while it does (image rows carry no padding), then restored.
 void uploadRgbImage(const RgbImage& image, bool mipmapped);

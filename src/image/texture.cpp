@@ -10,7 +10,8 @@
 #include "image/image.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
+
+bool EdgeClampSupported = false;
 
 namespace {
 

@@ -1,25 +1,21 @@
 #include "octree/cube_display.h"
 
-#include "app/shell.h"
-#include "octree/frustum.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 
 // Leaves in view are outlined yellow. With E held, a split node wholly inside the
 // frustum is outlined once in red instead of its descendants.
-void drawOctreeCubes(const OctreeNode* node) {
+void drawOctreeCubes(const OctreeNode* node, const Frustum& frustum, bool wholeInside) {
     glColor3f(1, 1, 0);
     float x = node->center.x;
     float y = node->center.y;
     float z = node->center.z;
     float half = node->edge * 0.5f;
-    int visibility = KeyStates[int{'E'}] ? ActiveFrustum->classifyCube(x, y, z, half)
-                                    : (ActiveFrustum->cubeVisible(x, y, z, half) ? 1 : 0);
+    int visibility = wholeInside ? frustum.classifyCube(x, y, z, half) : (frustum.cubeVisible(x, y, z, half) ? 1 : 0);
     if (visibility == 0) return;
     if (node->subdivided) {
         if (visibility != 2) {
             for (const OctreeNode* child : node->children) {
-                if (child) drawOctreeCubes(child);
+                if (child) drawOctreeCubes(child, frustum, wholeInside);
             }
             return;
         }

@@ -2,7 +2,9 @@
 // diagnostic view of the culling.
 #pragma once
 
+#include "octree/frustum.h"
 #include "octree/octree.h"
 
-void drawOctreeCubes(const OctreeNode* node);
+// wholeInside: a split node wholly inside the frustum is outlined once, in red.
+void drawOctreeCubes(const OctreeNode* node, const Frustum& frustum, bool wholeInside);
 void drawCubeOutline(const OctreeNode* node);

@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "scene/scene.h"
 #include "text/loading_screen.h"
+
+OctreeContext ActiveOctree;
+int MaxCellsPerLeaf = 100;
 
 namespace {
 
@@ -105,10 +107,8 @@ bool splitSeparates(const OctreeNode& node) {
 
 }  // namespace
 
-OctreeNode* createRoot(const Vec3* vertices, std::vector<CellSpan>* rowSpans, float edge, int cellsX,
-                       int cellsZ) {
+OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ) {
     ActiveOctree.vertices = vertices;
-    ActiveOctree.rowSpans = rowSpans;
     ActiveOctree.cellsX = cellsX;
     ActiveOctree.cellsZ = cellsZ;
 

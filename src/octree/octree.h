@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "camera/vec3.h"
-#include "terrain/terrain.h"
+#include "common/grid.h"
+#include "common/vec3.h"
 
 #pragma pack(push, 1)
 struct NodeSpan {
@@ -29,7 +29,6 @@ struct OctreeNode {
 // Only one octree exists at a time; createRoot fills this context.
 struct OctreeContext {
     const Vec3* vertices = nullptr;
-    std::vector<CellSpan>* rowSpans = nullptr;
     int cellsX = 0;
     int cellsZ = 0;
     int expectedNodeTotal = 100;
@@ -37,8 +36,10 @@ struct OctreeContext {
 };
 extern OctreeContext ActiveOctree;
 
-OctreeNode* createRoot(const Vec3* vertices, std::vector<CellSpan>* rowSpans, float edge, int cellsX,
-                       int cellsZ);
+// Largest cell count an octree node keeps without being split.
+extern int MaxCellsPerLeaf;
+
+OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ);
 OctreeNode* createNode();
 void subdivide(OctreeNode* node);
 void releaseNode(OctreeNode* node);  // frees the descendants and the runs, not the node

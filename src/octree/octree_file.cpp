@@ -77,6 +77,7 @@ bool writeNode(const OctreeNode* node, std::FILE* file) {
 struct TreeReader {
     std::FILE* file;
     long remaining;
+    CellGrid grid;  // every run must lie inside it
 
     bool read(unsigned char* out, long size) {
         if (size > remaining || std::fread(out, static_cast<size_t>(size), 1, file) != 1) return false;
@@ -85,8 +86,8 @@ struct TreeReader {
     }
 };
 
-bool runInsideGrid(const NodeSpan& span) {
-    return span.row < ActiveOctree.cellsZ && span.first <= span.last && span.last < ActiveOctree.cellsX;
+bool runInsideGrid(const NodeSpan& span, CellGrid grid) {
+    return span.row < grid.cellsZ && span.first <= span.last && span.last < grid.cellsX;
 }
 
 bool readRuns(OctreeNode* node, int32_t count, TreeReader& reader) {
@@ -96,7 +97,7 @@ bool readRuns(OctreeNode* node, int32_t count, TreeReader& reader) {
         unsigned char run[RunSize];
         if (!reader.read(run, RunSize)) return false;
         NodeSpan span = {getU16(run), getU16(run + 2), getU16(run + 4)};
-        if (!runInsideGrid(span)) return false;
+        if (!runInsideGrid(span, reader.grid)) return false;
         node->spans.push_back(span);
     }
     return true;
@@ -129,13 +130,13 @@ long fileSize(std::FILE* file) {
     return size;
 }
 
-bool writeTree(const OctreeNode* root, const char* path) {
+bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
     unsigned char header[HeaderSize];
     putI32(header, countNodes(root));
-    putI32(header + 4, ActiveOctree.cellsX);
-    putI32(header + 8, ActiveOctree.cellsZ);
+    putI32(header + 4, grid.cellsX);
+    putI32(header + 8, grid.cellsZ);
     putF32(header + 12, root->edge);
     putI32(header + 16, MaxCellsPerLeaf);
     bool written = std::fwrite(header, HeaderSize, 1, file) == 1 && writeNode(root, file);
@@ -156,22 +157,22 @@ int countNodes(const OctreeNode* node) {
 
 // Writes beside the target and renames over it only once everything is on disk, so a
 // failed write leaves the previous cache (or none) and never a truncated one.
-bool writeOctreeFile(const OctreeNode* root, const char* path) {
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
     std::string temporary = std::string(path) + ".tmp";
-    if (writeTree(root, temporary.c_str()) && std::rename(temporary.c_str(), path) == 0) return true;
+    if (writeTree(root, temporary.c_str(), grid) && std::rename(temporary.c_str(), path) == 0) return true;
     std::remove(temporary.c_str());
     return false;
 }
 
-bool readOctreeFile(OctreeNode* root, const char* path) {
+bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     std::vector<NodeSpan>().swap(root->spans);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
-    TreeReader reader = {file, fileSize(file)};
+    TreeReader reader = {file, fileSize(file), grid};
 
     unsigned char header[HeaderSize];
     bool usable = reader.read(header, HeaderSize);
-    usable = usable && getI32(header + 4) == ActiveOctree.cellsX && getI32(header + 8) == ActiveOctree.cellsZ &&
+    usable = usable && getI32(header + 4) == grid.cellsX && getI32(header + 8) == grid.cellsZ &&
              getF32(header + 12) == root->edge && getI32(header + 16) == MaxCellsPerLeaf;
     int32_t nodeTotal = usable ? getI32(header) : 0;
     usable = usable && nodeTotal <= reader.remaining / RecordSize;

@@ -2,8 +2,10 @@
 // leaf limit it was built for, accepted only when those still match.
 #pragma once
 
+#include "common/grid.h"
 #include "octree/octree.h"
 
 int countNodes(const OctreeNode* node);
-bool writeOctreeFile(const OctreeNode* root, const char* path);
-bool readOctreeFile(OctreeNode* root, const char* path);
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid);
+// Fills root from the file when it was written for this grid, root edge and leaf limit.
+bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid);

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/shell.h"
-#include "octree/frustum.h"
-#include "scene/scene.h"
-
 namespace {
 
-void visitNode(const OctreeNode* node) {
-    if (!ActiveFrustum->cubeVisible(node->center.x, node->center.y, node->center.z, node->edge * 0.5f)) return;
+void visitNode(const OctreeNode* node, const Frustum& frustum, std::vector<CellSpan>* rowSpans) {
+    if (!frustum.cubeVisible(node->center.x, node->center.y, node->center.z, node->edge * 0.5f)) return;
     if (node->subdivided) {
         for (const OctreeNode* child : node->children) {
-            if (child) visitNode(child);
+            if (child) visitNode(child, frustum, rowSpans);
         }
         return;
     }
-    for (const NodeSpan& span : node->spans) addVisibleSpan(span.row, span.first, span.last);
+    for (const NodeSpan& span : node->spans) addVisibleSpan(rowSpans[span.row], span.first, span.last);
 }
 
 // Rebuilds one row's list from the columns marked in `covered`.
@@ -35,19 +31,16 @@ void rebuildRow(std::vector<CellSpan>& list, const std::vector<unsigned char>& c
 
 }  // namespace
 
-// Gathers the runs of every visible leaf into the terrain's row lists; their storage is
-// kept from one selection to the next.
-void selectVisibleCells(const OctreeNode* root) {
-    std::vector<CellSpan>* rowSpans = ActiveOctree.rowSpans;
-    for (int row = 0; row < ActiveOctree.cellsZ; ++row) rowSpans[row].clear();
-    visitNode(root);
-    if (!KeyStates[int{'T'}]) normalizeRowSpans();
+void selectVisibleCells(const OctreeNode* root, const Frustum& frustum, std::vector<CellSpan>* rowSpans,
+                        CellGrid grid, bool normalise) {
+    for (int row = 0; row < grid.cellsZ; ++row) rowSpans[row].clear();
+    visitNode(root, frustum, rowSpans);
+    if (normalise) normalizeRowSpans(rowSpans, grid);
 }
 
 // Widens the first run the new one overlaps or extends; runs grown this way are not
 // merged with later ones, which the normalisation does.
-void addVisibleSpan(int row, int first, int last) {
-    std::vector<CellSpan>& list = ActiveOctree.rowSpans[row];
+void addVisibleSpan(std::vector<CellSpan>& list, int first, int last) {
     for (CellSpan& span : list) {
         int f = span.first;
         int l = span.last;
@@ -71,11 +64,10 @@ void addVisibleSpan(int row, int first, int last) {
 
 // Rewrites every row holding two or more runs as sorted runs that neither overlap nor
 // touch, covering the same columns.
-void normalizeRowSpans() {
-    int cellsX = ActiveOctree.cellsX;
-    std::vector<unsigned char> covered(cellsX);
-    for (int row = 0; row < ActiveOctree.cellsZ; ++row) {
-        std::vector<CellSpan>& list = ActiveOctree.rowSpans[row];
+void normalizeRowSpans(std::vector<CellSpan>* rowSpans, CellGrid grid) {
+    std::vector<unsigned char> covered(grid.cellsX);
+    for (int row = 0; row < grid.cellsZ; ++row) {
+        std::vector<CellSpan>& list = rowSpans[row];
         if (list.size() < 2) continue;
         std::fill(covered.begin(), covered.end(), 0);
         for (const CellSpan& span : list) {

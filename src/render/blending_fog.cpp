@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/shell.h"
 #include "octree/frustum.h"
 #include "platform/gl.h"
 
@@ -60,9 +59,9 @@ float ballFog(const BallTerms& ball, Vec3 d, float a, float distance) {
     return std::fabs(t2 - t1) * distance * ball.density;
 }
 
-void applyDensityKeys(FogSphere& ball) {
-    if (KeyStates[int{'W'}] && KeyStates[VkAdd]) ball.density += DensityStep;
-    if (KeyStates[int{'W'}] && KeyStates[VkSubtract]) ball.density -= DensityStep;
+void applyDensityKeys(FogSphere& ball, FogDensityKeys keys) {
+    if (keys.denser) ball.density += DensityStep;
+    if (keys.thinner) ball.density -= DensityStep;
 }
 
 // A plane (n, d) scaled so that camera + s D meets it at s = 1 / (scaled . D).
@@ -118,9 +117,9 @@ void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance) {
 }
 
 // Balls outside the frustum are dropped before the vertex loop and cost nothing.
-void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum) {
+void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogDensityKeys keys) {
     if (terrain.fogSpheres.empty()) return;
-    applyDensityKeys(terrain.fogSpheres.front());
+    applyDensityKeys(terrain.fogSpheres.front(), keys);
     // Kept from call to call so that the frames do not allocate.
     static std::vector<BallTerms> visibleBalls;
     visibleBalls.clear();

@@ -2,7 +2,7 @@
 // slabs, and the grey overlay drawn over the visible cells with it.
 #pragma once
 
-#include "camera/vec3.h"
+#include "common/vec3.h"
 #include "terrain/terrain.h"
 
 struct Frustum;
@@ -11,7 +11,12 @@ struct Frustum;
 // and the bottom edge wherever no span of the next row reaches it (for the last row its
 // whole bottom edge), so that every corner of a drawn cell gets a fresh factor.
 void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance);
-void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum);
+// W held with numeric-pad + or -: the first ball's density steps up or down first.
+struct FogDensityKeys {
+    bool denser = false;
+    bool thinner = false;
+};
+void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogDensityKeys keys);
 void applyFogLayers(Terrain& terrain, Vec3 camera);
 void drawFogOverlay(Terrain& terrain);
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/shell.h"
 #include "platform/gl.h"
 #include "terrain/terrain.h"
 
@@ -79,8 +78,7 @@ int drawPlainRun(Terrain& terrain, int row, int k, int last, unsigned texture) {
 
 // Each texture is bound once, also while Z hides the plain cells.
 template <Shading S>
-void drawPlainCells(Terrain& terrain) {
-    bool hidden = KeyStates[int{'Z'}] != 0;
+void drawPlainCells(Terrain& terrain, bool hidden) {
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
         if (hidden) continue;
@@ -187,10 +185,10 @@ void drawAdditiveHalf(Terrain& terrain) {
 
 // The lit walks leave out both halves while M is held; J does not reach them.
 template <Shading S>
-void drawLitTerrain(Terrain& terrain) {
+void drawLitTerrain(Terrain& terrain, const TerrainDrawSwitches& switches) {
     terrain.trianglesDrawn = 0;
-    drawPlainCells<S>(terrain);
-    if (KeyStates[int{'M'}]) return;
+    drawPlainCells<S>(terrain, switches.hidePlain);
+    if (switches.hideOpaque) return;
     drawOpaqueHalf<S>(terrain);
     drawAdditiveHalf<S>(terrain);
 }
@@ -198,16 +196,20 @@ void drawLitTerrain(Terrain& terrain) {
 }  // namespace
 
 // The transitions are drawn without fog; the fog state of the frame is given back.
-void drawTerrainUnlit(Terrain& terrain) {
+void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches) {
     terrain.trianglesDrawn = 0;
-    drawPlainCells<Shading::Unlit>(terrain);
+    drawPlainCells<Shading::Unlit>(terrain, switches.hidePlain);
     bool fogWasOn = glIsEnabled(GL_FOG) == GL_TRUE;
     glDisable(GL_FOG);
-    if (!KeyStates[int{'M'}]) drawOpaqueHalf<Shading::Unlit>(terrain);
-    if (!KeyStates[int{'J'}]) drawAdditiveHalf<Shading::Unlit>(terrain);
+    if (!switches.hideOpaque) drawOpaqueHalf<Shading::Unlit>(terrain);
+    if (!switches.hideAdditive) drawAdditiveHalf<Shading::Unlit>(terrain);
     if (fogWasOn) glEnable(GL_FOG);
 }
 
-void drawTerrainGlLighting(Terrain& terrain) { drawLitTerrain<Shading::GlLighting>(terrain); }
+void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches) {
+    drawLitTerrain<Shading::GlLighting>(terrain, switches);
+}
 
-void drawTerrainCpuLighting(Terrain& terrain) { drawLitTerrain<Shading::CpuLighting>(terrain); }
+void drawTerrainCpuLighting(Terrain& terrain, const TerrainDrawSwitches& switches) {
+    drawLitTerrain<Shading::CpuLighting>(terrain, switches);
+}

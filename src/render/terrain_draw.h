@@ -4,6 +4,14 @@
 
 class Terrain;
 
-void drawTerrainUnlit(Terrain& terrain);
-void drawTerrainGlLighting(Terrain& terrain);
-void drawTerrainCpuLighting(Terrain& terrain);
+// Held diagnostic keys that leave parts out: Z the plain cells, M the opaque half (both
+// halves in the lit walks), J the additive half (the unlit walk only).
+struct TerrainDrawSwitches {
+    bool hidePlain = false;
+    bool hideOpaque = false;
+    bool hideAdditive = false;
+};
+
+void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches);
+void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches);
+void drawTerrainCpuLighting(Terrain& terrain, const TerrainDrawSwitches& switches);

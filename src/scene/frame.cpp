@@ -1,8 +1,8 @@
 // drawFrame: the key commands of one frame, the camera above the ground, the visible
 // cells, the light and its factors, then sky box, terrain, fog, cubes and normals.
 
+#include "app/key_states.h"
 #include "app/settings.h"
-#include "app/shell.h"
 #include "camera/camera.h"
 #include "octree/cube_display.h"
 #include "octree/visibility.h"
@@ -21,18 +21,8 @@ const float ClipDistanceRate = 10;  // units per second
 const float LightTurnRate = 30;     // degrees per second
 const float FactorRate = 0.1f;      // lighting factor per second
 
-// A held key acts in every frame while it is down.
-bool held(int key) { return KeyStates[key] != 0; }
-
-// A consumed key acts once and is written back to up.
-bool consume(int key) {
-    if (!KeyStates[key]) return false;
-    KeyStates[key] = 0;
-    return true;
-}
-
 void toggle(int key, bool& value) {
-    if (consume(key)) value = !value;
+    if (consumeKey(key)) value = !value;
 }
 
 // Adds the seconds of one step of the frame's own CPU work to a profile field.
@@ -57,22 +47,22 @@ private:
 // A with D rescales both to sum 1. No clamping: the factors may leave 0 ... 1.
 // Returns true when a factor was touched, so CPU colours must be recomputed.
 // ---------------------------------------------------------------------------------
-void adjustFactor(float& factor, float shiftValue, float fps) {
-    if (held(VkAdd)) factor += FactorRate / fps;
-    if (held(VkSubtract)) factor -= FactorRate / fps;
-    if (held(VkShift)) factor = shiftValue;
+void adjustFactor(float& factor, float shiftValue, const FrameInput& input, float fps) {
+    if (input.add) factor += FactorRate / fps;
+    if (input.subtract) factor -= FactorRate / fps;
+    if (input.shift) factor = shiftValue;
 }
 
-bool adjustLightingFactors(Terrain& terrain, float fps) {
-    bool modifier = held(VkAdd) || held(VkSubtract) || held(VkShift);
-    if (held('A') && modifier) adjustFactor(terrain.ambient, 0, fps);
-    else if (held('D') && modifier) adjustFactor(terrain.diffuse, 1, fps);
+bool adjustLightingFactors(Terrain& terrain, const FrameInput& input, float fps) {
+    bool modifier = input.add || input.subtract || input.shift;
+    if (input.ambientKey && modifier) adjustFactor(terrain.ambient, 0, input, fps);
+    else if (input.diffuseKey && modifier) adjustFactor(terrain.diffuse, 1, input, fps);
     else return false;
     return true;
 }
 
-bool normalizeLightingFactors(Terrain& terrain) {
-    if (!held('A') || !held('D')) return false;
+bool normalizeLightingFactors(Terrain& terrain, const FrameInput& input) {
+    if (!input.ambientKey || !input.diffuseKey) return false;
     float sum = terrain.diffuse + terrain.ambient;
     if (sum > 0.01f) {
         terrain.diffuse /= sum;
@@ -86,23 +76,71 @@ bool normalizeLightingFactors(Terrain& terrain) {
 
 }  // namespace
 
+FrameInput readFrameInput() {
+    FrameInput input;
+    CameraInput& camera = input.camera;
+    camera.forward = keyHeld(VkUp) || keyHeld(VkLButton);
+    camera.back = keyHeld(VkDown) || keyHeld(VkRButton);
+    camera.up = keyHeld(VkHome);
+    camera.down = keyHeld(VkEnd);
+    camera.right = keyHeld(VkInsert);
+    camera.left = keyHeld(VkDelete);
+    camera.turnRight = keyHeld(VkRight);
+    camera.turnLeft = keyHeld(VkLeft);
+    camera.lookDown = keyHeld(VkNext);
+    camera.lookUp = keyHeld(VkPrior);
+    camera.slow = keyHeld(VkShift);
+
+    // The halves of the configured size, rounded toward zero, are where the cursor rests.
+    int cursorX, cursorY;
+    int centreX = DisplaySettings.width / 2;
+    int centreY = DisplaySettings.height / 2;
+    platformGetCursorPos(&cursorX, &cursorY);
+    platformSetCursorPos(centreX, centreY);
+    camera.cursorOffsetX = cursorX - centreX;
+    camera.cursorOffsetY = cursorY - centreY;
+
+    input.control = keyHeld(VkControl);
+    input.shift = keyHeld(VkShift);
+    input.add = keyHeld(VkAdd);
+    input.subtract = keyHeld(VkSubtract);
+    input.ambientKey = keyHeld('A');
+    input.diffuseKey = keyHeld('D');
+    input.fogBallKey = keyHeld('W');
+    input.lightKeyDown = keyHeld('T');
+    input.freezeCells = keyHeld('O');
+    input.freezeFog = keyHeld('Y');
+    input.showCubes = keyHeld('Q');
+    input.wholeInside = keyHeld('E');
+    input.help = keyHeld('H');
+    input.terrainParts.hidePlain = keyHeld('Z');
+    input.terrainParts.hideOpaque = keyHeld('M');
+    input.terrainParts.hideAdditive = keyHeld('J');
+    return input;
+}
+
+void Scene::drawFrame() { drawFrame(readFrameInput()); }
+
 // ---------------------------------------------------------------------------------
 // drawFrame: the whole frame in its fixed order; the per-second rates divide by the
-// fps of the previous frame. Closes with the overlay, which measures this frame.
+// fps of the previous frame. Closes by measuring this frame, drawing the overlay and
+// taking the view as seen.
 // ---------------------------------------------------------------------------------
-void Scene::drawFrame() {
+void Scene::drawFrame(const FrameInput& input) {
     profile = FrameProfile();
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
-    if (held(VkControl) && consume('L')) UiLanguage.english = !UiLanguage.english;
+    if (input.control && consumeKey('L')) UiLanguage.english = !UiLanguage.english;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setPerspective();
     glLoadIdentity();
 
-    camera->update(fps);
-    if (held(VkShift)) camera->changed = true;
-    if (consume('K')) {
+    CameraInput cameraInput = input.camera;
+    cameraInput.reset = consumeKey('R');
+    camera->update(cameraInput, fps);
+    if (input.shift) camera->changed = true;
+    if (consumeKey('K')) {
         collision = !collision;
         camera->changed = true;
     }
@@ -125,12 +163,12 @@ void Scene::drawFrame() {
 
     // + and - belong to the lighting factors while A or D is down. The projection
     // takes the new distance in the next frame.
-    if (!held('A') && !held('D')) {
-        if (held(VkAdd)) {
+    if (!input.ambientKey && !input.diffuseKey) {
+        if (input.add) {
             clipDistance += ClipDistanceRate / fps;
             camera->changed = true;
         }
-        if (held(VkSubtract)) {
+        if (input.subtract) {
             clipDistance -= ClipDistanceRate / fps;
             camera->changed = true;
         }
@@ -142,40 +180,43 @@ void Scene::drawFrame() {
     toggle('P', wireframe);
     toggle('N', showNormals);
     toggle('C', cullFace);
-    if (consume('F')) {
+    if (consumeKey('F')) {
         fogMode = (fogMode + 1) % 3;
         if (fogMode == 1) glEnable(GL_FOG);
         else glDisable(GL_FOG);
     }
     if (cullFace) glEnable(GL_CULL_FACE);
 
-    // T is still down here in the frame that toggles the rotation; the selection reads it.
-    if (camera->changed && !held('O')) {
+    if (camera->changed && !input.freezeCells) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
-        selectVisibleCells(terrain->octree);
+        selectVisibleCells(terrain->octree, frustum, terrain->rowSpans, {terrain->cellsX, terrain->cellsZ},
+                           !input.lightKeyDown);
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
     }
     toggle('T', rotateLight);
 
-    if (lightingOn) drawLitTerrain();
-    else drawTerrainUnlit(*terrain);
+    if (lightingOn) drawLitTerrain(input);
+    else drawTerrainUnlit(*terrain, input.terrainParts);
 
     if (fogMode == 2) {
-        if (camera->changed && !held('Y')) {
+        if (camera->changed && !input.freezeFog) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
-            applyFogSpheres(*terrain, camera->position, frustum);
+            applyFogSpheres(*terrain, camera->position, frustum,
+                            {input.fogBallKey && input.add, input.fogBallKey && input.subtract});
             applyFogLayers(*terrain, camera->position);
         }
         drawFogOverlay(*terrain);
     }
-    if (held('Q')) drawOctreeCubes(terrain->octree);
+    if (input.showCubes) drawOctreeCubes(terrain->octree, frustum, input.wholeInside);
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (showNormals) drawNormals(*terrain);
     glColor4f(1, 1, 1, 1);
 
-    drawOverlay();
+    measureFrameRate();
+    drawOverlay(input);
+    camera->changed = false;
 }
 
 void Scene::recomputeVertexColors() {
@@ -189,7 +230,7 @@ void Scene::recomputeVertexColors() {
 // terrain with OpenGL lighting or with the CPU vertex colours. The colours are
 // recomputed whenever the light or a factor changes under CPU lighting.
 // ---------------------------------------------------------------------------------
-void Scene::drawLitTerrain() {
+void Scene::drawLitTerrain(const FrameInput& input) {
     if (rotateLight) {
         lightAngle += LightTurnRate / fps;
         if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
@@ -198,9 +239,9 @@ void Scene::drawLitTerrain() {
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
     }
 
-    if (adjustLightingFactors(*terrain, fps) && !openGlLighting) recomputeVertexColors();
-    if (normalizeLightingFactors(*terrain) && !openGlLighting) recomputeVertexColors();
-    if (consume('B')) {
+    if (adjustLightingFactors(*terrain, input, fps) && !openGlLighting) recomputeVertexColors();
+    if (normalizeLightingFactors(*terrain, input) && !openGlLighting) recomputeVertexColors();
+    if (consumeKey('B')) {
         openGlLighting = !openGlLighting;
         if (!openGlLighting) recomputeVertexColors();
     }
@@ -212,10 +253,10 @@ void Scene::drawLitTerrain() {
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
         glEnable(GL_LIGHTING);
-        drawTerrainGlLighting(*terrain);
+        drawTerrainGlLighting(*terrain, input.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
         if (vertexColorsStale) recomputeVertexColors();
-        drawTerrainCpuLighting(*terrain);
+        drawTerrainCpuLighting(*terrain, input.terrainParts);
     }
 }

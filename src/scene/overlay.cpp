@@ -1,8 +1,8 @@
 // The frame's overlay: frame time and rate, the statistics and switch states in both
 // languages, the screenshot moment, and the help page while H is held.
 
+#include "app/key_states.h"
 #include "app/settings.h"
-#include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -19,7 +19,6 @@ const int TriangleNumberColumn = 26;
 const int RightColumn = 55;
 const char* const CreditLine = "Kvarel - terrain viewer";
 const int ScreenshotKey = 'S';  // consumed
-const int HelpKey = 'H';        // held
 
 struct Label {
     const char* english;
@@ -104,18 +103,14 @@ const float SlovakExplanationScale = 0.75f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------
-// drawOverlay: measures this frame (its rate divides the next frame's rates), shows
-// the smoothed rate, takes a requested screenshot while only that rate is on the
-// picture, then writes the statistics, the switches and, while H is held, the help.
+// measureFrameRate: the time since the last frame's measurement gives this frame's
+// rate; a slow frame shows its own rate at once, fast frames their average.
 // ---------------------------------------------------------------------------------
-void Scene::drawOverlay() {
-    font->begin2D();
-
+void Scene::measureFrameRate() {
     double t = timer.elapsedSeconds();
     fps = static_cast<float>(1 / t);
     timer.restart();
 
-    // A slow frame shows its own rate at once; fast frames their average.
     if (t > SlowFrameSeconds) {
         fpsTimeSum = 0;
         fpsFrameCount = 0;
@@ -129,12 +124,18 @@ void Scene::drawOverlay() {
             fpsFrameCount = 0;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------
+// drawOverlay: shows the smoothed rate, takes a requested screenshot while only that
+// rate is on the picture, then writes the statistics, the switches and, while H is
+// held, the help.
+// ---------------------------------------------------------------------------------
+void Scene::drawOverlay(const FrameInput& input) {
+    font->begin2D();
     font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
 
-    if (KeyStates[ScreenshotKey]) {
-        saveScreenshot();
-        KeyStates[ScreenshotKey] = 0;
-    }
+    if (consumeKey(ScreenshotKey)) saveScreenshot();
 
     const int triangles = terrain->trianglesDrawn;
     font->print(TriangleNumberColumn, 1, formatNumber(triangles, 8, numberText), 0);
@@ -163,8 +164,7 @@ void Scene::drawOverlay() {
     else if (fogMode == 2) font->print(RightColumn, 3, "blending fog", 0);
     if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
 
-    camera->changed = false;
-    if (KeyStates[HelpKey]) drawHelpPage();
+    if (input.help) drawHelpPage();
     font->end2D();
 }
 

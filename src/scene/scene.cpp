@@ -9,12 +9,15 @@
 #include "app/display_window.h"
 #include "app/settings.h"
 #include "camera/camera.h"
+#include "image/image.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
+
+bool SceneFailed = false;
 
 namespace {
 
@@ -57,18 +60,7 @@ Scene::Scene() {
     fpsShown = 0;
     EdgeClampSupported = edgeClampInDriver();  // before any texture is made
 
-    font = new BitmapFont("data/font.bmp", SceneFailed);
-    if (SceneFailed) return;
-    ActiveFont = font;
-    ActiveLoadingScreen = new LoadingScreen();
-
-    // Switches, fog mode, fps and clipping distance start at their field values.
-    computeLightVector(lightAngle, lightVector);
-
-    camera = new Camera();
-    skyBox = new SkyBox();
-    skyBox->loadSkyBox("data/sky_box_jpg.dxf");
-    terrain = new Terrain("data/kvarel.txt");
+    SceneFailed = !loadParts();
     if (SceneFailed) return;
 
     ActiveFrustum = &frustum;
@@ -76,6 +68,36 @@ Scene::Scene() {
     initGlState();
     delete ActiveLoadingScreen;
     ActiveLoadingScreen = nullptr;
+}
+
+// Every part reports its own failure to the user; this only says whether one failed.
+bool Scene::loadParts() {
+    font = new BitmapFont();
+    if (!font->load("data/font.bmp")) return false;
+    ActiveFont = font;
+    ActiveLoadingScreen = new LoadingScreen(loadingScreenTarget());
+
+    // Switches, fog mode, fps and clipping distance start at their field values.
+    computeLightVector(lightAngle, lightVector);
+
+    camera = new Camera();
+    platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+    skyBox = new SkyBox();
+    bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf");
+    terrain = new Terrain();
+    bool terrainLoaded = terrain->load("data/kvarel.txt");
+    return skyBoxLoaded && terrainLoaded;
+}
+
+LoadingScreenTarget Scene::loadingScreenTarget() {
+    LoadingScreenTarget target;
+    target.width = DisplaySettings.width;
+    target.height = DisplaySettings.height;
+    target.fullscreen = DisplaySettings.fullscreen;
+    target.window = WindowHandle;
+    target.device = DeviceContext;
+    target.english = UiLanguage.english;
+    return target;
 }
 
 // Release in the order font, camera, sky box, terrain; parts never made are skipped.

@@ -2,20 +2,42 @@
 // and terrain, embeds timer and frustum, and holds the viewer's switches and figures.
 #pragma once
 
+#include "camera/camera.h"
 #include "octree/frustum.h"
+#include "render/terrain_draw.h"
 #include "scene/frame_timer.h"
+#include "text/loading_screen.h"
 
 class BitmapFont;
-class LoadingScreen;
-class Camera;
 class SkyBox;
 class Terrain;
 
-extern BitmapFont* ActiveFont;
-extern LoadingScreen* ActiveLoadingScreen;  // only while the Scene is being built
-extern Frustum* ActiveFrustum;
-extern bool EdgeClampSupported;
+// Set when a part of the Scene failed to load; the display window then gives up.
 extern bool SceneFailed;
+
+// What one frame acts on besides the keys it consumes at their steps: the held keys,
+// read once at its start, and the cursor's offset from the screen centre.
+struct FrameInput {
+    CameraInput camera;          // movement, turning and Shift; the frame adds R
+    bool control = false;        // with L: the interface language
+    bool shift = false;
+    bool add = false;            // numeric-pad +
+    bool subtract = false;       // numeric-pad -
+    bool ambientKey = false;     // A
+    bool diffuseKey = false;     // D
+    bool fogBallKey = false;     // W
+    bool lightKeyDown = false;   // T: a selection in the frame that toggles the light is left as gathered
+    bool freezeCells = false;    // O
+    bool freezeFog = false;      // Y
+    bool showCubes = false;      // Q
+    bool wholeInside = false;    // E
+    bool help = false;           // H
+    TerrainDrawSwitches terrainParts;  // Z, M, J
+};
+
+// The held keys of KeyStates, and the cursor offset, the cursor then put back to the
+// centre of the configured screen.
+FrameInput readFrameInput();
 
 // Seconds the last frame spent in its own CPU work, for the benchmarks: the
 // visible-cell selection, the three blending-fog steps and the vertex colours.
@@ -65,14 +87,20 @@ public:
     void resize(int width, int height);
     void setPerspective() const;
     void initGlState();
-    void drawFrame();
-    void drawLitTerrain();  // the frame's lighting step, while lightingOn
+    void drawFrame();  // with the input of readFrameInput
+    void drawFrame(const FrameInput& input);
+    void drawLitTerrain(const FrameInput& input);  // the frame's lighting step, while lightingOn
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
-    void drawOverlay();  // the frame's last step: timing, statistics, screenshot, help
+    void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
+    void drawOverlay(const FrameInput& input);  // statistics, screenshot, help
     void drawHelpPage() const;
     void saveScreenshot() const;
 
     static bool hasExtension(const char* extensionList, const char* name);
+
+private:
+    bool loadParts();
+    static LoadingScreenTarget loadingScreenTarget();
 };
 
 // Writes value with the given significant digits in the statistics' number style.

@@ -9,7 +9,6 @@
 #include "image/image.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ void SkyBox::closeFile() {
 
 bool SkyBox::reportEarlyEnd() {
     showPlainBox("Predcasny koniec suboru.", "Chyba");
-    SceneFailed = true;
+    failed_ = true;
     closeFile();
     return false;
 }
@@ -106,7 +105,7 @@ SkyLayer* SkyBox::unnamedLayer() {
 void SkyBox::failNoRoom() {
     showPlainBox("Nie je miesto pre dalsie levely", "ERROR");
     closeFile();
-    SceneFailed = true;
+    failed_ = true;
 }
 
 // The current line is "3DFACE". On return it is the last group-code line read.
@@ -152,18 +151,15 @@ void SkyBox::loadLayerTextures() {
     }
 }
 
-void SkyBox::loadSkyBox(const char* path) {
+bool SkyBox::loadSkyBox(const char* path) {
+    failed_ = false;
     file_ = std::fopen(path, "r");
-    if (!file_) {
-        SceneFailed = true;
-        return;
-    }
-    if (!readGroupCode() || !readLine()) return;
+    if (!file_) return false;
+    if (!readGroupCode() || !readLine()) return false;
     if (groupCode_ != 0 || !isLine(line_, "SECTION")) {
         showPlainBox("Chybny zaciatok suboru", "Chyba");
-        SceneFailed = true;
         closeFile();
-        return;
+        return false;
     }
     for (;;) {
         // A file that ends here has been reported and closed; its faces still count.
@@ -172,9 +168,10 @@ void SkyBox::loadSkyBox(const char* path) {
             closeFile();
             break;
         }
-        if (!readFace()) return;
+        if (!readFace()) return false;
     }
     loadLayerTextures();
+    return !failed_;
 }
 
 void SkyBox::releaseSkyBox() {

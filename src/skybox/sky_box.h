@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "camera/vec3.h"
+#include "common/vec3.h"
 
 struct SkyFace {
     Vec3 corners[4];
@@ -26,7 +26,9 @@ public:
     static const int LayerSlots = 150;
     SkyLayer layers[LayerSlots];
 
-    void loadSkyBox(const char* path);  // failures set SceneFailed
+    // False when the file is missing or damaged (reported to the user); the faces read
+    // before the damage still count.
+    bool loadSkyBox(const char* path);
     void releaseSkyBox();
     void drawSkyBox() const;
 
@@ -35,9 +37,10 @@ private:
     FILE* file_ = nullptr;
     char line_[100] = {};  // at most 99 characters
     int groupCode_ = 0;
+    bool failed_ = false;
 
-    // Each line reader reports a file that ends early, sets SceneFailed, closes the
-    // file and returns false.
+    // Each line reader reports a file that ends early, marks the load failed, closes
+    // the file and returns false.
     bool readGroupCode();
     bool readLine();
     bool readNumber(float& value);

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "image/image.h"
+#include "octree/octree.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
+#include "text/loading_screen.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ float readDecimalLine(FILE* file, char* line) {
 
 bool reportUnopenedFile(const std::string& path) {
     platformMessageBox("Nemozem otvorit subor !", path.c_str(), IconError, ButtonsOk, false);
-    SceneFailed = true;
     return false;
 }
 
@@ -124,10 +125,7 @@ bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
         if (line[0] == '\0') return true;
         const int index = leadingInteger(line);
         readDescriptionLine(description, line);
-        if (index >= 0 && index < count && !loadTexture(line, terrain.textures[index], true)) {
-            SceneFailed = true;
-            return false;
-        }
+        if (index >= 0 && index < count && !loadTexture(line, terrain.textures[index], true)) return false;
         readDescriptionLine(description, line);
     }
     return true;
@@ -167,10 +165,7 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
 // other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
 bool Terrain::readDescriptionFile(const char* path) {
     FILE* description = std::fopen(path, "r");
-    if (!description) {
-        SceneFailed = true;
-        return false;
-    }
+    if (!description) return false;
     char line[DescriptionLineSize];
     readDescriptionLine(description, line);
     bool ok = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 // Windows text files end their lines with a carriage return too; it ends the word like
 // the line feed does.

@@ -2,6 +2,9 @@
 // pseudo-random places just above the ground and five horizontal fog slabs.
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
+
+uint32_t FogRandomState = 1;
 
 int drawFogRandom() {
     FogRandomState = FogRandomState * 214013u + 2531011u;

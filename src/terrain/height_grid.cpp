@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 // The map spans the whole terrain, sample 0 on the negative edge and the last sample on
 // the positive one. Points beyond the negative edges are mirrored back in; beyond the

@@ -2,14 +2,13 @@
 // CPU lighting method.
 
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
 void reportNormalsFailure(const char* text) {
     platformMessageBox(text, "Chyba", IconError, ButtonsOk, false);
-    SceneFailed = true;
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
 #include "octree/octree.h"
 #include "octree/octree_file.h"
-#include "scene/scene.h"
+#include "platform/platform.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 #include "text/loading_screen.h"
 
 namespace {
@@ -19,41 +19,49 @@ const float LoadLight[3] = {-0.5477226f, 0.8366600f, 0.0f};
 
 }  // namespace
 
+void reportMemoryFailure(const char* title) {
+    platformMessageBox("Chyba", title, IconError, ButtonsOk, false);
+}
+
+void reportInitialisationError() {
+    platformMessageBox("Chyba pri inicializacii kvarelu", "Chyba", IconNone, ButtonsOk, false);
+}
+
 // Every step reports its own failure; the fields made so far stay for the release.
-Terrain::Terrain(const char* path) {
+bool Terrain::load(const char* path) {
     showLoadingMessage("Loading terrain", "Nacitavam kvarel");
-    if (!readDescriptionFile(path)) return;
+    if (!readDescriptionFile(path)) return false;
     // Later steps divide by the world size, and without one the octree never stops splitting.
     if (!heightMap || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
         reportInitialisationError();
-        return;
+        return false;
     }
 
     showLoadingMessage("Computing point of terrain", "Vypocitavam body kvarelu");
-    if (!resampleTextureMap()) return;
-    if (!buildVertices(worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return;
+    if (!resampleTextureMap()) return false;
+    if (!buildVertices(worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return false;
 
     showLoadingMessage("Computing normal vectors", "Vypocitavam normalove vektory");
     vertexColors = allocateTerrainArray<ColorRgb>(size_t(cellsX + 1) * (cellsZ + 1));
     if (!vertexColors) {
         reportMemoryFailure("Malo pamete pre colors");
-        return;
+        return false;
     }
-    if (!buildNormals()) return;
+    if (!buildNormals()) return false;
     computeVertexColors(LoadLight);
 
-    if (!createRowSpans()) return;
+    if (!createRowSpans()) return false;
 
     showLoadingMessage("Computing transition", "Vypocitavam prechody");
     transitions = allocateTerrainArray<std::vector<TransitionCell>>(size_t(textureCount) * cellsZ);
     if (!transitions) {
         reportMemoryFailure("Malo pamete pre prechody");
-        return;
+        return false;
     }
-    if (!buildTransitions()) return;
+    if (!buildTransitions()) return false;
 
     loadOctree();
-    createFogVolumes();
+    return createFogVolumes();
 }
 
 bool Terrain::createRowSpans() {
@@ -76,17 +84,15 @@ void Terrain::loadOctree() {
     showLoadingMessage("Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
     showLoadingMessage("Count of nodes", "Pocet listov");
     showLoadingMessage("0", "0");
-    octree = createRoot(vertices, rowSpans, edge, cellsX, cellsZ);
-    if (readOctreeFile(octree, OctreeCachePath)) return;
+    octree = createRoot(vertices, edge, cellsX, cellsZ);
+    if (readOctreeFile(octree, OctreeCachePath, {cellsX, cellsZ})) return;
 
-    if (ActiveLoadingScreen) {
-        ActiveLoadingScreen->setLine(UiLanguage.english ? "Creating octree" : "Vytvaram oktanovy strom",
-                                     ActiveLoadingScreen->currentLine - 2);
-    }
+    if (LoadingScreen* screen = ActiveLoadingScreen)
+        screen->setLine(screen->inLanguage("Creating octree", "Vytvaram oktanovy strom"), screen->currentLine - 2);
     releaseNode(octree);
     delete octree;
-    octree = createRoot(vertices, rowSpans, edge, cellsX, cellsZ);
+    octree = createRoot(vertices, edge, cellsX, cellsZ);
     subdivide(octree);
     showLoadingMessage("SAving octree to file", "Ukladam oktanovy strom do suboru");
-    writeOctreeFile(octree, OctreeCachePath);
+    writeOctreeFile(octree, OctreeCachePath, {cellsX, cellsZ});
 }

@@ -4,6 +4,9 @@
 #include "octree/octree.h"
 #include "platform/gl.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
+
+bool (*TerrainAllocationFails)() = nullptr;
 
 void Terrain::releaseTextures() {
     if (!textures) return;

@@ -3,21 +3,13 @@
 // walks, the fog volumes, the lighting factors and the octree root.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <new>
 #include <vector>
 
-#include "camera/vec3.h"
+#include "common/grid.h"
+#include "common/vec3.h"
 
 struct OctreeNode;
-
-// A run of cells of one row, columns first ... last inclusive.
-struct CellSpan {
-    uint16_t first;
-    uint16_t last;
-};
 
 // A blended border cell in the list of one of its two textures.
 struct TransitionCell {
@@ -40,46 +32,6 @@ struct FogLayer {
 struct ColorRgb {
     float r, g, b;
 };
-
-// Largest cell count an octree node keeps without being split.
-extern int MaxCellsPerLeaf;
-
-// Every fixed-size array of the terrain comes from allocateTerrainArray. Tests point this
-// hook at a function that answers true for the allocations they want to fail; it is null
-// in the program.
-extern bool (*TerrainAllocationFails)();
-
-template <typename T>
-T* allocateTerrainArray(size_t count) {
-    if (TerrainAllocationFails && TerrainAllocationFails()) return nullptr;
-    if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    return new (std::nothrow) T[count];
-}
-
-// The fog balls' pseudo-random generator. Its state starts at 1 and is never reseeded, so
-// a rebuilt terrain continues the sequence; draws are 0 ... 32767.
-extern uint32_t FogRandomState;
-int drawFogRandom();
-
-// Description-file lines: at most 299 characters, cut at the first blank, tab or line
-// end; an empty buffer at the end of the file.
-constexpr int DescriptionLineSize = 300;
-void readDescriptionLine(FILE* file, char* line);
-int leadingInteger(const char* word);    // 0 when the word does not start with one
-double leadingDecimal(const char* word);  // 0 when the word does not start with one
-
-// One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.
-struct TextureInterval {
-    double upper;
-    int texture;
-};
-bool readIntervalLine(char* line, TextureInterval* interval);
-
-// Loading-screen messages (English or Slovak by the interface language) and the failure
-// boxes of the build; each failure also sets SceneFailed.
-void showLoadingMessage(const char* english, const char* slovak);
-void reportMemoryFailure(const char* title);
-void reportInitialisationError();
 
 // Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
 // have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
@@ -112,9 +64,8 @@ public:
     OctreeNode* octree = nullptr;
     int trianglesDrawn = 0;
 
-    Terrain() = default;                      // the defaults, nothing loaded
-    explicit Terrain(const char* path);       // the whole load sequence
-    ~Terrain();                               // frees whatever a load left
+    Terrain() = default;  // the defaults, nothing loaded
+    ~Terrain();           // frees whatever a load left
     Terrain(const Terrain&) = delete;
     Terrain& operator=(const Terrain&) = delete;
 
@@ -124,8 +75,12 @@ public:
     // of the cells of every row span, the span's right end included.
     void computeVisibleVertexColors(const float* light);
 
+    // The whole load sequence; every failure has been reported to the user when it
+    // returns false, and the fields made so far stay for the release.
+    bool load(const char* path);
+
     // Build steps, in the order the load runs them. Those returning bool report their
-    // own failure (message box, SceneFailed) and return false.
+    // own failure with a message box and return false.
     bool readDescriptionFile(const char* path);
     bool resampleTextureMap();
     bool buildVertices(float originX, float sizeX, float originZ, float sizeZ);

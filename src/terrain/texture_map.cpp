@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 // The split happens in the line buffer itself; the index part is copied out first.
 bool readIntervalLine(char* line, TextureInterval* interval) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 

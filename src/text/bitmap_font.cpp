@@ -6,6 +6,8 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 
+BitmapFont* ActiveFont = nullptr;
+
 namespace {
 
 const int GlyphCount = 256;
@@ -58,12 +60,12 @@ bool loadFontTexture(const char* path, unsigned& texture) {
     return true;
 }
 
-BitmapFont::BitmapFont(const char* path, bool& failed) {
-    failed = !loadFontTexture(path, texture);
-    if (failed) return;
+bool BitmapFont::load(const char* path) {
+    if (!loadFontTexture(path, texture)) return false;
     listBase = glGenLists(GlyphCount);
     glBindTexture(GL_TEXTURE_2D, texture);
     for (int glyph = 0; glyph < GlyphCount; ++glyph) compileGlyph(listBase + glyph, glyph);
+    return true;
 }
 
 BitmapFont::~BitmapFont() {

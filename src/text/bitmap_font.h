@@ -7,11 +7,13 @@ public:
     unsigned listBase = 0;  // first of 256 lists; list listBase + n draws glyph n
     unsigned texture = 0;
 
-    BitmapFont(const char* path, bool& failed);  // failed: true when the image did not load
+    BitmapFont() = default;
     ~BitmapFont();
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
+    // False when the image did not load (reported to the user); no lists are made then.
+    bool load(const char* path);
     void begin2D() const;
     void end2D() const;
     void print(int column, int row, const char* text, int set) const;
@@ -19,3 +21,6 @@ public:
 };
 
 bool loadFontTexture(const char* path, unsigned& texture);
+
+// The Scene's font once it is made, for the loading screen.
+extern BitmapFont* ActiveFont;

@@ -1,34 +1,33 @@
 #include "text/loading_screen.h"
 
-#include "app/display_window.h"
-#include "app/settings.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "scene/scene.h"
 #include "text/bitmap_font.h"
+
+LoadingScreen* ActiveLoadingScreen = nullptr;
 
 namespace {
 
 const int SlotCount = 20;
 
 // The text stretches with the window; the bar is measured in the configured pixels.
-void setUpView() {
-    int width = DisplaySettings.width;
-    int height = DisplaySettings.height;
-    if (!DisplaySettings.fullscreen) {
-        platformClientSize(WindowHandle, &width, &height);
+void setUpView(const LoadingScreenTarget& target) {
+    int width = target.width;
+    int height = target.height;
+    if (!target.fullscreen) {
+        platformClientSize(target.window, &width, &height);
         if (height == 0) height = 1;
     }
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, DisplaySettings.width, 0, DisplaySettings.height, -1, 1);
+    glOrtho(0, target.width, 0, target.height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
-void drawProgressBar(float progress) {
-    float right = DisplaySettings.width * progress;
+void drawProgressBar(float progress, int width) {
+    float right = width * progress;
     glBegin(GL_QUADS);
     glColor3f(1, 0, 0);
     glVertex2f(0, 0);
@@ -43,8 +42,8 @@ void drawProgressBar(float progress) {
 
 }  // namespace
 
-LoadingScreen::LoadingScreen() {
-    setUpView();
+LoadingScreen::LoadingScreen(const LoadingScreenTarget& screenTarget) : target(screenTarget) {
+    setUpView(target);
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
     glClearColor(0, 0, 0, 0);
@@ -76,8 +75,12 @@ void LoadingScreen::redraw() const {
     glDisable(GL_DEPTH_TEST);
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
-    drawProgressBar(progress);
+    drawProgressBar(progress, target.width);
     glColor3f(1, 1, 1);
     glEnable(GL_TEXTURE_2D);
-    platformSwapBuffers(DeviceContext);
+    platformSwapBuffers(target.device);
+}
+
+void showLoadingMessage(const char* english, const char* slovak) {
+    if (ActiveLoadingScreen) ActiveLoadingScreen->addLine(ActiveLoadingScreen->inLanguage(english, slovak));
 }

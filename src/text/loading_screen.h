@@ -4,14 +4,37 @@
 
 #include <string>
 
+struct PlatformWindow;
+struct PlatformDevice;
+
+// Where the screen draws and in which language its messages are.
+struct LoadingScreenTarget {
+    int width = 800;   // the configured display size: the bar's pixel space
+    int height = 600;
+    bool fullscreen = false;           // windowed: the text stretches over the client area
+    PlatformWindow* window = nullptr;  // whose client area is measured
+    PlatformDevice* device = nullptr;  // swapped after every redraw
+    bool english = true;
+};
+
 class LoadingScreen {
 public:
     std::string lines[20];
     int currentLine = -1;  // slot of the most recently added line
     float progress = 0;    // filled fraction of the bar, not clamped
+    LoadingScreenTarget target;
 
-    LoadingScreen();  // sets up the view, draws once
+    explicit LoadingScreen(const LoadingScreenTarget& target);  // sets up the view, draws once
     void addLine(const char* text);
     void setLine(const char* text, int slot);
     void redraw() const;
+    const char* inLanguage(const char* english, const char* slovak) const {
+        return target.english ? english : slovak;
+    }
 };
+
+// The screen while the Scene is being built, else null.
+extern LoadingScreen* ActiveLoadingScreen;
+
+// Adds a step message in the screen's language, when a screen is up.
+void showLoadingMessage(const char* english, const char* slovak);

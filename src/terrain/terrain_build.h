@@ -1,0 +1,43 @@
+// The terrain build's internals: checked array allocation, the fog balls' random
+// sequence, the description file's words and interval lines, and the failure boxes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+// Every fixed-size array of the terrain comes from allocateTerrainArray. Tests point this
+// hook at a function that answers true for the allocations they want to fail; it is null
+// in the program.
+extern bool (*TerrainAllocationFails)();
+
+template <typename T>
+T* allocateTerrainArray(size_t count) {
+    if (TerrainAllocationFails && TerrainAllocationFails()) return nullptr;
+    if (count > SIZE_MAX / sizeof(T)) return nullptr;
+    return new (std::nothrow) T[count];
+}
+
+// The fog balls' pseudo-random generator. Its state starts at 1 and is never reseeded, so
+// a rebuilt terrain continues the sequence; draws are 0 ... 32767.
+extern uint32_t FogRandomState;
+int drawFogRandom();
+
+// Description-file lines: at most 299 characters, cut at the first blank, tab or line
+// end; an empty buffer at the end of the file.
+constexpr int DescriptionLineSize = 300;
+void readDescriptionLine(FILE* file, char* line);
+int leadingInteger(const char* word);    // 0 when the word does not start with one
+double leadingDecimal(const char* word);  // 0 when the word does not start with one
+
+// One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.
+struct TextureInterval {
+    double upper;
+    int texture;
+};
+bool readIntervalLine(char* line, TextureInterval* interval);
+
+// The failure boxes of the build. Their texts are Slovak whatever the interface language.
+void reportMemoryFailure(const char* title);
+void reportInitialisationError();
