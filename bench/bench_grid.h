@@ -20,6 +20,7 @@
 #include "octree/visibility.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace benchgrid {
 
@@ -114,7 +115,7 @@ inline void buildAll(Terrain& t, int cells) {
     t.createRowSpans();
     t.transitions = new std::vector<TransitionCell>[size_t(t.textureCount) * cells];
     t.buildTransitions();
-    t.octree = createRoot(t.vertices, t.rowSpans, t.octreeCubeSize(), cells, cells);
+    t.octree = createRoot(t.vertices, t.octreeCubeSize(), cells, cells);
     subdivide(t.octree);
     t.createFogVolumes();
 }
@@ -128,14 +129,6 @@ inline Terrain& builtTerrain(int cells) {
         buildAll(*slot, cells);
     }
     return *slot;
-}
-
-// The octree operations and the selection reach the terrain through this context.
-inline void activate(Terrain& t) {
-    ActiveOctree.vertices = t.vertices;
-    ActiveOctree.rowSpans = t.rowSpans;
-    ActiveOctree.cellsX = t.cellsX;
-    ActiveOctree.cellsZ = t.cellsZ;
 }
 
 // gluPerspective(45, 4 / 3, 0.1, far) and gluLookAt(eye, eye + forward, y up), column order.
@@ -177,9 +170,7 @@ inline View pose(const Terrain& t, int index) {
 inline View selectPose(Terrain& t, Frustum& frustum, int index) {
     View view = pose(t, index);
     lookFrom(frustum, view.eye, view.forward, view.far);
-    activate(t);
-    ActiveFrustum = &frustum;
-    selectVisibleCells(t.octree);
+    selectVisibleCells(t.octree, frustum, t.rowSpans, {t.cellsX, t.cellsZ}, true);
     return view;
 }
 

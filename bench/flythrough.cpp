@@ -277,7 +277,7 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.setPerspective();
     glLoadIdentity();
-    camera.update(scene.fps);
+    camera.update(CameraInput(), scene.fps);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     if (scene.showSkyBox) {
@@ -295,7 +295,7 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
     if (camera.changed) {
         Clock::time_point start = Clock::now();
         scene.frustum.extractPlanes();
-        selectVisibleCells(terrain.octree);
+        selectVisibleCells(terrain.octree, scene.frustum, terrain.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
         profile.selection = secondsSince(start);
     }
     if (scene.lightingOn) {
@@ -329,14 +329,16 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
         if (camera.changed) {
             Clock::time_point start = Clock::now();
             computeFogFactors(terrain, camera.position, scene.clipDistance);
-            applyFogSpheres(terrain, camera.position, scene.frustum);
+            applyFogSpheres(terrain, camera.position, scene.frustum, {});
             applyFogLayers(terrain, camera.position);
             profile.fog = secondsSince(start);
         }
         pass.drawFogOverlay(terrain);
     }
     glColor4f(1, 1, 1, 1);
-    scene.drawOverlay();
+    scene.measureFrameRate();
+    scene.drawOverlay(FrameInput());
+    camera.changed = false;
 }
 
 // Window messages are handled as the main loop would, except input, so that the key
@@ -426,22 +428,21 @@ struct Runner {
 
     // One frame of the given row at a pose; its time covers drawing, glFinish and swap.
     void frame(RowKind kind, const Pose& pose, RowSamples* samples) {
-        if (kind == RowKind::Naive) {
-            KeyStates['O'] = 1;  // no selection: every row keeps the whole grid
-            resetToWholeGrid(*scene.terrain);
-        }
+        // The naive viewer freezes the selection, so every row keeps the whole grid.
+        FrameInput input;
+        input.freezeCells = kind == RowKind::Naive;
+        if (input.freezeCells) resetToWholeGrid(*scene.terrain);
         placeCamera(*scene.camera, pose);
         // The frame turns the light by 30 / fps; it lands on the pose's angle.
         scene.lightAngle = pose.lightAngle - 30 / scene.fps;
         if (scene.lightAngle < 0) scene.lightAngle += 360;
-        platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
 
         Clock::time_point start = Clock::now();
         FrameProfile profile;
         if (kind == RowKind::Limit) {
             drawLimitFrame(scene, pass, profile);
         } else {
-            scene.drawFrame();
+            scene.drawFrame(input);
             profile = scene.profile;
         }
         double submitted = secondsSince(start);
@@ -449,7 +450,6 @@ struct Runner {
         double finished = secondsSince(start);
         platformSwapBuffers(DeviceContext);
         double seconds = secondsSince(start);
-        KeyStates['O'] = 0;
         open = drainMessages() && open;
         if (!samples) return;
         samples->times.push_back(seconds);
@@ -550,7 +550,6 @@ int main(int argc, char** argv) {
     DisplaySettings.colorbit = 24;
     DisplaySettings.fullscreen = false;
     UiLanguage.english = true;
-    std::memset(KeyStates, 0, sizeof KeyStates);
     std::fprintf(stderr, "kvarel-bench: loading %s\n", directory.source.c_str());
     if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) {
         std::fprintf(stderr, "kvarel-bench: the window or the scene could not be made\n");

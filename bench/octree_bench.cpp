@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_grid.h"
+#include "octree/frustum.h"
 #include "octree/octree_file.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct OctreeGrid {
         terrain.createRowSpans();
     }
     OctreeNode* root() {
-        return createRoot(terrain.vertices, terrain.rowSpans, terrain.octreeCubeSize(), terrain.cellsX,
+        return createRoot(terrain.vertices, terrain.octreeCubeSize(), terrain.cellsX,
                           terrain.cellsZ);
     }
     OctreeNode* built() {
@@ -53,7 +54,7 @@ void BM_WriteOctreeFile(benchmark::State& state) {
     OctreeGrid grid(cells);
     OctreeNode* root = grid.built();
     for (auto _ : state) {
-        if (!writeOctreeFile(root, cachePath(cells).c_str())) state.SkipWithError("write failed");
+        if (!writeOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("write failed");
     }
     state.counters["file_MiB"] = double(std::filesystem::file_size(cachePath(cells))) / (1024.0 * 1024.0);
     release(root);
@@ -64,11 +65,11 @@ void BM_ReadOctreeFile(benchmark::State& state) {
     int cells = int(state.range(0));
     OctreeGrid grid(cells);
     OctreeNode* written = grid.built();
-    writeOctreeFile(written, cachePath(cells).c_str());
+    writeOctreeFile(written, cachePath(cells).c_str(), {cells, cells});
     release(written);
     for (auto _ : state) {
         OctreeNode* root = grid.root();
-        if (!readOctreeFile(root, cachePath(cells).c_str())) state.SkipWithError("read failed");
+        if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("read failed");
         release(root);
     }
 }
@@ -79,9 +80,9 @@ void BM_SelectVisibleCells(benchmark::State& state) {
     Terrain& terrain = builtTerrain(int(state.range(0)));
     Frustum frustum;
     selectPose(terrain, frustum, int(state.range(1)));
-    for (auto _ : state) selectVisibleCells(terrain.octree);
+    for (auto _ : state)
+        selectVisibleCells(terrain.octree, frustum, terrain.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
     state.counters["cells"] = double(visibleCells(terrain));
-    ActiveFrustum = nullptr;
 }
 BENCHMARK(BM_SelectVisibleCells)
     ->ArgsProduct({{256, 1024}, {0, 1, 2}})

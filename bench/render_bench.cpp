@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_grid.h"
+#include "octree/frustum.h"
 #include "render/blending_fog.h"
 
 namespace {
@@ -21,11 +22,10 @@ struct FogView {
         eye = selectPose(terrain, frustum, 0).eye;
         if (state.range(1) == 1) selectWholeGrid(terrain);
     }
-    ~FogView() { ActiveFrustum = nullptr; }
 
     void computeAll() {
         computeFogFactors(terrain, eye, ClipDistance);
-        applyFogSpheres(terrain, eye, frustum);
+        applyFogSpheres(terrain, eye, frustum, {});
         applyFogLayers(terrain, eye);
     }
 };
@@ -42,7 +42,7 @@ void BM_ComputeFogFactors(benchmark::State& state) {
 
 void BM_ApplyFogSpheres(benchmark::State& state) {
     FogView view(state);
-    for (auto _ : state) applyFogSpheres(view.terrain, view.eye, view.frustum);
+    for (auto _ : state) applyFogSpheres(view.terrain, view.eye, view.frustum, {});
     addCounters(state, view.terrain);
 }
 

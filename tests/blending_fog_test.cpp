@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/key_states.h"
 #include "octree/frustum.h"
 #include "platform/gl.h"
+#include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
@@ -99,7 +100,7 @@ TEST(FogSpheres, BallOnTheLineOfSightThinsTheFactor) {
     terrain->vertices[2] = {0, 0, 8};  // misses the ball
     terrain->vertices[3] = {-8, 0, 0};  // ball behind the camera
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, Origin, SeesAll);
+    applyFogSpheres(*terrain, Origin, SeesAll, {});
     EXPECT_NEAR(terrain->fogFactors[0], 0.5f, 1e-5);
     EXPECT_NEAR(terrain->fogFactors[1], -1.0f, 1e-5);
     EXPECT_EQ(terrain->fogFactors[2], 1.0f);
@@ -110,7 +111,7 @@ TEST(FogSpheres, BallsAddUpInListOrder) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {8, 0, 0};
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}, {5, 0, 0, 1, 0.25f}};
-    applyFogSpheres(*terrain, Origin, SeesAll);
+    applyFogSpheres(*terrain, Origin, SeesAll, {});
     EXPECT_NEAR(terrain->fogFactors[0], 1.0f - 2.0f - 0.5f, 1e-5);
 }
 
@@ -121,7 +122,7 @@ TEST(FogSpheres, BallOutsideTheFrustumAddsNoFog) {
     farRight.planes[0][0] = 1;
     farRight.planes[0][3] = -100;  // keeps x > 100
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, Origin, farRight);
+    applyFogSpheres(*terrain, Origin, farRight, {});
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
@@ -129,7 +130,7 @@ TEST(FogSpheres, VertexAtTheCameraGetsNoFog) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {5, 0, 0};
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, {5, 0, 0}, SeesAll);
+    applyFogSpheres(*terrain, {5, 0, 0}, SeesAll, {});
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
@@ -142,7 +143,7 @@ TEST_F(DensityKeys, WithPlusAHundredTimesThickensTheFirstBallByATenth) {
     auto terrain = makeGrid(1, 1);
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}, {9, 0, 0, 2, 0.25f}};
     KeyStates['W'] = KeyStates[VkAdd] = 1;
-    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, Origin, SeesAll);
+    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, Origin, SeesAll, readFrameInput().fogDensity);
     EXPECT_NEAR(terrain->fogSpheres[0].density, 0.6f, 1e-4);
     EXPECT_EQ(terrain->fogSpheres[1].density, 0.25f);
 }
@@ -162,7 +163,7 @@ TEST_F(DensityKeys, MinusThinsWithoutLimitAndNeedsW) {
         KeyStates['W'] = c.w;
         KeyStates[VkAdd] = c.plus;
         KeyStates[VkSubtract] = c.minus;
-        applyFogSpheres(*terrain, Origin, SeesAll);
+        applyFogSpheres(*terrain, Origin, SeesAll, readFrameInput().fogDensity);
         EXPECT_NEAR(terrain->fogSpheres[0].density, c.density, 1e-7)
             << c.w << c.plus << c.minus;
     }

@@ -7,15 +7,24 @@
 #include <cstring>
 #include <vector>
 
+#include "app/key_states.h"
 #include "app/settings.h"
-#include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
+#include "scene/scene.h"
 #include "support/test_support.h"
 
 namespace {
 
 const float Pi = 3.14159265f;
+
+// One frame's camera step: the held keys and the cursor as the frame reads them, and R
+// consumed at the step.
+void update(Camera& camera, float fps) {
+    CameraInput input = readFrameInput().camera;
+    input.reset = consumeKey('R');
+    camera.update(input, fps);
+}
 
 void expectVec(Vec3 actual, Vec3 expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
@@ -127,7 +136,7 @@ TEST_F(CameraTest, MovementsAlongTheCameraAxes) {
         camera.changed = false;
         std::memset(KeyStates, 0, sizeof KeyStates);
         for (int key : c.keys) KeyStates[key] = 1;
-        camera.update(10);
+        update(camera, 10);
         expectVec(camera.position, c.position, c.name);
         expectExactly(camera.forward, {0, 0, -1}, c.name);
         EXPECT_EQ(camera.changed, c.keys != std::vector<int>{VkShift}) << c.name;
@@ -139,7 +148,7 @@ TEST_F(CameraTest, HomeAndEndFollowTheTiltedUp) {
     Camera camera;
     camera.turn(0, 1);  // 45 degrees up
     KeyStates[VkHome] = 1;
-    camera.update(10);
+    update(camera, 10);
     float r2 = std::sqrt(0.5f);
     expectVec(camera.position, {0, 0.5f * r2, 8 + 0.5f * r2}, "home along up");
 }
@@ -163,7 +172,7 @@ TEST_F(CameraTest, TurningKeysAtOneFifthWithShift) {
         for (int key : t.keys) KeyStates[key] = 1;
         Camera camera, expected;
         camera.changed = false;
-        camera.update(10);
+        update(camera, 10);
         expected.turn(t.yaw, t.pitch);
         expectVec(camera.forward, expected.forward, "forward");
         expectVec(camera.up, expected.up, "up");
@@ -189,7 +198,7 @@ TEST_F(CameraTest, MouseOffsetsTurnAndTheCursorReturnsToTheCentre) {
             Camera camera, expected;
             camera.changed = false;
             platformSetCursorPos(400 + t.dx, 300 + t.dy);
-            camera.update(10);
+            update(camera, 10);
             expected.turn(t.yaw, t.pitch);
             expectVec(camera.forward, expected.forward, "forward");
             expectVec(camera.up, expected.up, "up");
@@ -207,7 +216,7 @@ TEST_F(CameraTest, ResetComesBeforeTheMovement) {
     camera.changed = false;
     KeyStates['R'] = 1;
     KeyStates[VkUp] = 1;
-    camera.update(10);
+    update(camera, 10);
     expectVec(camera.position, {0, 0, 7.5f}, "reset then moved");
     expectExactly(camera.forward, {0, 0, -1}, "forward");
     expectExactly(camera.right, {1, 0, 0}, "right");
@@ -220,13 +229,14 @@ TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
     for (auto [width, height] : {std::pair{800, 600}, std::pair{801, 601}, std::pair{1023, 767}}) {
         DisplaySettings.width = width;
         DisplaySettings.height = height;
-        Camera camera;  // puts the cursor at the centre
+        Camera camera;
+        platformSetCursorPos(width / 2, height / 2);
         camera.turn(0.3f, 0.2f);
         camera.turn(-0.7f, 0.1f);
         camera.move(1, 2, 3);
         camera.changed = false;
         Camera before = camera;
-        for (int frame = 0; frame < 3; ++frame) camera.update(60);
+        for (int frame = 0; frame < 3; ++frame) update(camera, 60);
         expectExactly(camera.position, before.position, "position");
         expectExactly(camera.forward, before.forward, "forward");
         expectExactly(camera.up, before.up, "up");
@@ -240,7 +250,7 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
     Camera camera;
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(5, 5, 5);
-    camera.update(10);
+    update(camera, 10);
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1};

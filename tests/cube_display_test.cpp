@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/key_states.h"
 #include "app/shell.h"
 #include "octree/cube_display.h"
 #include "octree/frustum.h"
@@ -15,6 +16,7 @@
 #include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
+#include "text/loading_screen.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ protected:
                 vertices.push_back({c * 10.0f - 80.0f, y, r * 10.0f - 80.0f});
             }
         }
-        root = createRoot(vertices.data(), rowSpans.data(), 160.0f, 16, 16);
+        root = createRoot(vertices.data(), 160.0f, 16, 16);
         subdivide(root);
     }
 

@@ -21,6 +21,7 @@
 #include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "text/loading_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,6 @@ protected:
         dir.copyData();
         DisplaySettings = DisplaySettingsRecord();
         UiLanguage = UiLanguageRecord();
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
     }
 };
@@ -84,7 +84,6 @@ TEST_F(Faults, AMissingTextureFontOrSkyBoxEndsTheStartWithoutAWindow) {
         SCOPED_TRACE(missing.file);
         dir.copyData();
         fs::remove(fs::path("data") / missing.file);
-        SceneFailed = false;
         MessageBoxLog log(AnswerOk);
         EXPECT_FALSE(createDisplayWindow("Kvarel", 320, 240, 24, false));
         expectBoxes(log, missing.boxes);
@@ -221,7 +220,6 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         dir.copyData();
         fs::remove(CachePath);
         damage(target);
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
         MessageBoxLog log(AnswerOk);
         EXPECT_EQ(createDisplayWindow("Kvarel", 320, 240, 24, false), target.started);
@@ -278,9 +276,8 @@ protected:
     void loadUsableTerrain() {
         ASSERT_TRUE(gl.ok());
         MessageBoxLog log;
-        SceneFailed = false;
-        Terrain terrain("data/kvarel.txt");
-        EXPECT_FALSE(SceneFailed);
+        Terrain terrain;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_EQ(terrain.octree->subdivided, 1);

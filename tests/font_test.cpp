@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
@@ -80,10 +80,10 @@ protected:
 TEST_F(FontTest, MakesAClampedSingleLevelTextureAnd256Lists) {
     EdgeClampSupported = true;
     MessageBoxLog log;
-    bool failed = true;
-    BitmapFont font("data/font.bmp", failed);
+    BitmapFont font;
+    bool loaded = font.load("data/font.bmp");
     EdgeClampSupported = false;
-    EXPECT_FALSE(failed);
+    EXPECT_TRUE(loaded);
     EXPECT_TRUE(log.boxes.empty());
     ASSERT_NE(font.listBase, 0u);
     for (unsigned n = 0; n < 256; ++n) EXPECT_TRUE(glIsList(font.listBase + n)) << n;
@@ -117,10 +117,9 @@ TEST_F(FontTest, MissingOrBrokenImageFailsWithoutLists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         MessageBoxLog log;
-        bool failed = false;
         {
-            BitmapFont font(c.path, failed);
-            EXPECT_TRUE(failed);
+            BitmapFont font;
+            EXPECT_FALSE(font.load(c.path));
             EXPECT_EQ(font.listBase, 0u);
             EXPECT_EQ(font.texture, 0u);
         }
@@ -132,8 +131,8 @@ TEST_F(FontTest, MissingOrBrokenImageFailsWithoutLists) {
 }
 
 TEST_F(FontTest, TextModeSetsAndRestoresItsState) {
-    bool failed = true;
-    BitmapFont font("data/font.bmp", failed);
+    BitmapFont font;
+    ASSERT_TRUE(font.load("data/font.bmp"));
     glBindTexture(GL_TEXTURE_2D, 0);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -168,8 +167,8 @@ TEST_F(FontTest, TextModeSetsAndRestoresItsState) {
 }
 
 TEST_F(FontTest, PrintPlacesGlyphQuadsByColumnAndRow) {
-    bool failed = true;
-    BitmapFont font("data/font.bmp", failed);
+    BitmapFont font;
+    ASSERT_TRUE(font.load("data/font.bmp"));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.print(2, 3, "A!", 0);  // glyphs 33 and 1 of set 0
@@ -191,8 +190,8 @@ TEST_F(FontTest, PrintPlacesGlyphQuadsByColumnAndRow) {
 }
 
 TEST_F(FontTest, BytesAreSignedAndListsOutsideTheFontDrawNothing) {
-    bool failed = true;
-    BitmapFont font("data/font.bmp", failed);
+    BitmapFont font;
+    ASSERT_TRUE(font.load("data/font.bmp"));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.print(0, 0, "\x14" "A", 0);  // code 20 of set 0 calls no list of the font
@@ -205,8 +204,8 @@ TEST_F(FontTest, BytesAreSignedAndListsOutsideTheFontDrawNothing) {
 }
 
 TEST_F(FontTest, PrintScaledScalesGlyphsAndTheirAdvance) {
-    bool failed = true;
-    BitmapFont font("data/font.bmp", failed);
+    BitmapFont font;
+    ASSERT_TRUE(font.load("data/font.bmp"));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.printScaled(20, 540, "AB", 1, 1.5f, 1.5f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "camera/camera.h"
@@ -36,7 +37,6 @@ protected:
         DisplaySettings = DisplaySettingsRecord{};
         DisplaySettings.fullscreen = false;
         UiLanguage.english = true;
-        SceneFailed = false;
         dir = new ScratchDir();
         dir->copyData();
         context = new GlContext(800, 600);
@@ -48,7 +48,6 @@ protected:
         delete context;
         delete dir;
         platformSetClock(nullptr);
-        SceneFailed = false;
     }
 
     // Every test starts from the initial switches, factors and pose at 10 fps.

@@ -13,7 +13,6 @@
 #include <jpeglib.h>
 
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/test_support.h"
 
 namespace {

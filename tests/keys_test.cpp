@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "app/key_states.h"
 #include "app/shell.h"
 #include "support/test_support.h"
 

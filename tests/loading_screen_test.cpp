@@ -11,7 +11,6 @@
 
 #include "app/settings.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
@@ -66,9 +65,8 @@ protected:
         DisplaySettings.height = 600;
         DisplaySettings.fullscreen = false;
         dir.write("data/font.bmp", greyBmp(16, 16, 255));
-        bool failed = true;
-        font = new BitmapFont("data/font.bmp", failed);
-        ASSERT_FALSE(failed);
+        font = new BitmapFont();
+        ASSERT_TRUE(font->load("data/font.bmp"));
         ActiveFont = font;
     }
     void TearDown() override {
@@ -85,7 +83,7 @@ protected:
 }  // namespace
 
 TEST_F(LoadingScreenTest, WindowedViewportIsTheClientAreaAndTheBoxTheConfiguredSize) {
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     EXPECT_EQ(integer(GL_VIEWPORT, 2), 400);
     EXPECT_EQ(integer(GL_VIEWPORT, 3), 300);
     GLfloat projection[16];
@@ -104,7 +102,7 @@ TEST_F(LoadingScreenTest, FullScreenViewportIsTheConfiguredSize) {
     DisplaySettings.fullscreen = true;
     DisplaySettings.width = 640;
     DisplaySettings.height = 480;
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     EXPECT_EQ(integer(GL_VIEWPORT, 2), 640);
     EXPECT_EQ(integer(GL_VIEWPORT, 3), 480);
     GLfloat projection[16];
@@ -114,7 +112,7 @@ TEST_F(LoadingScreenTest, FullScreenViewportIsTheConfiguredSize) {
 }
 
 TEST_F(LoadingScreenTest, AddLineWrapsAfterTwentyAndSetLineKeepsTheCurrentLine) {
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     for (int i = 0; i < 21; ++i) screen.addLine(("line " + std::to_string(i)).c_str());
     EXPECT_EQ(screen.currentLine, 0);
     EXPECT_EQ(screen.lines[0], "line 20");
@@ -136,7 +134,7 @@ TEST_F(LoadingScreenTest, AddLineWrapsAfterTwentyAndSetLineKeepsTheCurrentLine) 
 
 TEST_F(LoadingScreenTest, RedrawDrawsTheLinesInTheirSlotsAndTheBar) {
     glViewport(0, 0, 400, 300);
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     for (const std::vector<Vertex>& polygon : drawnPolygons(screen))  // no text, no bar at 0
         for (const Vertex& v : polygon) EXPECT_EQ(v.x, 0);
 
@@ -169,7 +167,7 @@ TEST_F(LoadingScreenTest, RedrawDrawsTheLinesInTheirSlotsAndTheBar) {
 }
 
 TEST_F(LoadingScreenTest, RedrawPaintsTheBarOverBlack) {
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     screen.progress = 1;
     screen.redraw();
     // Mesa's software swap leaves the back buffer as drawn, so it can be read after the swap.

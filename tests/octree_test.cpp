@@ -12,7 +12,6 @@
 
 #include "octree/octree.h"
 #include "octree/octree_file.h"
-#include "scene/scene.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
 #include "text/bitmap_font.h"
@@ -73,7 +72,6 @@ TEST_F(OctreeTest, RootHoldsEveryRowAsOneRun) {
     EXPECT_EQ(root->center.z, 0.0f);
     EXPECT_TRUE(sameRuns(root->spans, runs({{0, 0, 4}, {1, 0, 4}, {2, 0, 4}})));
     EXPECT_EQ(ActiveOctree.vertices, grid.vertices.data());
-    EXPECT_EQ(ActiveOctree.rowSpans, grid.rowSpans.data());
     EXPECT_EQ(ActiveOctree.cellsX, 5);
     EXPECT_EQ(ActiveOctree.cellsZ, 3);
     EXPECT_EQ(ActiveOctree.nodeCounter, 0);
@@ -103,8 +101,7 @@ TEST_F(OctreeTest, ExpectedNodeTotal) {
 TEST_F(OctreeTest, ExpectedNodeTotalStaysInRangeForHugeGrids) {
     // 65535 x 20000 cells at limit 4 would estimate about 4.2 billion nodes.
     MaxCellsPerLeaf = 4;
-    std::vector<std::vector<CellSpan>> rowSpans(20000);
-    OctreeNode* root = createRoot(nullptr, rowSpans.data(), 65535.0f, 65535, 20000);
+    OctreeNode* root = createRoot(nullptr, 65535.0f, 65535, 20000);
     roots.push_back(root);
     EXPECT_EQ(ActiveOctree.expectedNodeTotal, 2147483647);
 }
@@ -300,11 +297,10 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
     ASSERT_TRUE(gl.ok());
     ScratchDir dir;
     dir.copyData("font.bmp");
-    bool fontFailed = false;
-    BitmapFont font("data/font.bmp", fontFailed);
-    ASSERT_FALSE(fontFailed);
+    BitmapFont font;
+    ASSERT_TRUE(font.load("data/font.bmp"));
     ActiveFont = &font;
-    LoadingScreen screen;
+    LoadingScreen screen(testScreenTarget());
     ActiveLoadingScreen = &screen;
     screen.addLine("Count of nodes");
     screen.addLine("0");

@@ -9,7 +9,6 @@
 
 #include "octree/octree.h"
 #include "octree/octree_file.h"
-#include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
@@ -39,7 +38,7 @@ TEST(Regression, ATerrainFarLargerAlongOneAxisSplitsToAnEnd) {
     std::vector<std::vector<CellSpan>> rowSpans(cells);
     MaxCellsPerLeaf = 5;
 
-    OctreeNode* root = createRoot(vertices.data(), rowSpans.data(), depth, cells, cells);
+    OctreeNode* root = createRoot(vertices.data(), depth, cells, cells);
     subdivide(root);
     EXPECT_LT(countNodes(root), 20000);
     std::set<std::pair<int, int>> leafCells;
@@ -65,10 +64,9 @@ TEST(Regression, ALoadOfAWorldFarLargerAlongOneAxisEnds) {
               "TEXTURE_INTERVAL\n255-0\nEND\n"
               "TEXTURE\n0\n0\nground.bmp\nEND\nENDFILE\n");
     MessageBoxLog log;
-    SceneFailed = false;
     {
-        Terrain terrain("data/kvarel.txt");
-        EXPECT_FALSE(SceneFailed);
+        Terrain terrain;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_NE(terrain.fogFactors, nullptr) << "the load stopped before its last step";

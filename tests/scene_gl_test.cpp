@@ -11,6 +11,8 @@
 
 #include "app/settings.h"
 #include "camera/camera.h"
+#include "image/image.h"
+#include "octree/frustum.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
@@ -78,7 +80,6 @@ class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        SceneFailed = false;
         DisplaySettings = DisplaySettingsRecord{};
         DisplaySettings.fullscreen = false;
         UiLanguage.english = true;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
@@ -55,18 +54,16 @@ class SkyBoxTest : public SharedGlContextTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context->ok());
-        SceneFailed = false;
         scratch.write("data/front.bmp", tinyBmp());
         scratch.write("data/back.bmp", tinyBmp());
     }
     void TearDown() override {
         sky->releaseSkyBox();
-        SceneFailed = false;
     }
 
     void load(const std::string& text) {
         scratch.write("sky.dxf", text);
-        sky->loadSkyBox("sky.dxf");
+        loaded = sky->loadSkyBox("sky.dxf");
     }
     int usedSlots() const {
         int used = 0;
@@ -77,12 +74,13 @@ protected:
     ScratchDir scratch;
     MessageBoxLog boxes;
     std::unique_ptr<SkyBox> sky = std::make_unique<SkyBox>();
+    bool loaded = false;
 };
 
 TEST_F(SkyBoxTest, ReadsSpacedGroupCodesAndCrlfLines) {
     const Coordinates c = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     load(withCrlf(dxf(face("front_bmp", c))));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_TRUE(boxes.boxes.empty());
     const SkyLayer& layer = sky->layers[0];
     EXPECT_STREQ(layer.name, "front.bmp");
@@ -107,7 +105,7 @@ TEST_F(SkyBoxTest, LineSpacesAreRemovedAlsoInsideLayerNames) {
 TEST_F(SkyBoxTest, FacesOfOneLayerShareOneSlotWhereverTheyStand) {
     const Coordinates second = {0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5};
     load(dxf(face("front_bmp") + face("back_bmp") + face("front_bmp", second)));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_STREQ(sky->layers[0].name, "front.bmp");
     EXPECT_STREQ(sky->layers[1].name, "back.bmp");
     ASSERT_EQ(sky->layers[0].faceCount, 2u);
@@ -119,7 +117,7 @@ TEST_F(SkyBoxTest, FacesOfOneLayerShareOneSlotWhereverTheyStand) {
 
 TEST_F(SkyBoxTest, LayerNameWithTwoUnderscoresIsAnUnknownImageKind) {
     load(dxf(face("a_b_jpg")));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_STREQ(sky->layers[0].name, "a.b.jpg");
     EXPECT_EQ(sky->layers[0].textured, 0);
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
@@ -134,7 +132,7 @@ TEST_F(SkyBoxTest, LayerWhoseImageIsMissingIsUntextured) {
 
 TEST_F(SkyBoxTest, FacesWithoutLayerShareTheFirstUnnamedSlot) {
     load(dxf(face("front_bmp") + face(nullptr) + face("back_bmp") + face(nullptr)));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
     EXPECT_EQ(sky->layers[1].faceCount, 2u);
     EXPECT_EQ(sky->layers[1].textured, 0);
@@ -145,7 +143,7 @@ TEST_F(SkyBoxTest, FacesWithoutLayerShareTheFirstUnnamedSlot) {
 
 TEST_F(SkyBoxTest, GroupsBetweenLayerAndCoordinatesAreSkipped) {
     load(dxf(face("front_bmp", UnitSquare, " 62\n5\n")));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
     EXPECT_EQ(sky->layers[0].faces[0].corners[1].x, 1.0f);
 }
@@ -161,10 +159,9 @@ TEST_F(SkyBoxTest, LongGroupCodeLinesAreReadInPieces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        SceneFailed = false;
         boxes.boxes.clear();
         load(std::string(c.start) + "  0\nEOF\n");
-        EXPECT_EQ(SceneFailed, !c.accepted);
+        EXPECT_EQ(loaded, c.accepted);
         EXPECT_EQ(boxes.boxes.empty(), c.accepted);
     }
 }
@@ -180,7 +177,7 @@ TEST_F(SkyBoxTest, LongValueLinesAreReadInPieces) {
         std::string entity = face("front_bmp");
         entity.replace(0, entity.find("3DFACE"), std::string(c.xs, 'x'));
         load(dxf(entity));
-        EXPECT_FALSE(SceneFailed);
+        EXPECT_TRUE(loaded);
         EXPECT_EQ(usedSlots(), c.faces);
     }
 }
@@ -192,7 +189,7 @@ TEST_F(SkyBoxTest, LongNumberLineShiftsTheCoordinatesThatFollow) {
     size_t x = entity.find(" 10\n") + 4;
     entity.replace(x, entity.find('\n', x) - x, std::string(28, '0') + "29");
     load(dxf(entity));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     ASSERT_EQ(sky->layers[0].faceCount, 1u);
     const Coordinates expected = {2, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
     for (int i = 0; i < 12; ++i) {
@@ -204,7 +201,7 @@ TEST_F(SkyBoxTest, LongNumberLineShiftsTheCoordinatesThatFollow) {
 TEST_F(SkyBoxTest, OtherEntitiesBetweenFacesAreSkipped) {
     std::string line = "  0\nLINE\n  8\nback_bmp\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n";
     load(dxf(face("front_bmp") + line + face("front_bmp")));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(sky->layers[0].faceCount, 2u);
     EXPECT_EQ(usedSlots(), 1);
 }
@@ -212,14 +209,14 @@ TEST_F(SkyBoxTest, OtherEntitiesBetweenFacesAreSkipped) {
 TEST_F(SkyBoxTest, AnyLineReadingEofEndsTheScan) {
     std::string text = "  0\nTEXT\n  1\nEOF\n";
     load(dxf(face("front_bmp") + text + face("back_bmp")));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
     EXPECT_EQ(usedSlots(), 1);
 }
 
 TEST_F(SkyBoxTest, SectionWithoutFacesGivesAnEmptySkyBox) {
     load(dxf(""));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(usedSlots(), 0);
 }
@@ -227,10 +224,9 @@ TEST_F(SkyBoxTest, SectionWithoutFacesGivesAnEmptySkyBox) {
 TEST_F(SkyBoxTest, WrongStartIsRejected) {
     for (const char* text : {"  1\nSECTION\n  0\nEOF\n", "  0\nHEADER\n  0\nEOF\n"}) {
         SCOPED_TRACE(text);
-        SceneFailed = false;
         boxes.boxes.clear();
         load(text);
-        EXPECT_TRUE(SceneFailed);
+        EXPECT_FALSE(loaded);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, "Chybny zaciatok suboru");
         EXPECT_EQ(boxes.boxes[0].caption, "Chyba");
@@ -241,8 +237,7 @@ TEST_F(SkyBoxTest, WrongStartIsRejected) {
 }
 
 TEST_F(SkyBoxTest, MissingFileFailsWithoutMessage) {
-    sky->loadSkyBox("no_such_file.dxf");
-    EXPECT_TRUE(SceneFailed);
+    EXPECT_FALSE(sky->loadSkyBox("no_such_file.dxf"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -251,10 +246,9 @@ TEST_F(SkyBoxTest, EarlyEndInsideAnEntityFails) {
     for (const std::string& cut : {whole.substr(0, whole.find(" 10")), whole.substr(0, whole.rfind(" 33")),
                                    std::string("  0\nSECTION\n  0\n3DFACE\n  8\n")}) {
         SCOPED_TRACE(cut);
-        SceneFailed = false;
         boxes.boxes.clear();
         load(cut.rfind("  0\nSECTION", 0) == 0 ? cut : "  0\nSECTION\n" + cut);
-        EXPECT_TRUE(SceneFailed);
+        EXPECT_FALSE(loaded);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, "Predcasny koniec suboru.");
         EXPECT_EQ(boxes.boxes[0].caption, "Chyba");
@@ -264,7 +258,7 @@ TEST_F(SkyBoxTest, EarlyEndInsideAnEntityFails) {
 
 TEST_F(SkyBoxTest, EarlyEndDuringTheScanKeepsTheFacesAndTextures) {
     load("  0\nSECTION\n" + face("front_bmp"));
-    EXPECT_TRUE(SceneFailed);
+    EXPECT_FALSE(loaded);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Predcasny koniec suboru.");
     EXPECT_EQ(sky->layers[0].faceCount, 1u);
@@ -275,12 +269,12 @@ TEST_F(SkyBoxTest, HundredAndFiftyFirstLayerFails) {
     std::string faces;
     for (int i = 0; i < 150; ++i) faces += face(("layer" + std::to_string(i) + "_png").c_str());
     load(dxf(faces));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(usedSlots(), 150);
     sky->releaseSkyBox();
 
     load(dxf(faces + face("one_more_png")));
-    EXPECT_TRUE(SceneFailed);
+    EXPECT_FALSE(loaded);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Nie je miesto pre dalsie levely");
     EXPECT_EQ(boxes.boxes[0].caption, "ERROR");
@@ -291,7 +285,7 @@ TEST_F(SkyBoxTest, FacesWithoutLayerFailWhenEverySlotIsNamed) {
     std::string faces;
     for (int i = 0; i < 150; ++i) faces += face(("layer" + std::to_string(i) + "_png").c_str());
     load(dxf(faces + face(nullptr)));
-    EXPECT_TRUE(SceneFailed);
+    EXPECT_FALSE(loaded);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Nie je miesto pre dalsie levely");
 }
@@ -299,7 +293,7 @@ TEST_F(SkyBoxTest, FacesWithoutLayerFailWhenEverySlotIsNamed) {
 TEST_F(SkyBoxTest, LongLayerNamesAreCutToThirtyOneCharacters) {
     std::string longName(40, 'x');
     load(dxf(face(longName.c_str()) + face((std::string(31, 'x') + "y").c_str())));
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(std::string(sky->layers[0].name), std::string(31, 'x'));
     EXPECT_EQ(sky->layers[0].faceCount, 2u);
 }

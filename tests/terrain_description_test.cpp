@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "octree/octree.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -27,14 +28,12 @@ struct DescriptionFixture : ::testing::Test {
     Terrain terrain;
 
     void SetUp() override {
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
         std::string samples;
         for (int i = 0; i < 8; i++) samples += char((i * 50) % 256);
         dir.write("h.raw", samples);
     }
     void TearDown() override {
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
         TerrainAllocationFails = nullptr;
     }
@@ -43,7 +42,6 @@ struct DescriptionFixture : ::testing::Test {
         return terrain.readDescriptionFile("kvarel.txt");
     }
     void expectOnlyInitialisationError() {
-        EXPECT_TRUE(SceneFailed);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba pri inicializacii kvarelu");
         EXPECT_EQ(log.boxes[0].caption, "Chyba");
@@ -92,7 +90,6 @@ TEST(DescriptionWords, LinesAreCutAtTheirFirstBlankTabOrLineEnd) {
 
 TEST_F(DescriptionFixture, AllSectionsFillTheTerrain) {
     ASSERT_TRUE(read(std::string(Settings) + "HEIGHT_MAP\nh.raw\n4\n2\n60\n" + Intervals + OneTexture + "ENDFILE\n"));
-    EXPECT_FALSE(SceneFailed);
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_FLOAT_EQ(terrain.worldSizeX, 400);
     EXPECT_FLOAT_EQ(terrain.worldSizeZ, 200);
@@ -137,7 +134,6 @@ TEST_F(DescriptionFixture, WhereTheReadingEnds) {
         EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
         EXPECT_EQ(fresh.heightMap != nullptr, c.heightsRead) << c.what;
     }
-    EXPECT_FALSE(SceneFailed);
 }
 
 TEST_F(DescriptionFixture, OtherLinesAreSkipped) {
@@ -263,7 +259,6 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
     };
     for (const auto& c : cases) {
         log.boxes.clear();
-        SceneFailed = false;
         Terrain fresh;
         dir.write("kvarel.txt", std::string(c[1]) + Settings);
         EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << c[0];
@@ -271,7 +266,6 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
         EXPECT_EQ(fresh.textures, nullptr) << c[0];
     }
     // The largest grid the runs can address is accepted.
-    SceneFailed = false;
     log.boxes.clear();
     EXPECT_TRUE(read("TERRAIN_SETTING\n100\n100\n65535\n65535\n100\n1\n"));
     EXPECT_TRUE(log.boxes.empty());
@@ -279,18 +273,15 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
 
 TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
     EXPECT_FALSE(terrain.readDescriptionFile("absent.txt"));
-    EXPECT_TRUE(SceneFailed);
     EXPECT_TRUE(log.boxes.empty());
 
     const char* cases[][2] = {{"HEIGHT_MAP\nmaps/none.raw\n4\n2\n0\n", "maps/none.raw"},
                               {"TEXTURE_MAP\nnone.raw\n4\n2\n", "none.raw"}};
     for (const auto& c : cases) {
         log.boxes.clear();
-        SceneFailed = false;
         Terrain fresh;
         dir.write("kvarel.txt", std::string(c[0]) + Settings);
         EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt"));
-        EXPECT_TRUE(SceneFailed);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
         EXPECT_EQ(log.boxes[0].caption, c[1]);
@@ -307,14 +298,12 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
                                "Malo pamete pre generovanu texturovu mapu"}};
     for (int i = 0; i < 3; i++) {
         log.boxes.clear();
-        SceneFailed = false;
         Terrain fresh;
         dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);
         CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
         TerrainAllocationFails = FailChosenCall;
         EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << cases[i][1];
         TerrainAllocationFails = nullptr;
-        EXPECT_TRUE(SceneFailed);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba");
         EXPECT_EQ(log.boxes[0].caption, cases[i][1]);
@@ -325,7 +314,6 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
 
 TEST_F(DescriptionFixture, ATextureThatFailsToLoadStopsTheReading) {
     ASSERT_FALSE(read("TEXTURE\n1\n0\nground.png\nEND\n" + std::string(Settings)));
-    EXPECT_TRUE(SceneFailed);
     EXPECT_TRUE(log.boxes.empty());  // an unknown extension shows nothing
     EXPECT_FLOAT_EQ(terrain.worldSizeX, 0);
 }
@@ -358,7 +346,6 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     }
     for (GLuint name : names) EXPECT_FALSE(glIsTexture(name));
     EXPECT_TRUE(log.boxes.empty());
-    EXPECT_FALSE(SceneFailed);
 }
 
 // A read takes at most 299 characters: the rest of a longer line is read as a line of its

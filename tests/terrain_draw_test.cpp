@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/key_states.h"
 #include "platform/gl.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -98,16 +98,13 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     MessageBoxLog log;
     Terrain terrain;
     makeFlat(terrain, 100, 100, 1);
-    SceneFailed = false;
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(terrain.createFogVolumes());
     TerrainAllocationFails = nullptr;
-    EXPECT_TRUE(SceneFailed);
     EXPECT_TRUE(terrain.fogSpheres.empty());
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre fog");
-    SceneFailed = false;
 }
 
 // Each ball takes four draws, x, z, height above the ground and radius, in that order.

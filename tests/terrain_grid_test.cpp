@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -120,16 +120,13 @@ TEST(BuildVertices, NoMemoryReportsAndLeavesTheGridAbsent) {
     Terrain terrain;
     setHeights(terrain, 2, 2, {1, 2, 3, 4});
     terrain.worldSizeX = terrain.worldSizeZ = 10;
-    SceneFailed = false;
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(terrain.buildVertices(-5, 10, -5, 10));
     TerrainAllocationFails = nullptr;
-    EXPECT_TRUE(SceneFailed);
     EXPECT_EQ(terrain.vertices, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre vertex !");
     EXPECT_EQ(log.boxes[0].icon, IconError);
     EXPECT_FALSE(log.boxes[0].owned);
-    SceneFailed = false;
 }

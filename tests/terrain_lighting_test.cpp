@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -102,19 +102,16 @@ TEST(BuildNormals, NoMemoryForEitherArrayReportsIt) {
         MessageBoxLog log;
         Terrain terrain;
         makeGrid(terrain, 2, 2, nullptr);
-        SceneFailed = false;
         CallsToFail = call;
         TerrainAllocationFails = FailChosenCall;
         EXPECT_FALSE(terrain.buildNormals());
         TerrainAllocationFails = nullptr;
-        EXPECT_TRUE(SceneFailed);
         EXPECT_EQ(terrain.normals, nullptr);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, texts[call]);
         EXPECT_EQ(log.boxes[0].caption, "Chyba");
         EXPECT_EQ(log.boxes[0].icon, IconError);
     }
-    SceneFailed = false;
 }
 
 TEST(ComputeVisibleVertexColors, ReachesExactlyTheCornersOfTheSpansCells) {

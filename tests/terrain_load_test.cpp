@@ -15,6 +15,7 @@
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
 
@@ -51,14 +52,11 @@ struct LoadFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
-        UiLanguage.english = true;
         writeDataSet(dir);
         dir.write("font.bmp", greyBmp(16, 16, 0));
-        bool failed = false;
-        font = new BitmapFont("font.bmp", failed);
-        ASSERT_FALSE(failed);
+        font = new BitmapFont();
+        ASSERT_TRUE(font->load("font.bmp"));
         ActiveFont = font;
     }
     void TearDown() override {
@@ -66,13 +64,13 @@ struct LoadFixture : ::testing::Test {
         ActiveLoadingScreen = nullptr;
         ActiveFont = nullptr;
         delete font;
-        UiLanguage.english = true;
-        SceneFailed = false;
         MaxCellsPerLeaf = 100;
     }
-    void newScreen() {
+    void newScreen(bool english = true) {
         delete ActiveLoadingScreen;
-        ActiveLoadingScreen = new LoadingScreen();
+        LoadingScreenTarget target = testScreenTarget();
+        target.english = english;
+        ActiveLoadingScreen = new LoadingScreen(target);
     }
 };
 
@@ -131,8 +129,8 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
     std::vector<std::string> built;
     {
         newScreen();
-        Terrain terrain("data/kvarel.txt");
-        EXPECT_FALSE(SceneFailed);
+        Terrain terrain;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
         EXPECT_TRUE(log.boxes.empty());
         expectLoaded(terrain);
         const std::string nodes = std::to_string(countNodes(terrain.octree) - 1);
@@ -146,8 +144,8 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
     }
     {
         newScreen();
-        Terrain terrain("data/kvarel.txt");
-        EXPECT_FALSE(SceneFailed);
+        Terrain terrain;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
         expectLoaded(terrain);
         std::vector<std::string> lines = screenLines();
         ASSERT_EQ(lines.size(), 10u);
@@ -159,10 +157,9 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
 }
 
 TEST_F(LoadFixture, SlovakMessages) {
-    UiLanguage.english = false;
-    newScreen();
-    Terrain terrain("data/kvarel.txt");
-    ASSERT_FALSE(SceneFailed);
+    newScreen(false);
+    Terrain terrain;
+    ASSERT_TRUE(terrain.load("data/kvarel.txt"));
     std::vector<std::string> lines = screenLines();
     lines[9] = "";  // the node count
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -175,8 +172,8 @@ TEST_F(LoadFixture, SlovakMessages) {
 TEST_F(LoadFixture, AnUnusableCacheIsRebuiltAndRewritten) {
     dir.write("data/kvarel.oct", std::string(30, '\x07'));
     newScreen();
-    Terrain terrain("data/kvarel.txt");
-    ASSERT_FALSE(SceneFailed);
+    Terrain terrain;
+    ASSERT_TRUE(terrain.load("data/kvarel.txt"));
     EXPECT_EQ(ActiveLoadingScreen->lines[7], "Creating octree");
     EXPECT_NE(dir.read("data/kvarel.oct"), std::string(30, '\x07'));
     expectLoaded(terrain);
@@ -197,11 +194,10 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
         {"highest texture index 255", settings + heights + intervals + "TEXTURE\n255\nEND\n"},
     };
     for (const auto& c : cases) {
-        SceneFailed = false;
         log.boxes.clear();
         dir.write("data/kvarel.txt", c[1]);
-        Terrain terrain("data/kvarel.txt");
-        EXPECT_TRUE(SceneFailed) << c[0];
+        Terrain terrain;
+        EXPECT_FALSE(terrain.load("data/kvarel.txt")) << c[0];
         ASSERT_EQ(log.boxes.size(), 1u) << c[0];
         EXPECT_EQ(log.boxes[0].text, "Chyba pri inicializacii kvarelu") << c[0];
         EXPECT_EQ(log.boxes[0].caption, "Chyba");
@@ -211,8 +207,8 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
 }
 
 TEST_F(LoadFixture, AMissingDescriptionStopsSilentlyAndReleasesNothing) {
-    Terrain terrain("data/none.txt");
-    EXPECT_TRUE(SceneFailed);
+    Terrain terrain;
+    EXPECT_FALSE(terrain.load("data/none.txt"));
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(terrain.heightMap, nullptr);
     EXPECT_EQ(terrain.textures, nullptr);
@@ -248,18 +244,18 @@ TEST_F(LoadFixture, EveryMemoryFailureOfTheLoad) {
     const int count = int(sizeof failures / sizeof failures[0]);
     TerrainAllocationFails = FailChosenCall;
     for (int call = 0; call <= count; call++) {
-        SceneFailed = false;
         log.boxes.clear();
         AllocationCalls = 0;
         CallToFail = call;
-        Terrain terrain("data/kvarel.txt");
+        Terrain terrain;
+        bool loaded = terrain.load("data/kvarel.txt");
         if (call == count) {
-            EXPECT_FALSE(SceneFailed) << "every allocation is listed";
+            EXPECT_TRUE(loaded) << "every allocation is listed";
             EXPECT_TRUE(log.boxes.empty());
             EXPECT_EQ(AllocationCalls, count);
             break;
         }
-        EXPECT_TRUE(SceneFailed) << call;
+        EXPECT_FALSE(loaded) << call;
         ASSERT_EQ(log.boxes.size(), 1u) << call;
         EXPECT_EQ(log.boxes[0].text, failures[call].text) << call;
         EXPECT_EQ(log.boxes[0].caption, failures[call].caption) << call;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -140,14 +140,11 @@ TEST(ResampleTextureMap, NoMemoryReportsAndKeepsTheOldMap) {
     MessageBoxLog log;
     Terrain terrain;
     setMap(terrain, 4, 4, [](int, int) { return uint8_t(1); });
-    SceneFailed = false;
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(terrain.resampleTextureMap());
     TerrainAllocationFails = nullptr;
-    EXPECT_TRUE(SceneFailed);
     EXPECT_NE(terrain.textureMap, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre pomocnu vyskovu mapu");
-    SceneFailed = false;
 }

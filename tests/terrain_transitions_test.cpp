@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -98,17 +98,14 @@ TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
     MessageBoxLog log;
     Terrain terrain;
     prepare(terrain, Cases[0]);
-    SceneFailed = false;
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(terrain.buildTransitions());
     TerrainAllocationFails = nullptr;
-    EXPECT_TRUE(SceneFailed);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre prechody");
     EXPECT_EQ(log.boxes[0].icon, IconError);
     EXPECT_EQ(terrain.textureMap[1], 1);
-    SceneFailed = false;
 }
 
 namespace {

@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/key_states.h"
 #include "app/shell.h"
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "octree/visibility.h"
 #include "scene/scene.h"
+#include "text/loading_screen.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ protected:
                 vertices.push_back({c - cellsX / 2.0f, y, r - cellsZ / 2.0f});
             }
         }
-        root = createRoot(vertices.data(), rowSpans.data(), 32.0f, cellsX, cellsZ);
+        root = createRoot(vertices.data(), 32.0f, cellsX, cellsZ);
         subdivide(root);
     }
 

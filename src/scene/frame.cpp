@@ -106,7 +106,7 @@ FrameInput readFrameInput() {
     input.subtract = keyHeld(VkSubtract);
     input.ambientKey = keyHeld('A');
     input.diffuseKey = keyHeld('D');
-    input.fogBallKey = keyHeld('W');
+    input.fogDensity = {keyHeld('W') && input.add, keyHeld('W') && input.subtract};
     input.lightKeyDown = keyHeld('T');
     input.freezeCells = keyHeld('O');
     input.freezeFog = keyHeld('Y');
@@ -203,8 +203,7 @@ void Scene::drawFrame(const FrameInput& input) {
         if (camera->changed && !input.freezeFog) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
-            applyFogSpheres(*terrain, camera->position, frustum,
-                            {input.fogBallKey && input.add, input.fogBallKey && input.subtract});
+            applyFogSpheres(*terrain, camera->position, frustum, input.fogDensity);
             applyFogLayers(*terrain, camera->position);
         }
         drawFogOverlay(*terrain);

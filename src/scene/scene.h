@@ -4,6 +4,7 @@
 
 #include "camera/camera.h"
 #include "octree/frustum.h"
+#include "render/blending_fog.h"
 #include "render/terrain_draw.h"
 #include "scene/frame_timer.h"
 #include "text/loading_screen.h"
@@ -25,7 +26,7 @@ struct FrameInput {
     bool subtract = false;       // numeric-pad -
     bool ambientKey = false;     // A
     bool diffuseKey = false;     // D
-    bool fogBallKey = false;     // W
+    FogDensityKeys fogDensity;   // W with numeric-pad + or -
     bool lightKeyDown = false;   // T: a selection in the frame that toggles the light is left as gathered
     bool freezeCells = false;    // O
     bool freezeFog = false;      // Y

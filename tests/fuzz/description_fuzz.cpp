@@ -13,8 +13,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "scene/scene.h"
+#include "octree/octree.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ const char* const CachePath = "data/kvarel.oct";
 const int LargestBuiltCells = 64 * 64;
 
 void resetGlobals() {
-    SceneFailed = false;
     MaxCellsPerLeaf = 100;
     FogRandomState = 1;
 }
@@ -60,11 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (complete) {
         resetGlobals();
-        std::unique_ptr<Terrain> built(new Terrain(DescriptionPath));
+        std::unique_ptr<Terrain> built(new Terrain());
         // A second load reads the cache the first one wrote.
-        if (!SceneFailed) {
+        if (built->load(DescriptionPath)) {
             resetGlobals();
-            built.reset(new Terrain(DescriptionPath));
+            built.reset(new Terrain());
+            built->load(DescriptionPath);
         }
     }
     return 0;

@@ -13,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzGrid grid = makeFuzzGrid();
     writeFile(path, data, size);
     MaxCellsPerLeaf = FuzzLeafLimit;
-    OctreeNode* root = createRoot(grid.vertices.data(), grid.rowSpans.data(), FuzzGridEdge, FuzzGridCells,
-                                  FuzzGridCells);
-    readOctreeFile(root, path.c_str());
+    OctreeNode* root = createRoot(grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
+    readOctreeFile(root, path.c_str(), {FuzzGridCells, FuzzGridCells});
     releaseNode(root);
     delete root;
     return 0;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "scene/scene.h"
 #include "skybox/sky_box.h"
 
 namespace {
@@ -26,7 +25,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(SkyPath, data, size);
-    SceneFailed = false;
     std::unique_ptr<SkyBox> sky(new SkyBox());
     sky->loadSkyBox(SkyPath.c_str());
     sky->releaseSkyBox();

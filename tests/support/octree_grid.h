@@ -25,7 +25,8 @@ struct Grid {
                 vertices.push_back({c - columns / 2.0f, height(c, r), r - rows / 2.0f});
         }
     }
+    CellGrid size() const { return {cellsX, cellsZ}; }
     float edge() const { return static_cast<float>(std::max(cellsX, cellsZ)); }
-    OctreeNode* root(float rootEdge) { return createRoot(vertices.data(), rowSpans.data(), rootEdge, cellsX, cellsZ); }
+    OctreeNode* root(float rootEdge) { return createRoot(vertices.data(), rootEdge, cellsX, cellsZ); }
     OctreeNode* root() { return root(edge()); }
 };

@@ -40,6 +40,13 @@ GlContext::~GlContext() {
     RenderingContext = nullptr;
 }
 
+LoadingScreenTarget testScreenTarget() {
+    LoadingScreenTarget target;
+    target.window = WindowHandle;
+    target.device = DeviceContext;
+    return target;
+}
+
 namespace {
 MessageBoxLog* CurrentLog = nullptr;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/loading_screen.h"
 
 // A shown window with a current GL context of the given client size, made through the
 // platform layer and published as the shell's handles (so swaps reach it).
@@ -19,6 +20,9 @@ private:
     PlatformWindow* window_ = nullptr;
     PlatformContext* context_ = nullptr;
 };
+
+// A windowed 800 x 600 loading screen on the current test window, in English.
+LoadingScreenTarget testScreenTarget();
 
 struct RecordedBox {
     std::string text;

@@ -20,7 +20,7 @@
 #include "data_set.h"
 #include "height_import.h"
 #include "image/image.h"
-#include "scene/scene.h"
+#include "octree/octree.h"
 #include "skybox/sky_box.h"
 #include "sky.h"
 #include "terrain/terrain.h"
@@ -303,10 +303,8 @@ TEST_F(DefaultSet, SkyBoxShowsEveryImageUprightFromInside)
     GlContext gl;
     ASSERT_TRUE(gl.ok());
     MessageBoxLog boxes;
-    SceneFailed = false;
     SkyBox sky;
-    sky.loadSkyBox("data/sky_box_jpg.dxf");
-    EXPECT_FALSE(SceneFailed);
+    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf"));
     EXPECT_TRUE(boxes.boxes.empty());
     const int size = 512;
     const double pixelAngle = 3.14159265 / 2 / size;
@@ -394,11 +392,10 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
     GlContext gl;
     ASSERT_TRUE(gl.ok());
     MessageBoxLog boxes;
-    SceneFailed = false;
     MaxCellsPerLeaf = 0;
     {
-        Terrain terrain("data/kvarel.txt");
-        ASSERT_FALSE(SceneFailed);
+        Terrain terrain;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(terrain.heightMapSizeX, 257);
         EXPECT_EQ(terrain.heightMapSizeZ, 257);
