@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
+#include "render/blending_fog.h"
 #include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
@@ -103,6 +104,22 @@ protected:
         for (int r = 0; r < terrain.cellsZ; ++r)
             if (!terrain.rowSpans[r].empty()) return true;
         return false;
+    }
+
+    // F to no fog, a flight of 20 frames with `flight` held, a stop, and F twice back to
+    // blending fog without a camera change. Turning round brings cells behind the start
+    // pose into view.
+    static void flyOutsideBlendingFog(const std::vector<int>& flight) {
+        press({'F'});
+        frame(10);
+        press(flight);
+        for (int i = 0; i < 20; i++) frame(10);
+        press({});
+        frame(10);
+        press({'F'});
+        frame(10);
+        press({'F'});
+        frame(10);
     }
 
     static ScratchDir* dir;
@@ -472,4 +489,60 @@ TEST_F(FrameTest, CpuLightingColoursCellsThatComeIntoView) {
         }
     }
     reference.normals = nullptr;  // borrowed
+}
+
+namespace {
+
+// The factors every corner of every visible cell holds, against the three fog steps run
+// afresh for the camera as it stands.
+void expectFogFactorsOfTheView(Scene& scene) {
+    Terrain& terrain = *scene.terrain;
+    Terrain reference;
+    reference.cellsX = terrain.cellsX;
+    reference.cellsZ = terrain.cellsZ;
+    reference.vertices = terrain.vertices;
+    reference.rowSpans = terrain.rowSpans;
+    reference.fogSpheres = terrain.fogSpheres;
+    reference.fogLayers = terrain.fogLayers;
+    const size_t stride = size_t(terrain.cellsX) + 1;
+    reference.fogFactors = new float[stride * (terrain.cellsZ + 1)]();
+    computeFogFactors(reference, scene.camera->position, scene.clipDistance);
+    applyFogSpheres(reference, scene.camera->position, scene.frustum);
+    applyFogLayers(reference, scene.camera->position);
+    reference.vertices = nullptr;  // borrowed
+    reference.rowSpans = nullptr;
+    int corners = 0;
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        for (const CellSpan& span : terrain.rowSpans[r]) {
+            for (int c = span.first; c <= span.last + 1; c++) {
+                for (size_t v : {r * stride + c, (r + 1) * stride + c}) {
+                    ASSERT_FLOAT_EQ(terrain.fogFactors[v], reference.fogFactors[v]) << "row " << r << " column " << c;
+                    ++corners;
+                }
+            }
+        }
+    }
+    EXPECT_GT(corners, 0);
+}
+
+}  // namespace
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheViewWhenFCyclesBackToIt) {
+    flyOutsideBlendingFog({VkLeft, VkUp});
+    ASSERT_EQ(scene->fogMode, 2);
+    expectFogFactorsOfTheView(*scene);
+}
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheCameraThatMovedUnderO) {
+    flyOutsideBlendingFog({'O', VkLeft, VkUp});  // the cells stay, the camera moves
+    ASSERT_EQ(scene->fogMode, 2);
+    expectFogFactorsOfTheView(*scene);
+}
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheViewOnceYIsReleased) {
+    press({'Y', VkLeft, VkUp});
+    for (int i = 0; i < 20; i++) frame(10);
+    press({});
+    frame(10);
+    expectFogFactorsOfTheView(*scene);
 }

@@ -146,6 +146,7 @@ void Scene::drawFrame() {
         fogMode = (fogMode + 1) % 3;
         if (fogMode == 1) glEnable(GL_FOG);
         else glDisable(GL_FOG);
+        if (fogMode == 2) fogFactorsStale = true;  // the camera may have moved meanwhile
     }
     if (cullFace) glEnable(GL_CULL_FACE);
 
@@ -155,6 +156,7 @@ void Scene::drawFrame() {
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree);
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
+        fogFactorsStale = true;    // and fog factors of an older view
     }
     toggle('T', rotateLight);
 
@@ -162,11 +164,12 @@ void Scene::drawFrame() {
     else drawTerrainUnlit(*terrain);
 
     if (fogMode == 2) {
-        if (camera->changed && !held('Y')) {
+        if ((camera->changed || fogFactorsStale) && !held('Y')) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
             applyFogSpheres(*terrain, camera->position, frustum);
             applyFogLayers(*terrain, camera->position);
+            fogFactorsStale = false;
         }
         drawFogOverlay(*terrain);
     }
