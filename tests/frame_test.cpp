@@ -1,11 +1,13 @@
 // drawFrame on a real context with the shipped data: the key commands, consumed and
 // held, the fog cycle, the clipping distance, the lighting factors, the light
-// rotation, and the overlay's frame timing.
+// rotation, and the overlay's frame timing; the CPU colours and blending-fog factors
+// of cells that come into view, and the selection that follows one made under T.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -545,4 +547,51 @@ TEST_F(FrameTest, BlendingFogFactorsFollowTheViewOnceYIsReleased) {
     press({});
     frame(10);
     expectFogFactorsOfTheView(*scene);
+}
+
+namespace {
+
+// Sorted runs that neither overlap nor touch, in every row.
+bool rowListsNormalised(const Terrain& terrain) {
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        const std::vector<CellSpan>& list = terrain.rowSpans[r];
+        for (size_t i = 1; i < list.size(); i++)
+            if (list[i].first <= list[i - 1].last + 1) return false;
+    }
+    return true;
+}
+
+// Every selected cell as row * cellsX + column.
+std::set<int> selectedCells(const Terrain& terrain) {
+    std::set<int> cells;
+    for (int r = 0; r < terrain.cellsZ; r++)
+        for (const CellSpan& span : terrain.rowSpans[r])
+            for (int c = span.first; c <= span.last; c++) cells.insert(r * terrain.cellsX + c);
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, SelectionMadeWhileTIsDownIsNormalisedInTheNextFrame) {
+    const Terrain& terrain = *scene->terrain;
+    press({'T', VkShift});
+    frame(10);
+    ASSERT_FALSE(rowListsNormalised(terrain)) << "T keeps the gathered runs in its own frame";
+    std::set<int> cells = selectedCells(terrain);
+    press({});
+    frame(10);  // no camera input
+    EXPECT_TRUE(rowListsNormalised(terrain));
+    EXPECT_EQ(selectedCells(terrain), cells);
+}
+
+TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
+    const Terrain& terrain = *scene->terrain;
+    press({'T', VkShift});
+    frame(10);
+    press({'O'});
+    frame(10);
+    EXPECT_FALSE(rowListsNormalised(terrain)) << "O freezes the row lists";
+    press({});
+    frame(10);
+    EXPECT_TRUE(rowListsNormalised(terrain));
 }

@@ -150,11 +150,13 @@ void Scene::drawFrame() {
     }
     if (cullFace) glEnable(GL_CULL_FACE);
 
-    // T is still down here in the frame that toggles the rotation; the selection reads it.
-    if (camera->changed && !held('O')) {
+    // T is still down here in the frame that toggles the rotation; the selection reads it
+    // and keeps the gathered runs, which may overlap, so the next frame selects again.
+    if ((camera->changed || rowSpansGathered) && !held('O')) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree);
+        rowSpansGathered = held('T');
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
         fogFactorsStale = true;    // and fog factors of an older view
     }

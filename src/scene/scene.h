@@ -59,6 +59,8 @@ public:
     // The blending-fog factors are computed only in fog mode 2 and not while Y is held;
     // a selection or a camera that moved in between leaves them behind the view.
     bool fogFactorsStale = false;
+    // The last selection ran while T was down and left the row lists un-normalised.
+    bool rowSpansGathered = false;
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
