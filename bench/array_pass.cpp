@@ -199,17 +199,20 @@ int ArrayPass::drawHalf(const Terrain& terrain, ArrayShading shading, bool addit
     return int(corners.size() / 4) * 2;
 }
 
-// The transitions of the unlit walk are drawn without OpenGL fog, as the viewer does.
+// As in the viewer, the additive half is fogged towards black, so that OpenGL fog adds
+// its colour to a transition cell once.
 void ArrayPass::drawTerrain(Terrain& terrain, ArrayShading shading) {
     terrain.trianglesDrawn = drawPlainCells(terrain, shading);
-    bool fogWasOn = glIsEnabled(GL_FOG) == GL_TRUE;
-    if (shading == ArrayShading::Unlit) glDisable(GL_FOG);
     terrain.trianglesDrawn += drawHalf(terrain, shading, false);
+    GLfloat fogColour[4];
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    const GLfloat black[4] = {0, 0, 0, 0};
+    glFogfv(GL_FOG_COLOR, black);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
     terrain.trianglesDrawn += drawHalf(terrain, shading, true);
     glDisable(GL_BLEND);
-    if (fogWasOn) glEnable(GL_FOG);
+    glFogfv(GL_FOG_COLOR, fogColour);
 }
 
 void ArrayPass::drawFogOverlay(Terrain& terrain) {

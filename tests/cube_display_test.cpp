@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
-#include "app/key_states.h"
-#include "app/shell.h"
 #include "octree/cube_display.h"
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
-#include "text/loading_screen.h"
 
 namespace {
 
@@ -58,9 +57,6 @@ protected:
         glLoadIdentity();
         glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
-        KeyStates['E'] = 0;
-        ActiveFrustum = &frustum;
-        ActiveLoadingScreen = nullptr;
         MaxCellsPerLeaf = 6;
     }
     void TearDown() override {
@@ -68,8 +64,6 @@ protected:
             releaseNode(root);
             delete root;
         }
-        KeyStates['E'] = 0;
-        ActiveFrustum = nullptr;
         MaxCellsPerLeaf = 100;
     }
 
@@ -96,32 +90,44 @@ protected:
         frustum.extractPlanesFrom(projection, view);
     }
 
-    // The outlines the display should draw, in order, by the rules of the diagnostic view.
-    std::vector<Outline> expectedOutlines(bool threeWay) const {
-        std::vector<Outline> outlines;
-        std::function<void(const OctreeNode*)> visit = [&](const OctreeNode* node) {
-            const Vec3& c = node->center;
-            float half = node->edge * 0.5f;
-            int kind = threeWay ? frustum.classifyCube(c.x, c.y, c.z, half) : frustum.cubeVisible(c.x, c.y, c.z, half);
-            if (kind == 0) return;
-            if (!node->subdivided) {
-                outlines.push_back({node, false});
-            } else if (kind == 2) {
-                outlines.push_back({node, true});
-            } else {
-                for (const OctreeNode* child : node->children) {
-                    if (child) visit(child);
-                }
+    // A hand-made tree of edge 16 around the origin, split unevenly:
+    //   root (0, 0, 0) 16: [0] P (-4, -4, -4) 8 leaf, [1] Q (4, -4, -4) 8 split, [7] R (4, 4, 4) 8 leaf
+    //   Q: [0] Q0 (2, -6, -6) 4 leaf, [1] Q1 (6, -6, -6) 4 split, [3] Q2 (6, -2, -6) 4 leaf
+    //   Q1: [0] Q1a (5, -7, -7) 2 leaf, [5] Q1b (7, -5, -5) 2 leaf
+    void buildHandTree() {
+        auto add = [&](const char* name, OctreeNode* parent, int slot, Vec3 center, float edge) {
+            OctreeNode* node = new OctreeNode;
+            node->center = center;
+            node->edge = edge;
+            nodes[name] = node;
+            if (parent) {
+                parent->subdivided = 1;
+                parent->children[slot] = node;
             }
+            return node;
         };
-        visit(root);
-        return outlines;
+        root = add("root", nullptr, 0, {0, 0, 0}, 16);
+        add("P", root, 0, {-4, -4, -4}, 8);
+        OctreeNode* q = add("Q", root, 1, {4, -4, -4}, 8);
+        add("R", root, 7, {4, 4, 4}, 8);
+        add("Q0", q, 0, {2, -6, -6}, 4);
+        OctreeNode* q1 = add("Q1", q, 1, {6, -6, -6}, 4);
+        add("Q2", q, 3, {6, -2, -6}, 4);
+        add("Q1a", q1, 0, {5, -7, -7}, 2);
+        add("Q1b", q1, 5, {7, -5, -5}, 2);
     }
 
-    void expectDrawn(const std::vector<Outline>& expected) {
+    // A box frustum: x > left, x < 20, and y and z within -20 ... 20.
+    void useBox(float left) {
+        const float planes[6][4] = {{-1, 0, 0, 20}, {1, 0, 0, -left}, {0, 1, 0, 20},
+                                    {0, -1, 0, 20}, {0, 0, -1, 20}, {0, 0, 1, 20}};
+        std::memcpy(frustum.planes, planes, sizeof planes);
+    }
+
+    void expectDrawn(const std::vector<Outline>& expected, bool wholeInside) {
         // Shift the tree into the window so that no edge is clipped away.
         glTranslatef(400, 100, 0);
-        std::vector<Segment> lines = captureLines([&] { drawOctreeCubes(root); });
+        std::vector<Segment> lines = captureLines([&] { drawOctreeCubes(root, frustum, wholeInside); });
         glLoadIdentity();
         ASSERT_EQ(lines.size(), 12 * expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -130,6 +136,7 @@ protected:
             float h = expected[i].node->edge * 0.5f;
             EXPECT_NEAR(first.from[0], 400 + c.x - h, 1e-2f) << "outline " << i;
             EXPECT_NEAR(first.from[1], 100 + c.y - h, 1e-2f) << "outline " << i;
+            EXPECT_NEAR(first.to[0], 400 + c.x + h, 1e-2f) << "outline " << i;
             for (int k = 0; k < 12; ++k) {
                 const float* color = lines[12 * i + k].color;
                 EXPECT_EQ(color[0], 1.0f);
@@ -144,6 +151,7 @@ protected:
     std::vector<Vec3> vertices;
     std::vector<std::vector<CellSpan>> rowSpans;
     OctreeNode* root = nullptr;
+    std::map<std::string, const OctreeNode*> nodes;  // the hand-made tree's by name
 };
 
 }  // namespace
@@ -184,32 +192,43 @@ TEST_F(CubeDisplayTest, OutlineIsTwelveEdges) {
     EXPECT_EQ(color[2], 1.0f);
 }
 
-TEST_F(CubeDisplayTest, WithoutEOnlyLeavesInViewAreOutlinedYellow) {
-    buildTree();
-    look(60, 0.35f, 100);
-    std::vector<Outline> expected = expectedOutlines(false);
-    ASSERT_GT(expected.size(), 2u);
-    for (const Outline& outline : expected) EXPECT_EQ(outline.node->subdivided, 0);
-    expectDrawn(expected);
-}
-
-TEST_F(CubeDisplayTest, WithEWholeInsideSubtreesAreOneRedCube) {
-    buildTree();
-    look(400, 0.6f, 1000);  // far back and wide: most of the tree lies wholly inside
-    KeyStates['E'] = 1;
-    std::vector<Outline> expected = expectedOutlines(true);
-    int red = 0;
-    for (const Outline& outline : expected) red += outline.red;
-    ASSERT_GT(red, 0);
-    ASSERT_LT(expected.size(), expectedOutlines(false).size());
-    expectDrawn(expected);
+TEST_F(CubeDisplayTest, OutlinesOfTheHandMadeTreeWithAndWithoutE) {
+    // An outline is a node's name, with "!" when it is red.
+    struct Case {
+        const char* name;
+        float left;
+        bool e;
+        std::vector<std::string> outlines;
+    };
+    const Case cases[] = {
+        // x > 1: P lies wholly left of the wall; Q0 and R straddle it; Q1, Q2 and Q1's
+        // leaves lie wholly inside.
+        {"wall at x = 1", 1, false, {"Q0", "Q1a", "Q1b", "Q2", "R"}},
+        {"wall at x = 1, E", 1, true, {"Q0", "Q1!", "Q2", "R"}},
+        // The whole tree inside: without E every leaf, with E the root alone.
+        {"all inside", -100, false, {"P", "Q0", "Q1a", "Q1b", "Q2", "R"}},
+        {"all inside, E", -100, true, {"root!"}},
+        {"all outside", 10, false, {}},
+        {"all outside, E", 10, true, {}},
+    };
+    buildHandTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useBox(c.left);
+        std::vector<Outline> expected;
+        for (std::string name : c.outlines) {
+            bool red = name.back() == '!';
+            if (red) name.pop_back();
+            expected.push_back({nodes.at(name), red});
+        }
+        expectDrawn(expected, c.e);
+    }
 }
 
 TEST_F(CubeDisplayTest, NothingInViewDrawsNothing) {
     buildTree();
     look(-500, 0.3f, 100);  // behind the eye
-    for (unsigned char e : {0, 1}) {
-        KeyStates['E'] = e;
-        EXPECT_TRUE(captureLines([&] { drawOctreeCubes(root); }).empty());
+    for (bool e : {false, true}) {
+        EXPECT_TRUE(captureLines([&] { drawOctreeCubes(root, frustum, e); }).empty());
     }
 }

@@ -1,11 +1,13 @@
 // drawFrame on a real context with the shipped data: the key commands, consumed and
 // held, the fog cycle, the clipping distance, the lighting factors, the light
-// rotation, and the overlay's frame timing.
+// rotation, and the overlay's frame timing; the CPU colours and blending-fog factors
+// of cells that come into view, and the selection that follows one made under T.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
+#include "render/blending_fog.h"
 #include "scene/scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
@@ -102,6 +105,22 @@ protected:
         for (int r = 0; r < terrain.cellsZ; ++r)
             if (!terrain.rowSpans[r].empty()) return true;
         return false;
+    }
+
+    // F to no fog, a flight of 20 frames with `flight` held, a stop, and F twice back to
+    // blending fog without a camera change. Turning round brings cells behind the start
+    // pose into view.
+    static void flyOutsideBlendingFog(const std::vector<int>& flight) {
+        press({'F'});
+        frame(10);
+        press(flight);
+        for (int i = 0; i < 20; i++) frame(10);
+        press({});
+        frame(10);
+        press({'F'});
+        frame(10);
+        press({'F'});
+        frame(10);
     }
 
     static ScratchDir* dir;
@@ -471,4 +490,107 @@ TEST_F(FrameTest, CpuLightingColoursCellsThatComeIntoView) {
         }
     }
     reference.normals = nullptr;  // borrowed
+}
+
+namespace {
+
+// The factors every corner of every visible cell holds, against the three fog steps run
+// afresh for the camera as it stands.
+void expectFogFactorsOfTheView(Scene& scene) {
+    Terrain& terrain = *scene.terrain;
+    Terrain reference;
+    reference.cellsX = terrain.cellsX;
+    reference.cellsZ = terrain.cellsZ;
+    reference.vertices = terrain.vertices;
+    reference.rowSpans = terrain.rowSpans;
+    reference.fogSpheres = terrain.fogSpheres;
+    reference.fogLayers = terrain.fogLayers;
+    const size_t stride = size_t(terrain.cellsX) + 1;
+    reference.fogFactors = new float[stride * (terrain.cellsZ + 1)]();
+    computeFogFactors(reference, scene.camera->position, scene.clipDistance);
+    applyFogSpheres(reference, scene.camera->position, scene.frustum, {});
+    applyFogLayers(reference, scene.camera->position);
+    reference.vertices = nullptr;  // borrowed
+    reference.rowSpans = nullptr;
+    int corners = 0;
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        for (const CellSpan& span : terrain.rowSpans[r]) {
+            for (int c = span.first; c <= span.last + 1; c++) {
+                for (size_t v : {r * stride + c, (r + 1) * stride + c}) {
+                    ASSERT_FLOAT_EQ(terrain.fogFactors[v], reference.fogFactors[v]) << "row " << r << " column " << c;
+                    ++corners;
+                }
+            }
+        }
+    }
+    EXPECT_GT(corners, 0);
+}
+
+}  // namespace
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheViewWhenFCyclesBackToIt) {
+    flyOutsideBlendingFog({VkLeft, VkUp});
+    ASSERT_EQ(scene->fogMode, 2);
+    expectFogFactorsOfTheView(*scene);
+}
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheCameraThatMovedUnderO) {
+    flyOutsideBlendingFog({'O', VkLeft, VkUp});  // the cells stay, the camera moves
+    ASSERT_EQ(scene->fogMode, 2);
+    expectFogFactorsOfTheView(*scene);
+}
+
+TEST_F(FrameTest, BlendingFogFactorsFollowTheViewOnceYIsReleased) {
+    press({'Y', VkLeft, VkUp});
+    for (int i = 0; i < 20; i++) frame(10);
+    press({});
+    frame(10);
+    expectFogFactorsOfTheView(*scene);
+}
+
+namespace {
+
+// Sorted runs that neither overlap nor touch, in every row.
+bool rowListsNormalised(const Terrain& terrain) {
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        const std::vector<CellSpan>& list = terrain.rowSpans[r];
+        for (size_t i = 1; i < list.size(); i++)
+            if (list[i].first <= list[i - 1].last + 1) return false;
+    }
+    return true;
+}
+
+// Every selected cell as row * cellsX + column.
+std::set<int> selectedCells(const Terrain& terrain) {
+    std::set<int> cells;
+    for (int r = 0; r < terrain.cellsZ; r++)
+        for (const CellSpan& span : terrain.rowSpans[r])
+            for (int c = span.first; c <= span.last; c++) cells.insert(r * terrain.cellsX + c);
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, SelectionMadeWhileTIsDownIsNormalisedInTheNextFrame) {
+    const Terrain& terrain = *scene->terrain;
+    press({'T', VkShift});
+    frame(10);
+    ASSERT_FALSE(rowListsNormalised(terrain)) << "T keeps the gathered runs in its own frame";
+    std::set<int> cells = selectedCells(terrain);
+    press({});
+    frame(10);  // no camera input
+    EXPECT_TRUE(rowListsNormalised(terrain));
+    EXPECT_EQ(selectedCells(terrain), cells);
+}
+
+TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
+    const Terrain& terrain = *scene->terrain;
+    press({'T', VkShift});
+    frame(10);
+    press({'O'});
+    frame(10);
+    EXPECT_FALSE(rowListsNormalised(terrain)) << "O freezes the row lists";
+    press({});
+    frame(10);
+    EXPECT_TRUE(rowListsNormalised(terrain));
 }

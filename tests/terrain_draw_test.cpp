@@ -1,5 +1,6 @@
 // The three terrain walks, captured in GL feedback mode: strips and texture coordinates,
-// transition weights, the triangle counts with Z, M and J, and the GL state left behind.
+// transition weights, the triangle counts with Z, M and J, and the GL state left behind;
+// and drawn under OpenGL fog and read back as pictures.
 #include "render/terrain_draw.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "app/key_states.h"
 #include "platform/gl.h"
+#include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
 #include "support/test_support.h"
@@ -128,8 +130,11 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
 
 struct Walk {
     const char* name;
-    void (*draw)(Terrain&);
+    void (*draw)(Terrain&, const TerrainDrawSwitches&);
 };
+
+// Z, M and J as the frame reads them from the key table.
+TerrainDrawSwitches heldParts() { return readFrameInput().terrainParts; }
 const Walk Unlit{"unlit", drawTerrainUnlit};
 const Walk GlLit{"OpenGL lighting", drawTerrainGlLighting};
 const Walk CpuLit{"CPU lighting", drawTerrainCpuLighting};
@@ -173,7 +178,7 @@ TEST_F(TerrainDrawTest, FullRowOfOneTextureIsOneStripInEveryWalk) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
-        auto triangles = capture([&] { walk.draw(*terrain); });
+        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 4));
         EXPECT_EQ(terrain->trianglesDrawn, 8);
     }
@@ -184,7 +189,7 @@ TEST_F(TerrainDrawTest, TwoSpansInARowGiveTwoStrips) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
         terrain->rowSpans[0] = {{0, 1}, {3, 3}};
-        auto triangles = capture([&] { walk.draw(*terrain); });
+        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 3, 1)}));
         EXPECT_EQ(terrain->trianglesDrawn, 6);
     }
@@ -195,7 +200,7 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
     terrain->rowSpans[1] = {{3, 4}, {0, 1}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
@@ -209,7 +214,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
-        auto triangles = capture([&] { walk.draw(*terrain); });
+        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
         if (walk.draw == CpuLit.draw)
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
@@ -220,7 +225,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
 
 TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto terrain = makeRow({0, 0, 0}, 1);
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain); });
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, heldParts()); });
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
         for (const DrawnVertex& v : tri)
@@ -232,7 +237,7 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
         terrain->rowSpans[0] = {{0, 1}};
-        auto triangles = capture([&] { walk.draw(*terrain); });
+        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 2));
         EXPECT_EQ(terrain->trianglesDrawn, 4);
     }
@@ -241,7 +246,7 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
     terrain->rowSpans[0].clear();
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -250,7 +255,7 @@ TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
-        auto triangles = capture([&] { walk.draw(*terrain); });
+        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 2, 1),
                                             transitionCell(3, 0), transitionCell(3, 0)}));
         EXPECT_EQ(terrain->trianglesDrawn, 10);
@@ -274,7 +279,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
         SCOPED_TRACE(std::string(c.walk.name) + " with '" + c.keys + "'");
         auto terrain = makeRowWithTransition();
         for (const char* key = c.keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
-        auto triangles = capture([&] { c.walk.draw(*terrain); });
+        auto triangles = capture([&] { c.walk.draw(*terrain, heldParts()); });
         EXPECT_EQ(terrain->trianglesDrawn, c.triangles);
         EXPECT_EQ(static_cast<int>(triangles.size()), c.triangles);
         std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
@@ -284,7 +289,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
 TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     auto terrain = makeRow({255, 255}, 1);
     terrain->transitions[0] = {{0, 3}, {1, 2}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -317,7 +322,7 @@ void expectCorners(CornerColours actual, CornerColours expected) {
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
     auto terrain = makeRowWithTransition();
     KeyStates['Z'] = 1;
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
     expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
@@ -335,7 +340,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
     auto terrain = makeRowWithTransition();
     KeyStates['Z'] = 1;
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain); });
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, heldParts()); });
     ASSERT_EQ(triangles.size(), 4u);
     auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
     expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
@@ -352,7 +357,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
     GLfloat fullAmbient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
     glEnable(GL_LIGHTING);
-    auto triangles = capture([&] { drawTerrainGlLighting(*terrain); });
+    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, heldParts()); });
     glDisable(GL_LIGHTING);
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
@@ -371,7 +376,7 @@ TEST_F(TerrainDrawTest, LitWalksWithMLeaveTheBlendStateAlone) {
         KeyStates['M'] = 1;
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_BLEND);
-        walk.draw(*terrain);
+        walk.draw(*terrain, heldParts());
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
         GLint source = 0;
         glGetIntegerv(GL_BLEND_SRC, &source);
@@ -387,7 +392,7 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
             auto terrain = makeRowWithTransition();
             for (const char* key = keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
             if (fogOn) glEnable(GL_FOG);
-            drawTerrainUnlit(*terrain);
+            drawTerrainUnlit(*terrain, heldParts());
             EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
             glDisable(GL_FOG);
             std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
@@ -395,14 +400,137 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
     }
 }
 
-TEST_F(TerrainDrawTest, LitWalksLeaveFogUntouched) {
-    for (const Walk& walk : {GlLit, CpuLit}) {
+TEST_F(TerrainDrawTest, EveryWalkKeepsFogOnAndGivesItsColourBack) {
+    const GLfloat fogColour[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    for (const Walk& walk : AllWalks) {
+        for (const char* keys : {"", "M", "J"}) {
+            SCOPED_TRACE(std::string(walk.name) + " with '" + keys + "'");
+            auto terrain = makeRowWithTransition();
+            for (const char* key = keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
+            glFogfv(GL_FOG_COLOR, fogColour);
+            glEnable(GL_FOG);
+            walk.draw(*terrain, heldParts());
+            EXPECT_TRUE(glIsEnabled(GL_FOG));
+            GLfloat colour[4];
+            glGetFloatv(GL_FOG_COLOR, colour);
+            for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(colour[i], fogColour[i]) << i;
+            glDisable(GL_FOG);
+            std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Pictures under OpenGL fog: the walks drawn into the window and read back. The
+// terrain lies 100 units in front of the eye, so linear fog with a given start and end
+// scales every fragment by one factor f = (end - 100) / (end - start), clamped to 0 ... 1.
+// ---------------------------------------------------------------------------------
+
+const GLfloat FogGrey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+const int FogGreyByte = 153;
+const float TerrainDistance = 100;
+
+// Each texture is one texel, so a plain cell shows that colour times its vertex colour.
+void fillTextures(const Terrain& terrain) {
+    const uint8_t colours[2][3] = {{200, 20, 30}, {30, 20, 220}};
+    for (unsigned t = 0; t < terrain.textureCount; ++t) {
+        glBindTexture(GL_TEXTURE_2D, terrain.textures[t]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, colours[t % 2]);
+    }
+}
+
+// A 4 x 2 grid: plain cells of both textures and three transition cells with different
+// codes (cells (1, 0), (3, 0) and (2, 1)), each listed under both textures.
+std::unique_ptr<Terrain> makeFogGrid() {
+    auto terrain = makeGrid(4, 2, 2);
+    const uint8_t cells[8] = {0, 255, 1, 255, 0, 0, 255, 1};
+    std::copy(cells, cells + 8, terrain->textureMap);
+    auto list = [&](unsigned texture, int row) -> std::vector<TransitionCell>& {
+        return terrain->transitions[texture * 2 + row];
+    };
+    list(0, 0) = {{3, 2}, {1, 1}};
+    list(1, 0) = {{1, 0}, {3, 3}};
+    list(0, 1) = {{2, 5}};
+    list(1, 1) = {{2, 4}};
+    fillTextures(*terrain);
+    return terrain;
+}
+
+// The pixels inside the grid's outline, RGB, row by row from the bottom.
+using Picture = std::vector<int>;
+
+// Draws with the walk's own lighting set-up and reads the grid back; fog on when asked.
+Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 800, 0, 600, 1, 2 * TerrainDistance);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -TerrainDistance);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, fogStart);
+    glFogf(GL_FOG_END, fogEnd);
+    glFogfv(GL_FOG_COLOR, FogGrey);
+    if (fog) glEnable(GL_FOG);
+    if (walk.draw == GlLit.draw) {
+        // No light: the lit colour is the scene ambient, full, times the material.
+        const GLfloat fullAmbient[4] = {1, 1, 1, 1};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
+        glDisable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+    }
+    walk.draw(terrain, heldParts());
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glFinish();
+    const int width = 10 * terrain.cellsX, height = 10 * terrain.cellsZ;
+    std::vector<uint8_t> bytes(3 * width * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(5, 5, width, height, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    useWindowPixels();
+    return Picture(bytes.begin(), bytes.end());
+}
+
+// Counts the channels that miss `expected(i)` by more than the rounding of three 8-bit
+// steps (the two halves and the fog), and reports the first.
+int countMisses(const Picture& picture, const std::function<float(size_t)>& expected) {
+    int misses = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        if (std::fabs(picture[i] - expected(i)) <= 3) continue;
+        if (misses++ == 0)
+            ADD_FAILURE() << "pixel " << i / 3 << " channel " << i % 3 << ": " << picture[i]
+                          << ", expected " << expected(i);
+    }
+    return misses;
+}
+
+TEST_F(TerrainDrawTest, BeyondTheFogEndEveryWalkShowsOnlyTheFogColour) {
+    for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
-        auto terrain = makeRowWithTransition();
-        glEnable(GL_FOG);
-        walk.draw(*terrain);
-        EXPECT_TRUE(glIsEnabled(GL_FOG));
-        glDisable(GL_FOG);
+        auto terrain = makeFogGrid();
+        Picture fogged = drawPicture(walk, *terrain, true, 10, 50);
+        EXPECT_EQ(countMisses(fogged, [](size_t) { return float(FogGreyByte); }), 0);
+    }
+}
+
+TEST_F(TerrainDrawTest, OpenGlFogAddsOnlyItsShareToEveryWalk) {
+    const float fogStart = 0, fogEnd = 400;
+    const float f = (fogEnd - TerrainDistance) / (fogEnd - fogStart);  // 0.75
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeFogGrid();
+        Picture clear = drawPicture(walk, *terrain, false, fogStart, fogEnd);
+        Picture fogged = drawPicture(walk, *terrain, true, fogStart, fogEnd);
+        ASSERT_EQ(fogged.size(), clear.size());
+        // The clear picture has no black left: the grid covers every pixel read.
+        for (size_t p = 0; p < clear.size(); p += 3)
+            ASSERT_GT(clear[p] + clear[p + 1] + clear[p + 2], 0) << "pixel " << p / 3;
+        EXPECT_EQ(countMisses(fogged, [&](size_t i) { return f * clear[i] + (1 - f) * FogGreyByte; }), 0);
     }
 }
 

@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "app/key_states.h"
-#include "app/shell.h"
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "octree/visibility.h"
-#include "scene/scene.h"
-#include "text/loading_screen.h"
 
 namespace {
 
@@ -49,17 +45,12 @@ class VisibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MaxCellsPerLeaf = 8;
-        KeyStates['T'] = 0;
-        ActiveFrustum = &frustum;
-        ActiveLoadingScreen = nullptr;
     }
     void TearDown() override {
         if (root) {
             releaseNode(root);
             delete root;
         }
-        KeyStates['T'] = 0;
-        ActiveFrustum = nullptr;
         MaxCellsPerLeaf = 100;
     }
 
@@ -82,33 +73,17 @@ protected:
         cellsX = columns;
         cellsZ = rows;
         rowSpans.assign(rows, {});
-        ActiveOctree.rowSpans = rowSpans.data();
-        ActiveOctree.cellsX = columns;
-        ActiveOctree.cellsZ = rows;
     }
+
+    void select(bool normalise = true) {
+        selectVisibleCells(root, frustum, rowSpans.data(), {cellsX, cellsZ}, normalise);
+    }
+    void normalise() { normalizeRowSpans(rowSpans.data(), {cellsX, cellsZ}); }
 
     void look(Vec3 eye, float pitch, float far) {
         std::vector<float> p = perspective(far);
         std::vector<float> m = view(eye, pitch);
         frustum.extractPlanesFrom(p.data(), m.data());
-    }
-
-    // Cells of the leaves that pass the cube test, by the same walk as the selection.
-    std::set<std::pair<int, int>> cellsOfVisibleLeaves() const {
-        std::set<std::pair<int, int>> cells;
-        std::function<void(const OctreeNode*)> visit = [&](const OctreeNode* node) {
-            float half = node->edge * 0.5f;
-            if (!frustum.cubeVisible(node->center.x, node->center.y, node->center.z, half)) return;
-            for (const OctreeNode* child : node->children) {
-                if (child) visit(child);
-            }
-            if (node->subdivided) return;
-            for (const NodeSpan& span : node->spans) {
-                for (int c = span.first; c <= span.last; ++c) cells.insert({c, span.row});
-            }
-        };
-        visit(root);
-        return cells;
     }
 
     std::set<std::pair<int, int>> selectedCells() const {
@@ -151,42 +126,111 @@ TEST_F(VisibilityTest, GatheringAndNormalisation) {
     };
     for (const Case& c : cases) {
         useRows(16, 1);
-        for (const auto& run : c.added) addVisibleSpan(0, run.first, run.second);
+        for (const auto& run : c.added) addVisibleSpan(rowSpans[0], run.first, run.second);
         EXPECT_EQ(runsOf(rowSpans[0]), c.gathered);
-        normalizeRowSpans();
+        normalise();
         EXPECT_EQ(runsOf(rowSpans[0]), c.normalised);
     }
 }
 
 TEST_F(VisibilityTest, SingleRunRowIsLeftAsItIs) {
     useRows(16, 2);
-    addVisibleSpan(0, 3, 6);
+    addVisibleSpan(rowSpans[0], 3, 6);
     const CellSpan* storage = rowSpans[0].data();
-    normalizeRowSpans();
+    normalise();
     EXPECT_EQ(rowSpans[0].data(), storage);
     EXPECT_EQ(runsOf(rowSpans[0]), (Runs{{3, 6}}));
     EXPECT_TRUE(rowSpans[1].empty());
 }
 
-TEST_F(VisibilityTest, LeavesInViewGiveAllTheirCells) {
-    buildTree();
-    // From the south edge looking north and slightly down, with a near far plane that
-    // cuts through leaves.
-    look({0, 6, 14}, 0.3f, 14);
-    selectVisibleCells(root);
-    std::set<std::pair<int, int>> expected = cellsOfVisibleLeaves();
-    EXPECT_EQ(selectedCells(), expected);
-    EXPECT_GT(expected.size(), 0u);
-    EXPECT_LT(expected.size(), static_cast<size_t>(cellsX * cellsZ));
-
-    // Some selected cell lies wholly beyond the far plane: its leaf reached into view.
-    const float* far = frustum.planes[4];
-    bool beyond = false;
-    for (const auto& cell : expected) {
-        const Vec3& corner = vertices[cell.second * (cellsX + 1) + cell.first];
-        if (far[0] * corner.x + far[1] * corner.y + far[2] * corner.z + far[3] < -2) beyond = true;
+// A hand-made tree over 8 x 3 cells, root (0, 0, 0) of edge 16:
+//   [0] A (-4, 0, -4) 8: row 0 cells 0-3, row 1 cells 0-1
+//   [1] B (4, 0, -4) 8: row 0 cells 4-7, row 1 cells 6-7
+//   [2] C (-4, 0, 4) 8: row 2 cells 0-3, row 1 cells 2-3
+//   [3] D (4, 0, 4) 8, split: [0] D0 (2, -2, 2) 4: row 2 cells 4-5, row 1 cells 3-4
+//                             [5] D1 (6, 2, 6) 4: row 2 cells 6-7, row 1 cell 5
+// against a box left < x < right, |y| < 20, |z| < 20. A leaf whose cube the box cuts
+// gives all its cells; cell 3 of row 1 belongs to C and to D0.
+TEST_F(VisibilityTest, VisibleLeavesOfAHandMadeTreeGiveTheirCells) {
+    struct Case {
+        const char* name;
+        float left, right;
+        std::vector<Runs> rows;
+    };
+    const Case cases[] = {
+        // A and C lie left of x = 1; B and D0 straddle it, D1 lies inside. Row 1 gathers
+        // (6, 7), (3, 4), then (5, 5) widens the first to (5, 7); normalised (3, 7).
+        {"right half", 1, 20, {{{4, 7}}, {{3, 7}}, {{4, 7}}}},
+        // B and D lie right of x = -1; A and C straddle it.
+        {"left half", -100, -1, {{{0, 3}}, {{0, 3}}, {{0, 3}}}},
+        // Row 1 gathers (0, 5) and (6, 7): touching runs, joined by the normalisation.
+        {"everything", -100, 20, {{{0, 7}}, {{0, 7}}, {{0, 7}}}},
+        {"nothing", 10, 20, {{}, {}, {}}},
+    };
+    useRows(8, 3);
+    auto add = [&](OctreeNode* parent, int slot, Vec3 center, float edge, std::vector<NodeSpan> spans) {
+        OctreeNode* node = new OctreeNode;
+        node->center = center;
+        node->edge = edge;
+        node->spans = spans;
+        if (parent) {
+            parent->subdivided = 1;
+            parent->children[slot] = node;
+        }
+        return node;
+    };
+    root = add(nullptr, 0, {0, 0, 0}, 16, {});
+    add(root, 0, {-4, 0, -4}, 8, {{0, 0, 3}, {1, 0, 1}});
+    add(root, 1, {4, 0, -4}, 8, {{0, 4, 7}, {1, 6, 7}});
+    add(root, 2, {-4, 0, 4}, 8, {{2, 0, 3}, {1, 2, 3}});
+    OctreeNode* d = add(root, 3, {4, 0, 4}, 8, {});
+    add(d, 0, {2, -2, 2}, 4, {{2, 4, 5}, {1, 3, 4}});
+    add(d, 5, {6, 2, 6}, 4, {{2, 6, 7}, {1, 5, 5}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float planes[6][4] = {{-1, 0, 0, c.right}, {1, 0, 0, -c.left}, {0, 1, 0, 20},
+                                    {0, -1, 0, 20},      {0, 0, -1, 20},     {0, 0, 1, 20}};
+        std::memcpy(frustum.planes, planes, sizeof planes);
+        select();
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(runsOf(rowSpans[row]), c.rows[row]) << "row " << row;
     }
-    EXPECT_TRUE(beyond);
+}
+
+// On a real tree, checked point by point: a cell whose four corners all lie inside the
+// six planes is selected, since its leaf holds one of them; and leaves that reach into
+// view bring cells lying wholly beyond the far plane.
+TEST_F(VisibilityTest, CellsInViewAreSelectedWithTheirLeaves) {
+    buildTree();
+    look({0, 6, 14}, 0.3f, 14);  // from the south edge, north and slightly down
+    select();
+    auto side = [&](int plane, const Vec3& p) {
+        const float* q = frustum.planes[plane];
+        return q[0] * p.x + q[1] * p.y + q[2] * p.z + q[3];
+    };
+    auto corner = [&](int column, int row) -> const Vec3& { return vertices[row * (cellsX + 1) + column]; };
+    std::set<std::pair<int, int>> selected = selectedCells();
+    int inView = 0;
+    bool beyondFar = false;
+    for (int row = 0; row < cellsZ; ++row) {
+        for (int column = 0; column < cellsX; ++column) {
+            const Vec3* corners[4] = {&corner(column, row), &corner(column + 1, row), &corner(column, row + 1),
+                                      &corner(column + 1, row + 1)};
+            bool inside = true, allBeyondFar = true;
+            for (const Vec3* p : corners) {
+                for (int plane = 0; plane < 6; ++plane) inside = inside && side(plane, *p) > 0;
+                allBeyondFar = allBeyondFar && side(4, *p) < 0;
+            }
+            bool isSelected = selected.count({column, row}) > 0;
+            if (inside) {
+                ++inView;
+                EXPECT_TRUE(isSelected) << "cell " << column << ", " << row;
+            }
+            beyondFar = beyondFar || (isSelected && allBeyondFar);
+        }
+    }
+    EXPECT_GT(inView, 0);
+    EXPECT_TRUE(beyondFar);
+    EXPECT_LT(selected.size(), static_cast<size_t>(cellsX * cellsZ));
 
     // Normalised rows: sorted, neither overlapping nor touching.
     for (int row = 0; row < cellsZ; ++row) {
@@ -198,15 +242,13 @@ TEST_F(VisibilityTest, LeavesInViewGiveAllTheirCells) {
 TEST_F(VisibilityTest, HeldTKeepsTheGatheredRuns) {
     buildTree();
     look({0, 40, 40}, 0.8f, 200);  // the whole terrain in view
-    KeyStates['T'] = 1;
-    selectVisibleCells(root);
+    select(false);
     EXPECT_EQ(selectedCells().size(), static_cast<size_t>(cellsX * cellsZ));
     size_t longest = 0;
     for (const auto& list : rowSpans) longest = std::max(longest, list.size());
     EXPECT_GT(longest, 1u);
 
-    KeyStates['T'] = 0;
-    selectVisibleCells(root);
+    select();
     for (const auto& list : rowSpans) EXPECT_EQ(runsOf(list), (Runs{{0, cellsX - 1}}));
 }
 
@@ -214,7 +256,7 @@ TEST_F(VisibilityTest, NothingInViewEmptiesEveryRowKeepingItsStorage) {
     buildTree();
     for (auto& list : rowSpans) list.push_back({0, static_cast<uint16_t>(cellsX - 1)});
     look({0, 10, 100}, -0.5f, 50);  // far away, looking up and away from the terrain
-    selectVisibleCells(root);
+    select();
     for (const auto& list : rowSpans) {
         EXPECT_TRUE(list.empty());
         EXPECT_GE(list.capacity(), 1u);

@@ -26,6 +26,7 @@ const GLfloat White[3] = {1.0f, 1.0f, 1.0f};
 const GLfloat Black[3] = {0.0f, 0.0f, 0.0f};
 const GLfloat MaterialWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const GLfloat MaterialBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const GLfloat FogBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // The CPU walk restarts its strips once s passes this, keeping s small.
 const float StripRestartS = 10.0f;
@@ -164,8 +165,13 @@ void drawOpaqueHalf(Terrain& terrain) {
 }
 
 // Odd codes stand at the back of every list; walked backwards, the first even one ends them.
+// Under OpenGL fog the opaque half already carries the fog colour's share; fogging this
+// half towards black adds its own share of the texture without a second one of the fog.
 template <Shading S>
 void drawAdditiveHalf(Terrain& terrain) {
+    GLfloat fogColour[4];
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    glFogfv(GL_FOG_COLOR, FogBlack);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
@@ -180,6 +186,7 @@ void drawAdditiveHalf(Terrain& terrain) {
         }
     }
     glDisable(GL_BLEND);
+    glFogfv(GL_FOG_COLOR, fogColour);
     resetToWhite<S>();
 }
 
@@ -195,15 +202,12 @@ void drawLitTerrain(Terrain& terrain, const TerrainDrawSwitches& switches) {
 
 }  // namespace
 
-// The transitions are drawn without fog; the fog state of the frame is given back.
+// Unlike the lit walks, M and J each leave out one half.
 void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches) {
     terrain.trianglesDrawn = 0;
     drawPlainCells<Shading::Unlit>(terrain, switches.hidePlain);
-    bool fogWasOn = glIsEnabled(GL_FOG) == GL_TRUE;
-    glDisable(GL_FOG);
     if (!switches.hideOpaque) drawOpaqueHalf<Shading::Unlit>(terrain);
     if (!switches.hideAdditive) drawAdditiveHalf<Shading::Unlit>(terrain);
-    if (fogWasOn) glEnable(GL_FOG);
 }
 
 void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches) {

@@ -184,15 +184,20 @@ void Scene::drawFrame(const FrameInput& input) {
         fogMode = (fogMode + 1) % 3;
         if (fogMode == 1) glEnable(GL_FOG);
         else glDisable(GL_FOG);
+        if (fogMode == 2) fogFactorsStale = true;  // the camera may have moved meanwhile
     }
     if (cullFace) glEnable(GL_CULL_FACE);
 
-    if (camera->changed && !input.freezeCells) {
+    // A selection in the frame that toggles the light keeps the gathered runs, which may
+    // overlap, so the next frame selects again.
+    if ((camera->changed || rowSpansGathered) && !input.freezeCells) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree, frustum, terrain->rowSpans, {terrain->cellsX, terrain->cellsZ},
                            !input.lightKeyDown);
+        rowSpansGathered = input.lightKeyDown;
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
+        fogFactorsStale = true;    // and fog factors of an older view
     }
     toggle('T', rotateLight);
 
@@ -200,11 +205,12 @@ void Scene::drawFrame(const FrameInput& input) {
     else drawTerrainUnlit(*terrain, input.terrainParts);
 
     if (fogMode == 2) {
-        if (camera->changed && !input.freezeFog) {
+        if ((camera->changed || fogFactorsStale) && !input.freezeFog) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
             applyFogSpheres(*terrain, camera->position, frustum, input.fogDensity);
             applyFogLayers(*terrain, camera->position);
+            fogFactorsStale = false;
         }
         drawFogOverlay(*terrain);
     }

@@ -79,6 +79,11 @@ public:
     // The CPU lighting colours are kept only for the visible cells; a new selection
     // may bring vertices into view whose colours are older than the light.
     bool vertexColorsStale = false;
+    // The blending-fog factors are computed only in fog mode 2 and not while Y is held;
+    // a selection or a camera that moved in between leaves them behind the view.
+    bool fogFactorsStale = false;
+    // The last selection ran while T was down and left the row lists un-normalised.
+    bool rowSpansGathered = false;
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
