@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
   libgtest-dev googletest libbenchmark-dev
   libfreetype-dev libpng-dev fonts-dejavu-core
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
   clang libclang-rt-dev
 )
 [ "${1:-}" = "--viewer" ] && packages=(cmake g++ make pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev)

@@ -45,6 +45,7 @@ protected:
         std::memset(KeyStates, 0, sizeof KeyStates);
         DisplaySettings.width = 800;
         DisplaySettings.height = 600;
+        platformSetCursorPos(400, 300);  // where the Scene puts it when it makes the camera
     }
     void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
 
@@ -98,15 +99,13 @@ TEST_F(CameraTest, TurnsFollowTheTableAndNeverRoll) {
     }
 }
 
-TEST_F(CameraTest, ConstructionTakesTheStartPoseAndCentresTheCursor) {
-    platformSetCursorPos(10, 20);
+TEST_F(CameraTest, ConstructionTakesTheStartPose) {
     Camera camera;
     expectExactly(camera.position, {0, 0, 8}, "position");
     expectExactly(camera.forward, {0, 0, -1}, "forward");
     expectExactly(camera.up, {0, 1, 0}, "up");
     expectExactly(camera.right, {1, 0, 0}, "right");
     EXPECT_TRUE(camera.changed);
-    expectExactly(cursor(), {400, 300, 0}, "cursor");
 }
 
 struct MoveCase {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -286,6 +287,7 @@ TEST(DibReader, ReadsFilesAndReportsFailuresInBoxes) {
     Bytes good = bmpFile(format);
     dir.write("good.bmp", std::string(good.begin(), good.end()));
     dir.write("bad.bmp", "BM but nothing more");
+    std::filesystem::create_directory("folder.bmp");
 
     MessageBoxLog log;
     RgbImage* image = readDibFile("good.bmp");
@@ -295,9 +297,11 @@ TEST(DibReader, ReadsFilesAndReportsFailuresInBoxes) {
 
     EXPECT_EQ(readDibFile("bad.bmp"), nullptr);
     EXPECT_EQ(readDibFile("none.bmp"), nullptr);
-    ASSERT_EQ(log.boxes.size(), 2u);
+    EXPECT_EQ(readDibFile("folder.bmp"), nullptr);
+    ASSERT_EQ(log.boxes.size(), 3u);
     EXPECT_EQ(log.boxes[0].text, "Unknown DIB file format.");
     EXPECT_EQ(log.boxes[1].text, "Failed to open DIB file none.bmp.\n");
+    EXPECT_EQ(log.boxes[2].text, "Failed to open DIB file folder.bmp.\n");
     for (const RecordedBox& box : log.boxes) {
         EXPECT_EQ(box.caption, "Error");
         EXPECT_FALSE(box.owned);

@@ -1,8 +1,11 @@
 // Opening and closing the display window: refused display modes, a Scene that fails,
-// a windowed start on the shipped data, and the teardown messages.
+// a windowed start on the shipped data, the teardown messages, and the cursor as the
+// X server shows it over the window.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "app/settings.h"
 #include "app/shell.h"
 #include "scene/scene.h"
+#include "support/private_display.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,10 +38,50 @@ void expectNothingHeld() {
     EXPECT_EQ(ActiveScene, nullptr);
 }
 
+// The pointer's image at (100, 100), inside every window these tests open, as the X
+// server draws it: how many of its pixels are not fully transparent, 0 while the window
+// there hides the cursor; -1 when it cannot be read.
+int visibleCursorPixels() {
+    if (std::system("xdotool mousemove 100 100") != 0) return -1;
+    FILE* pipe = popen(KVAREL_CURSOR_IMAGE, "r");
+    if (!pipe) return -1;
+    int pixels = -1;
+    if (std::fscanf(pipe, "%d", &pixels) != 1) pixels = -1;
+    return pclose(pipe) == 0 ? pixels : -1;
+}
+
+// The cursor over a window of the platform's own, opened and closed for the look.
+int visibleCursorPixelsOverNewWindow() {
+    PlatformWindow* window = platformCreateWindow("Probe", 320, 240, 24, false);
+    if (!window) return -1;
+    platformShowWindow(window);
+    int pixels = visibleCursorPixels();
+    platformDestroyWindow(window);
+    return pixels;
+}
+
+void handleWaitingMessages() {
+    PlatformMessage message;
+    while (platformPeekMessage(&message)) {
+    }
+}
+
+// The X server of its own keeps windows of tests running alongside from standing
+// between the pointer and the window under test.
 class DisplayWindow : public ::testing::Test {
 protected:
-    void SetUp() override { DisplaySettings = DisplaySettingsRecord(); }
+    static void SetUpTestSuite() { display = new PrivateDisplay(); }
+    static void TearDownTestSuite() {
+        delete display;
+        display = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+        DisplaySettings = DisplaySettingsRecord();
+    }
     void TearDown() override { platformForceDisplayChangeResult(false, DisplayChangeSuccessful); }
+
+    static inline PrivateDisplay* display = nullptr;
 };
 
 struct RefusalCase {
@@ -71,7 +115,8 @@ TEST_F(DisplayWindow, RefusedModeAndNoEndsWithoutWindow) {
         expectBox(boxes[1], "Program se uzavrie.", "ERROR", IconError, ButtonsOk);
         expectNothingHeld();
         EXPECT_TRUE(DisplaySettings.fullscreen);
-        EXPECT_TRUE(platformCursorShown());
+        // The refusal comes before the cursor is hidden.
+        EXPECT_GT(visibleCursorPixelsOverNewWindow(), 0);
         // Only the class stays registered; the program ends anyway.
         EXPECT_TRUE(platformUnregisterClass());
     }
@@ -84,7 +129,6 @@ TEST_F(DisplayWindow, FailingSceneIsReportedAndEverythingReleased) {
     ASSERT_FALSE(log.boxes.empty());
     expectBox(log.boxes.back(), "Chyba pri vytvarani sceny.", "ERROR", IconWarning, ButtonsOk);
     expectNothingHeld();
-    EXPECT_TRUE(platformCursorShown());
     EXPECT_FALSE(platformUnregisterClass()) << "the class was left registered";
 }
 
@@ -117,29 +161,32 @@ TEST_F(DisplayWindow, RefusedModeAndYesOpensWindowOfSameSize) {
     EXPECT_TRUE(platformClientSize(WindowHandle, &width, &height));
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
-    EXPECT_FALSE(platformCursorShown());
+    EXPECT_EQ(visibleCursorPixels(), 0);
 
     delete ActiveScene;
     ActiveScene = nullptr;
     destroyDisplayWindow();
     EXPECT_EQ(log.boxes.size(), 2u) << "teardown reported a failure";
     expectNothingHeld();
-    EXPECT_TRUE(platformCursorShown());
 }
 
+// No message is handled while the Scene loads, so the cursor right after opening is the
+// one the loading screen had.
 TEST_F(DisplayWindow, CursorStaysHiddenAcrossRebuilds) {
     if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
     ScratchDir dir;
     dir.copyData();
     MessageBoxLog log;
     for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        SCOPED_TRACE(rebuild);
         ASSERT_TRUE(createDisplayWindow("Kvarel", 320, 240, 24, false));
-        EXPECT_FALSE(platformCursorShown());
+        EXPECT_EQ(visibleCursorPixels(), 0) << "over the loading screen";
+        handleWaitingMessages();
+        EXPECT_EQ(visibleCursorPixels(), 0) << "once the pointer's arrival is handled";
         delete ActiveScene;
         ActiveScene = nullptr;
         destroyDisplayWindow();
     }
-    EXPECT_TRUE(platformCursorShown());
     EXPECT_TRUE(log.boxes.empty());
 }
 

@@ -71,6 +71,19 @@ struct MissingFile {
 const char* const SceneError = "Chyba pri vytvarani sceny.";
 const char* const ImageError = "Chyba načítania obrázka.";
 
+// Starts on data/ as it stands: the start ends with `boxes` and leaves nothing behind.
+void expectStartEndsWith(const std::vector<Box>& boxes) {
+    MessageBoxLog log(AnswerOk);
+    EXPECT_FALSE(createDisplayWindow("Kvarel", 320, 240, 24, false));
+    expectBoxes(log, boxes);
+    EXPECT_EQ(WindowHandle, nullptr);
+    EXPECT_EQ(RenderingContext, nullptr);
+    EXPECT_EQ(ActiveScene, nullptr);
+    EXPECT_EQ(ActiveLoadingScreen, nullptr) << "the loading screen outlived the failed scene";
+    EXPECT_TRUE(platformCursorShown());
+    platformUnregisterClass();
+}
+
 TEST_F(Faults, AMissingTextureFontOrSkyBoxEndsTheStartWithoutAWindow) {
     const MissingFile cases[] = {
         {"grass.jpg", {{"Unable to load JPG File!", "Error"}, {ImageError, "data/grass.jpg"}, {SceneError, "ERROR"}}},
@@ -84,15 +97,31 @@ TEST_F(Faults, AMissingTextureFontOrSkyBoxEndsTheStartWithoutAWindow) {
         SCOPED_TRACE(missing.file);
         dir.copyData();
         fs::remove(fs::path("data") / missing.file);
-        MessageBoxLog log(AnswerOk);
-        EXPECT_FALSE(createDisplayWindow("Kvarel", 320, 240, 24, false));
-        expectBoxes(log, missing.boxes);
-        EXPECT_EQ(WindowHandle, nullptr);
-        EXPECT_EQ(RenderingContext, nullptr);
-        EXPECT_EQ(ActiveScene, nullptr);
-        EXPECT_EQ(ActiveLoadingScreen, nullptr) << "the loading screen outlived the failed scene";
-        EXPECT_TRUE(platformCursorShown());
-        platformUnregisterClass();
+        expectStartEndsWith(missing.boxes);
+    }
+}
+
+// A directory under a file's name is a file that cannot be opened: the image readers say
+// so, the other readers go the way of a missing file.
+TEST_F(Faults, ADirectoryInPlaceOfAFileIsAFileThatCannotBeOpened) {
+    const MissingFile cases[] = {
+        {"grass.jpg", {{"Unable to load JPG File!", "Error"}, {ImageError, "data/grass.jpg"}, {SceneError, "ERROR"}}},
+        {"earth.bmp",
+         {{"Failed to open DIB file data/earth.bmp.\n", "Error"}, {ImageError, "data/earth.bmp"}, {SceneError, "ERROR"}}},
+        {"font.bmp",
+         {{"Failed to open DIB file data/font.bmp.\n", "Error"}, {ImageError, "data/font.bmp"}, {SceneError, "ERROR"}}},
+        {"sky_box_jpg.dxf", {{SceneError, "ERROR"}}},
+        {"height_map.raw", {{"Nemozem otvorit subor !", "data/height_map.raw"}, {SceneError, "ERROR"}}},
+        {"kvarel.txt", {{SceneError, "ERROR"}}},
+    };
+    for (const MissingFile& folder : cases) {
+        SCOPED_TRACE(folder.file);
+        const fs::path path = fs::path("data") / folder.file;
+        dir.copyData();
+        fs::remove(path);
+        fs::create_directory(path);
+        expectStartEndsWith(folder.boxes);
+        fs::remove(path);
     }
 }
 

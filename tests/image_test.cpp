@@ -5,50 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/gl.h"
+#include "support/jpeg_file.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A JPEG of width x height made with libjpeg's compressor, without chroma subsampling
-// so that single pixels keep their colour. pixels: top row first, `components` each.
-std::string makeJpeg(int width, int height, int components, J_COLOR_SPACE space,
-                     const Bytes& pixels) {
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    for (int i = 0; i < info.num_components; ++i)
-        info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&pixels[info.next_scanline * width * components]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string file(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return file;
-}
 
 // Top row red, green, blue; bottom row white, black, grey.
 const Bytes ColourPicture = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
@@ -175,6 +142,28 @@ TEST_F(ImageTest, MissingFilesShowTheirBoxesInOrder) {
     EXPECT_EQ(log.boxes[2].text, "Chyba načítania obrázka.");
     EXPECT_EQ(log.boxes[2].caption, "data/missing.bmp");
     EXPECT_FALSE(log.boxes[2].owned);
+}
+
+// A directory named like an image is no file to open, whatever size it reports.
+TEST_F(ImageTest, ADirectoryInPlaceOfAnImageTakesTheReadersCannotOpenPath) {
+    std::filesystem::create_directories("data/folder.jpg");
+    std::filesystem::create_directories("data/folder.bmp");
+    MessageBoxLog log;
+    unsigned texture = 7;
+    EXPECT_EQ(loadTexture("folder.jpg", texture, true), 0);
+    EXPECT_EQ(loadTexture("folder.bmp", texture, true), 0);
+    EXPECT_EQ(texture, 7u);
+    ASSERT_EQ(log.boxes.size(), 4u);
+    EXPECT_EQ(log.boxes[0].text, "Unable to load JPG File!");
+    EXPECT_EQ(log.boxes[0].caption, "Error");
+    EXPECT_TRUE(log.boxes[0].owned);
+    EXPECT_EQ(log.boxes[1].text, "Chyba načítania obrázka.");
+    EXPECT_EQ(log.boxes[1].caption, "data/folder.jpg");
+    EXPECT_EQ(log.boxes[2].text, "Failed to open DIB file data/folder.bmp.\n");
+    EXPECT_EQ(log.boxes[2].caption, "Error");
+    EXPECT_FALSE(log.boxes[2].owned);
+    EXPECT_EQ(log.boxes[3].text, "Chyba načítania obrázka.");
+    EXPECT_EQ(log.boxes[3].caption, "data/folder.bmp");
 }
 
 TEST_F(ImageTest, DamagedJpegsFailWithLibjpegsTextAndTheProcessGoesOn) {

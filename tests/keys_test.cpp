@@ -1,65 +1,30 @@
 // Keys and mouse buttons through the real platform: X events sent with xdotool to a
-// window on a private virtual display, handed to the window procedure.
+// window on a private virtual display, handed to the window procedure; the numeric pad
+// in both Num Lock states; the window procedure's other messages.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "app/key_states.h"
 #include "app/shell.h"
+#include "platform/gl.h"
+#include "scene/scene.h"
+#include "support/private_display.h"
+#include "support/shared_gl_context.h"
 #include "support/test_support.h"
 
 namespace {
-
-// An Xvfb of its own, so that windows of tests running alongside cannot take the focus.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            // Xvfb reports each display number it finds taken; that is no news here.
-            int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-            std::string fd = std::to_string(fds[1]);
-            // A short auto-repeat delay, so that a held key repeats soon.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-ardelay", "250", "-arinterval", "50", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[16] = {};
-        ssize_t got = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        if (got <= 0) return;
-        number[std::strcspn(number, "\n")] = '\0';
-        setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-        ok_ = true;
-    }
-    ~PrivateDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ok_ = false;
-};
 
 std::string runOutput(const std::string& command) {
     std::string output;
@@ -88,6 +53,7 @@ protected:
     static void TearDownTestSuite() {
         delete window;
         window = nullptr;
+        platformUnregisterClass();  // no connection to the private display outlives it
         delete display;
         display = nullptr;
     }
@@ -122,8 +88,22 @@ protected:
     }
     // Sends a key that does reach the table, so that everything before it has arrived.
     static void sendSentinel() {
+        seenDown.erase(VkReturn);
         xdotool("key Return");
         EXPECT_TRUE(pumpUntil([] { return seenDown.count(VkReturn) && KeyStates[VkReturn] == 0; }));
+    }
+
+    // Num Lock as the server's keyboard indicator shows it.
+    static bool numLockOn() {
+        return std::regex_search(runOutput("xset q"), std::regex("Num Lock: +on"));
+    }
+    // Switches Num Lock with its key, as a user does, when it is not already `on`; true
+    // once the server shows the state and the window has handled the key.
+    static bool setNumLock(bool on) {
+        if (numLockOn() != on) xdotool("key Num_Lock");
+        for (int step = 0; step < 200 && numLockOn() != on; ++step) usleep(10000);
+        sendSentinel();
+        return numLockOn() == on;
     }
 
     static PrivateDisplay* display;
@@ -209,11 +189,75 @@ TEST_F(Keys, AutoRepeatSetsAConsumedKeyAgain) {
     EXPECT_TRUE(waitForState('B', 0));
 }
 
+// The numeric pad's keys by the names of their Num Lock off level, so that each name is
+// one key in both states, and the codes Windows gives them.
+struct NumericPadCase {
+    const char* keysym;
+    int withoutNumLock;
+    int withNumLock;
+};
+
+const NumericPadCase NumericPad[] = {
+    {"KP_Insert", 0x2D, 0x60},  // 0: Insert
+    {"KP_End", 0x23, 0x61},     // 1: End
+    {"KP_Down", 0x28, 0x62},    // 2: Down
+    {"KP_Next", 0x22, 0x63},    // 3: Page Down
+    {"KP_Left", 0x25, 0x64},    // 4: Left
+    {"KP_Begin", 0x0C, 0x65},   // 5: Clear
+    {"KP_Right", 0x27, 0x66},   // 6: Right
+    {"KP_Home", 0x24, 0x67},    // 7: Home
+    {"KP_Up", 0x26, 0x68},      // 8: Up
+    {"KP_Prior", 0x21, 0x69},   // 9: Page Up
+    {"KP_Delete", 0x2E, 0x6E},  // decimal point: Delete
+    {"KP_Add", 0x6B, 0x6B},
+    {"KP_Subtract", 0x6D, 0x6D},
+};
+
+TEST_F(Keys, NumericPadFollowsNumLock) {
+    for (bool numLock : {false, true}) {
+        ASSERT_TRUE(setNumLock(numLock)) << "Num Lock did not switch";
+        for (const NumericPadCase& c : NumericPad) {
+            int code = numLock ? c.withNumLock : c.withoutNumLock;
+            SCOPED_TRACE(std::string(c.keysym) + (numLock ? " with Num Lock" : " without Num Lock"));
+            seenDown.clear();
+            xdotool(std::string("keydown ") + c.keysym);
+            EXPECT_TRUE(waitForState(code, 1));
+            xdotool(std::string("keyup ") + c.keysym);
+            EXPECT_TRUE(waitForState(code, 0));
+            EXPECT_EQ(seenDown, std::set<int>{code});
+        }
+    }
+    EXPECT_TRUE(setNumLock(false));
+}
+
+// Num Lock switched while numeric-pad 8 is held: the release is the code of the press,
+// so that no entry stays down, and the other code never goes down.
+TEST_F(Keys, NumLockSwitchedWhileAKeyIsHeldLeavesNoKeyDown) {
+    const struct {
+        bool numLockAtPress;
+        int code;
+        int other;
+    } cases[] = {{false, 0x26, 0x68}, {true, 0x68, 0x26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numLockAtPress ? "pressed with Num Lock" : "pressed without Num Lock");
+        ASSERT_TRUE(setNumLock(c.numLockAtPress));
+        seenDown.clear();
+        xdotool("keydown KP_Up");
+        ASSERT_TRUE(waitForState(c.code, 1));
+        EXPECT_TRUE(setNumLock(!c.numLockAtPress)) << "Num Lock did not switch";
+        xdotool("keyup KP_Up");
+        sendSentinel();
+        EXPECT_EQ(KeyStates[c.code], 0) << "the key stayed down";
+        EXPECT_EQ(seenDown.count(c.other), 0u);
+    }
+    EXPECT_TRUE(setNumLock(false));
+}
+
 }  // namespace
 
 namespace {
 
-TEST(WindowProcedure, MinimisingSizingAndClosing) {
+TEST(WindowProcedure, MinimisingAndClosing) {
     WindowActive = true;
     windowProc(MsgActivate, 1u << 16, 0);  // minimised
     EXPECT_FALSE(WindowActive);
@@ -221,9 +265,6 @@ TEST(WindowProcedure, MinimisingSizingAndClosing) {
     EXPECT_TRUE(WindowActive);
     windowProc(MsgActivate, 0, 0);  // deactivated but visible
     EXPECT_TRUE(WindowActive);
-
-    ASSERT_EQ(ActiveScene, nullptr);
-    windowProc(MsgSize, 0, (480u << 16) | 640u);  // no Scene yet: ignored
 
     windowProc(MsgClose, 0, 0);
     PlatformMessage message;
@@ -239,6 +280,40 @@ TEST(WindowProcedure, KeyCodesOutsideTheTableAreIgnored) {
     windowProc(MsgKeyDown, 0xFFFFFFFFu, 0);
     windowProc(MsgSysKeyDown, 'B', 0);
     EXPECT_EQ(std::memcmp(before, KeyStates, sizeof before), 0);
+}
+
+void expectViewport(int width, int height) {
+    int viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], width);
+    EXPECT_EQ(viewport[3], height);
+}
+
+// Sizes reach the Scene as the width in the low word and the height in the high word;
+// with no Scene, as while the window is made or destroyed, they change nothing.
+class SizeMessage : public SharedGlContextTest {};
+
+TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
+    ASSERT_TRUE(context->ok());
+    if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
+    ASSERT_EQ(ActiveScene, nullptr);
+    glViewport(0, 0, 123, 45);
+    windowProc(MsgSize, 0, (480u << 16) | 640u);
+    expectViewport(123, 45);
+
+    ScratchDir dir;
+    dir.copyData();
+    MessageBoxLog log;
+    Scene scene;
+    ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(log.texts());
+    ActiveScene = &scene;
+    windowProc(MsgSize, 0, (300u << 16) | 500u);
+    ActiveScene = nullptr;
+    EXPECT_EQ(scene.viewportWidth, 500);
+    EXPECT_EQ(scene.viewportHeight, 300);
+    expectViewport(500, 300);
 }
 
 }  // namespace

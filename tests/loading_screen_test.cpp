@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "platform/gl.h"
 #include "support/bmp_file.h"
 #include "support/feedback.h"
@@ -60,10 +59,6 @@ class LoadingScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        saved = DisplaySettings;
-        DisplaySettings.width = 800;
-        DisplaySettings.height = 600;
-        DisplaySettings.fullscreen = false;
         dir.write("data/font.bmp", greyBmp(16, 16, 255));
         font = new BitmapFont();
         ASSERT_TRUE(font->load("data/font.bmp"));
@@ -72,12 +67,10 @@ protected:
     void TearDown() override {
         ActiveFont = nullptr;
         delete font;
-        DisplaySettings = saved;
     }
     GlContext gl{400, 300};
     ScratchDir dir;
     BitmapFont* font = nullptr;
-    DisplaySettingsRecord saved;
 };
 
 }  // namespace
@@ -99,10 +92,11 @@ TEST_F(LoadingScreenTest, WindowedViewportIsTheClientAreaAndTheBoxTheConfiguredS
 }
 
 TEST_F(LoadingScreenTest, FullScreenViewportIsTheConfiguredSize) {
-    DisplaySettings.fullscreen = true;
-    DisplaySettings.width = 640;
-    DisplaySettings.height = 480;
-    LoadingScreen screen(testScreenTarget());
+    LoadingScreenTarget target = testScreenTarget();
+    target.fullscreen = true;
+    target.width = 640;
+    target.height = 480;
+    LoadingScreen screen(target);
     EXPECT_EQ(integer(GL_VIEWPORT, 2), 640);
     EXPECT_EQ(integer(GL_VIEWPORT, 3), 480);
     GLfloat projection[16];

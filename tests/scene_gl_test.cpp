@@ -85,7 +85,6 @@ protected:
         UiLanguage.english = true;
         dir.copyData();
     }
-    void TearDown() override { SceneFailed = false; }
 
     ScratchDir dir;
     GlContext context{800, 600};
@@ -93,8 +92,13 @@ protected:
 };
 
 TEST_F(SceneGlTest, ConstructionFromTheShippedData) {
+    platformSetCursorPos(10, 20);
     Scene scene;
     ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(boxes.texts());
+    int cursorX, cursorY;
+    platformGetCursorPos(&cursorX, &cursorY);
+    EXPECT_EQ(cursorX, DisplaySettings.width / 2) << "the cursor rests at the screen centre";
+    EXPECT_EQ(cursorY, DisplaySettings.height / 2);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(EdgeClampSupported, driverHasEdgeClamp());
     ASSERT_NE(scene.font, nullptr);

@@ -1,9 +1,13 @@
 // The screenshot writer on a real context: the header bytes, rows without fill bytes,
-// the first free name, and screen98.tga taken again when all names exist.
+// the first free name, screen98.tga taken again when all names exist, and a name that
+// cannot be created.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "platform/gl.h"
@@ -47,6 +51,23 @@ protected:
     }
 
     static std::string bgr(int b, int g, int r) { return {char(b), char(g), char(r)}; }
+
+    // Every entry of the scratch folder with what it holds: a file's bytes, a directory's
+    // number of entries, a link's target.
+    std::map<std::string, std::string> folderContents() const {
+        std::map<std::string, std::string> contents;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_symlink())
+                contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+            else if (entry.is_directory())
+                contents[name] = "directory of " + std::to_string(std::distance(std::filesystem::directory_iterator(entry.path()),
+                                                                                  std::filesystem::directory_iterator()));
+            else
+                contents[name] = dir.read(name);
+        }
+        return contents;
+    }
 
     ScratchDir dir;
     GlContext context{400, 300};
@@ -111,12 +132,38 @@ TEST_F(ScreenshotTest, WhenAllNamesExistScreen98IsOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/screen99.tga"));
 }
 
+// Root may write anywhere, so the chosen name is made uncreatable by what stands there:
+// a directory on screen98.tga, which is taken again when every name exists, or a link on
+// screen00.tga into a missing folder, which reads as a free name.
 TEST_F(ScreenshotTest, AFileThatCannotBeCreatedWritesNothing) {
-    // The working directory vanishes under the program, so no file can be created.
-    std::filesystem::remove_all(dir.path());
-    captureScreenshot(Width, Height);  // silent, no crash
-    std::filesystem::create_directories(dir.path());
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/screen00.tga"));
+    auto everyNameTakenTheLastByADirectory = [this] {
+        char name[13];
+        for (int n = 0; n < ScreenshotNames - 1; ++n) {
+            screenshotName(n, name);
+            dir.write(name, "old");
+        }
+        std::filesystem::create_directory(dir.path() + "/screen98.tga");
+    };
+    auto aLinkIntoAMissingFolder = [this] {
+        std::filesystem::create_symlink(dir.path() + "/missing/screen.tga", dir.path() + "/screen00.tga");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        size_t entries;
+    } cases[] = {
+        {"every name taken, the last by a directory", everyNameTakenTheLastByADirectory, 99},
+        {"a link into a missing folder", aLinkIntoAMissingFolder, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry);
+        c.setUp();
+        const std::map<std::string, std::string> before = folderContents();
+        captureScreenshot(Width, Height);  // silent, no crash
+        EXPECT_EQ(folderContents(), before);
+        EXPECT_EQ(before.size(), c.entries);
+    }
 }
 
 TEST_F(ScreenshotTest, AnEmptySizeWritesNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,62 @@ TEST_F(SkyBoxTest, LongNumberLineShiftsTheCoordinatesThatFollow) {
     }
 }
 
+// Each reader takes at most 9, 99 or 29 characters, the line end counted as one, CR LF as
+// much as LF. A line end left over is read as a line of its own and shifts what follows.
+TEST_F(SkyBoxTest, CrlfLinesReadLikeLfLinesAtEveryReadLimit) {
+    const std::string entity = face("front_bmp");
+    auto startingWithCode = [](int length) {
+        return std::string(size_t(length - 1), ' ') + "0" + dxf(face("front_bmp")).substr(3);
+    };
+    auto withFirstX = [&entity](int length) {
+        std::string text = entity;
+        size_t x = text.find(" 10\n") + 4;
+        text.replace(x, text.find('\n', x) - x, std::string(size_t(length - 2), '0') + "29");
+        return dxf(text);
+    };
+    auto withFirstYCode = [&entity](int length) {
+        std::string text = entity;
+        text.insert(text.find(" 20\n") + 3, std::string(size_t(length - 3), ' '));
+        return dxf(text);
+    };
+    const Coordinates shiftedFromY = {0, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
+    const Coordinates shiftedFromZ = {0, 0, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
+    auto withX = [](Coordinates c, float x) {
+        c[0] = x;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+        Coordinates corners;
+    } cases[] = {
+        {"group code of 8 characters", startingWithCode(8), true, UnitSquare},
+        {"group code of 9 characters", startingWithCode(9), false, {}},
+        {"group code of 10 characters", startingWithCode(10), false, {}},
+        {"number of 28 characters", withFirstX(28), true, withX(UnitSquare, 29)},
+        {"number of 29 characters", withFirstX(29), true, withX(shiftedFromY, 29)},
+        {"number of 30 characters", withFirstX(30), true, withX(shiftedFromY, 2)},
+        {"code line of 98 characters", withFirstYCode(98), true, UnitSquare},
+        {"code line of 99 characters", withFirstYCode(99), true, shiftedFromZ},
+        {"code line of 100 characters", withFirstYCode(100), true, shiftedFromZ},
+    };
+    for (const Case& c : cases) {
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (crlf ? ", CR LF" : ", LF"));
+            sky->releaseSkyBox();
+            load(crlf ? withCrlf(c.text) : c.text);
+            EXPECT_EQ(loaded, c.accepted);
+            if (!c.accepted) continue;
+            ASSERT_EQ(sky->layers[0].faceCount, 1u);
+            for (int i = 0; i < 12; ++i) {
+                const Vec3& corner = sky->layers[0].faces[0].corners[i / 3];
+                EXPECT_EQ(i % 3 == 0 ? corner.x : i % 3 == 1 ? corner.y : corner.z, c.corners[i]) << i;
+            }
+        }
+    }
+}
+
 TEST_F(SkyBoxTest, OtherEntitiesBetweenFacesAreSkipped) {
     std::string line = "  0\nLINE\n  8\nback_bmp\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n1\n";
     load(dxf(face("front_bmp") + line + face("front_bmp")));
@@ -236,9 +293,13 @@ TEST_F(SkyBoxTest, WrongStartIsRejected) {
     }
 }
 
+// A directory under the name is no file to open either.
 TEST_F(SkyBoxTest, MissingFileFailsWithoutMessage) {
-    EXPECT_FALSE(sky->loadSkyBox("no_such_file.dxf"));
-    EXPECT_TRUE(boxes.boxes.empty());
+    std::filesystem::create_directory("folder.dxf");
+    for (const char* path : {"no_such_file.dxf", "folder.dxf"}) {
+        EXPECT_FALSE(sky->loadSkyBox(path)) << path;
+        EXPECT_TRUE(boxes.boxes.empty()) << path;
+    }
 }
 
 TEST_F(SkyBoxTest, EarlyEndInsideAnEntityFails) {

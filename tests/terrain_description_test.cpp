@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ struct DescriptionFixture : ::testing::Test {
         EXPECT_FALSE(log.boxes[0].owned);
     }
 };
+
+std::string withCrlf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
 
 int CallsToFail = -1;
 bool FailChosenCall() { return CallsToFail-- == 0; }
@@ -271,12 +281,20 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
     EXPECT_TRUE(log.boxes.empty());
 }
 
+// A directory under the name counts as a file that cannot be opened.
 TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
-    EXPECT_FALSE(terrain.readDescriptionFile("absent.txt"));
-    EXPECT_TRUE(log.boxes.empty());
+    std::filesystem::create_directories("maps/folder.raw");
+    std::filesystem::create_directory("folder.txt");
+    for (const char* path : {"absent.txt", "folder.txt"}) {
+        Terrain fresh;
+        EXPECT_FALSE(fresh.readDescriptionFile(path)) << path;
+        EXPECT_TRUE(log.boxes.empty()) << path;
+    }
 
     const char* cases[][2] = {{"HEIGHT_MAP\nmaps/none.raw\n4\n2\n0\n", "maps/none.raw"},
-                              {"TEXTURE_MAP\nnone.raw\n4\n2\n", "none.raw"}};
+                              {"TEXTURE_MAP\nnone.raw\n4\n2\n", "none.raw"},
+                              {"HEIGHT_MAP\nmaps/folder.raw\n4\n2\n0\n", "maps/folder.raw"},
+                              {"TEXTURE_MAP\nmaps/folder.raw\n4\n2\n", "maps/folder.raw"}};
     for (const auto& c : cases) {
         log.boxes.clear();
         Terrain fresh;
@@ -348,8 +366,9 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     EXPECT_TRUE(log.boxes.empty());
 }
 
-// A read takes at most 299 characters: the rest of a longer line is read as a line of its
-// own, and the line end after exactly 299 characters is then an empty line.
+// A read takes at most 299 characters, the line end counted as one, CR LF as much as LF:
+// the rest of a longer line is read as a line of its own, and the line end after exactly
+// 299 characters is then an empty line.
 TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
     const std::string filler(299, 'x');
     struct Case {
@@ -359,13 +378,17 @@ TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
     } cases[] = {
         {"a keyword after 299 characters", filler + std::string(Settings), true},
         {"a keyword after 300 characters", filler + "x" + Settings, false},
-        {"a line of exactly 299 characters", filler + "\n" + Settings, false},
         {"a line of 298 characters", filler.substr(1) + "\n" + Settings, true},
+        {"a line of exactly 299 characters", filler + "\n" + Settings, false},
+        {"a line of 300 characters", filler + "x\n" + Settings, true},
     };
     for (const Case& c : cases) {
-        Terrain fresh;
-        dir.write("kvarel.txt", c.text);
-        EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
-        EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (crlf ? ", CR LF" : ", LF"));
+            Terrain fresh;
+            dir.write("kvarel.txt", crlf ? withCrlf(c.text) : c.text);
+            EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt"));
+            EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "io/input_file.h"
 #include "platform/platform.h"
 
 const char* const DibUnknownFormat = "Unknown DIB file format.";
@@ -228,7 +229,7 @@ RgbImage* decodeDib(const uint8_t* data, size_t size, const char** failure) {
 
 RgbImage* readDibFile(const char* path) {
     std::string openFailure = std::string("Failed to open DIB file ") + path + ".\n";
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = openRegularFile(path, "rb");
     if (!file) {
         showFailure(openFailure.c_str());
         return nullptr;

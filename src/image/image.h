@@ -25,5 +25,7 @@ int loadTexture(const char* name, unsigned& textureName, bool repeat);
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat);
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat);
 
+// Null, after a box, for a file that cannot be opened or decoded, and for a picture
+// larger than its file can hold; a side above 16384 pixels comes out halved or quartered.
 RgbImage* decodeJpegFile(const char* path);
 RgbImage* loadBmpImage(const char* path);

@@ -7,11 +7,23 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "image/image.h"
+#include "io/input_file.h"
 #include "platform/platform.h"
 
 namespace {
+
+// A Huffman-coded picture spends at least one bit on every 8 x 8 block of its fullest
+// component, so no whole file holds more than 512 pixels per byte (arithmetic coding goes
+// below that only for pictures of nearly one colour). A header that declares more belongs
+// to a file cut far short, whose picture would be filler nearly throughout.
+const uint64_t MostPixelsPerFileByte = 512;
+
+// GLU scales a texture down to what the driver takes, and no driver we meet takes sides
+// above 16384; a larger picture is decoded at half or a quarter of its size instead.
+const JDIMENSION LargestSide = 16384;
 
 // libjpeg's standard error exit ends the process; this one returns to decodeRows instead.
 struct JpegErrorManager {
@@ -24,6 +36,7 @@ struct JpegDecoding {
     jpeg_decompress_struct info;
     JpegErrorManager error;
     FILE* file;
+    long fileBytes;
     int components;
     size_t rowBytes;
     uint8_t* decoded;  // height rows of rowBytes, top row first
@@ -39,6 +52,32 @@ struct JpegDecoding {
 // Warnings (e.g. a file cut short inside the picture) are not shown; the decoder goes on.
 void ignoreMessage(j_common_ptr) {}
 
+long fileSize(FILE* file) {
+    long size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    std::rewind(file);
+    return size < 0 ? 0 : size;
+}
+
+// Refuses a picture larger than the file can hold, with libjpeg's text for a file that
+// ends too early.
+void checkPictureFitsFile(jpeg_decompress_struct& info, long fileBytes) {
+    uint64_t pixels = uint64_t(info.image_width) * info.image_height;
+    if (pixels > MostPixelsPerFileByte * uint64_t(fileBytes)) ERREXIT(&info, JWRN_JPEG_EOF);
+}
+
+// Halves the output until both sides fit LargestSide; a JPEG side is at most 65535, so a
+// quarter always fits.
+void chooseScale(jpeg_decompress_struct& info) {
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    jpeg_calc_output_dimensions(&info);
+    while (info.output_width > LargestSide || info.output_height > LargestSide) {
+        info.scale_denom *= 2;
+        jpeg_calc_output_dimensions(&info);
+    }
+}
+
 bool isSupportedColorSpace(J_COLOR_SPACE space, int components) {
     return (space == JCS_GRAYSCALE && components == 1) || (space == JCS_RGB && components == 3) ||
            (space == JCS_CMYK && components == 4);
@@ -53,6 +92,8 @@ bool decodeRows(JpegDecoding& decoding) {
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, decoding.file);
     jpeg_read_header(&info, TRUE);
+    checkPictureFitsFile(info, decoding.fileBytes);
+    chooseScale(info);
     jpeg_start_decompress(&info);
     decoding.components = info.output_components;
     if (!isSupportedColorSpace(info.out_color_space, decoding.components)) return false;
@@ -118,11 +159,12 @@ RgbImage* flippedRgbImage(const JpegDecoding& decoding) {
 RgbImage* decodeJpegFile(const char* path) {
     JpegDecoding decoding;
     std::memset(&decoding, 0, sizeof decoding);
-    decoding.file = std::fopen(path, "rb");
+    decoding.file = openRegularFile(path, "rb");
     if (!decoding.file) {
         platformMessageBox("Unable to load JPG File!", "Error", IconNone, ButtonsOk, true);
         return nullptr;
     }
+    decoding.fileBytes = fileSize(decoding.file);
     decoding.info.err = jpeg_std_error(&decoding.error.standard);
     decoding.error.standard.error_exit = returnFromFailure;
     decoding.error.standard.output_message = ignoreMessage;

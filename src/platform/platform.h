@@ -11,6 +11,7 @@ enum VirtualKey : int {
     VkRButton = 0x02,
     VkBack = 0x08,
     VkTab = 0x09,
+    VkClear = 0x0C,  // numeric-pad 5 with Num Lock off
     VkReturn = 0x0D,
     VkShift = 0x10,
     VkControl = 0x11,

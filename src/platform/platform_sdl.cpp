@@ -20,10 +20,12 @@ MessageBoxRecorder Recorder = nullptr;
 const PlatformClock* Clock = nullptr;
 
 // SDL key codes to the key codes of the key-state table; letters and digits are
-// mapped by range in translateKey.
+// mapped by range in translateKey. The numeric pad gives its digits with Num Lock on
+// and the navigation keys printed on it with Num Lock off.
 struct KeyMapping {
     SDL_Keycode sdl;
     int vk;
+    int vkWithoutNumLock = 0;  // 0: vk in both states
 };
 const KeyMapping KeyTable[] = {
     {SDLK_BACKSPACE, VkBack},     {SDLK_TAB, VkTab},
@@ -40,13 +42,13 @@ const KeyMapping KeyTable[] = {
     {SDLK_PRINTSCREEN, VkPrint},  {SDLK_INSERT, VkInsert},
     {SDLK_DELETE, VkDelete},      {SDLK_LGUI, 0x5B},
     {SDLK_RGUI, 0x5C},            {SDLK_APPLICATION, 0x5D},
-    {SDLK_KP_0, VkNumpad0 + 0},   {SDLK_KP_1, VkNumpad0 + 1},
-    {SDLK_KP_2, VkNumpad0 + 2},   {SDLK_KP_3, VkNumpad0 + 3},
-    {SDLK_KP_4, VkNumpad0 + 4},   {SDLK_KP_5, VkNumpad0 + 5},
-    {SDLK_KP_6, VkNumpad0 + 6},   {SDLK_KP_7, VkNumpad0 + 7},
-    {SDLK_KP_8, VkNumpad0 + 8},   {SDLK_KP_9, VkNumpad0 + 9},
+    {SDLK_KP_0, VkNumpad0 + 0, VkInsert}, {SDLK_KP_1, VkNumpad0 + 1, VkEnd},
+    {SDLK_KP_2, VkNumpad0 + 2, VkDown},   {SDLK_KP_3, VkNumpad0 + 3, VkNext},
+    {SDLK_KP_4, VkNumpad0 + 4, VkLeft},   {SDLK_KP_5, VkNumpad0 + 5, VkClear},
+    {SDLK_KP_6, VkNumpad0 + 6, VkRight},  {SDLK_KP_7, VkNumpad0 + 7, VkHome},
+    {SDLK_KP_8, VkNumpad0 + 8, VkUp},     {SDLK_KP_9, VkNumpad0 + 9, VkPrior},
     {SDLK_KP_MULTIPLY, VkMultiply}, {SDLK_KP_PLUS, VkAdd},
-    {SDLK_KP_MINUS, VkSubtract},  {SDLK_KP_PERIOD, VkDecimal},
+    {SDLK_KP_MINUS, VkSubtract},  {SDLK_KP_PERIOD, VkDecimal, VkDelete},
     {SDLK_KP_DIVIDE, VkDivide},   {SDLK_F1, VkF1 + 0},
     {SDLK_F2, VkF1 + 1},          {SDLK_F3, VkF1 + 2},
     {SDLK_F4, VkF1 + 3},          {SDLK_F5, VkF1 + 4},
@@ -62,12 +64,30 @@ const KeyMapping KeyTable[] = {
     {SDLK_RIGHTBRACKET, 0xDD},    {SDLK_QUOTE, 0xDE},
 };
 
-int translateKey(SDL_Keycode key) {
+int translateKey(SDL_Keycode key, bool numLock) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    for (const KeyMapping& mapping : KeyTable)
-        if (mapping.sdl == key) return mapping.vk;
+    for (const KeyMapping& mapping : KeyTable) {
+        if (mapping.sdl != key) continue;
+        return numLock || mapping.vkWithoutNumLock == 0 ? mapping.vk : mapping.vkWithoutNumLock;
+    }
     return 0;
+}
+
+// The code each held key went down with, by scancode.
+int HeldCodes[SDL_NUM_SCANCODES] = {};
+
+// A press takes its code from the current Num Lock state; its repeats and its release
+// keep that code, so that toggling Num Lock while a key is down leaves no entry stuck.
+int keyCode(const SDL_KeyboardEvent& key) {
+    SDL_Scancode scancode = key.keysym.scancode;
+    int fresh = translateKey(key.keysym.sym, (key.keysym.mod & KMOD_NUM) != 0);
+    if (scancode == SDL_SCANCODE_UNKNOWN) return fresh;
+    int& held = HeldCodes[scancode];
+    bool press = key.type == SDL_KEYDOWN && !key.repeat;
+    int code = press || held == 0 ? fresh : held;
+    held = key.type == SDL_KEYDOWN ? code : 0;
+    return code;
 }
 
 bool ensureVideo() {
@@ -87,7 +107,7 @@ bool translateEvent(const SDL_Event& event, PlatformMessage* message) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        int vk = translateKey(event.key.keysym.sym);
+        int vk = keyCode(event.key);
         if (vk == 0) return false;
         bool down = event.type == SDL_KEYDOWN;
         // Keys pressed with Alt held, Alt itself and F10 are system keys; releasing any
@@ -175,6 +195,9 @@ PlatformWindow* platformCreateWindow(const char* title, int width, int height, i
     SDL_Window* window = SDL_CreateWindow(title, 0, 0, width, height, flags);
     if (!window) return nullptr;
     if (fullscreen && ModeChanged) SDL_SetWindowDisplayMode(window, &PendingMode);
+    // SDL gives a window its cursor, shown or hidden, only when it handles the pointer's
+    // arrival; set it now, so that a hidden cursor is hidden over the loading screen too.
+    SDL_SetCursor(nullptr);
     MainWindow = window;
     return reinterpret_cast<PlatformWindow*>(window);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/image.h"
+#include "io/input_file.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 
@@ -53,20 +54,20 @@ bool SkyBox::reportEarlyEnd() {
 
 bool SkyBox::readGroupCode() {
     char text[GroupCodeLineSize];
-    if (!std::fgets(text, sizeof text, file_)) return reportEarlyEnd();
+    if (!readTextLine(file_, text, sizeof text)) return reportEarlyEnd();
     groupCode_ = std::atoi(text);
     return true;
 }
 
 bool SkyBox::readLine() {
-    if (!std::fgets(line_, sizeof line_, file_)) return reportEarlyEnd();
+    if (!readTextLine(file_, line_, sizeof line_)) return reportEarlyEnd();
     stripSpacesAndLineEnds(line_);
     return true;
 }
 
 bool SkyBox::readNumber(float& value) {
     char text[NumberLineSize];
-    if (!std::fgets(text, sizeof text, file_)) return reportEarlyEnd();
+    if (!readTextLine(file_, text, sizeof text)) return reportEarlyEnd();
     value = static_cast<float>(std::atof(text));
     return true;
 }
@@ -153,7 +154,7 @@ void SkyBox::loadLayerTextures() {
 
 bool SkyBox::loadSkyBox(const char* path) {
     failed_ = false;
-    file_ = std::fopen(path, "r");
+    file_ = openRegularFile(path, "r");
     if (!file_) return false;
     if (!readGroupCode() || !readLine()) return false;
     if (groupCode_ != 0 || !isLine(line_, "SECTION")) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "io/input_file.h"
 #include "octree/octree.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
@@ -54,7 +55,7 @@ bool readRawMap(FILE* file, uint8_t*& map, size_t size, const char* memoryMessag
 bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
     readDescriptionLine(description, line);
     const std::string path = line;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return reportUnopenedFile(path);
     int sizeX = readIntegerLine(description, line);
     int sizeZ = readIntegerLine(description, line);
@@ -103,7 +104,7 @@ bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
     terrain.textureMapSizeZ = sizeZ;
     if (sizeX == 0 || sizeZ == 0) return true;
     showLoadingMessage("Loading texture map", "Nacitavam texturovu mapu");
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return reportUnopenedFile(path);
     const size_t size = size_t(sizeX) * sizeZ;
     return readRawMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu");
@@ -164,7 +165,7 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
 // A section leaves its last line as the current line; the loop then treats it like any
 // other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
 bool Terrain::readDescriptionFile(const char* path) {
-    FILE* description = std::fopen(path, "r");
+    FILE* description = openRegularFile(path, "r");
     if (!description) return false;
     char line[DescriptionLineSize];
     readDescriptionLine(description, line);

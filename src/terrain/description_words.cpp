@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "io/input_file.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
-// Windows text files end their lines with a carriage return too; it ends the word like
-// the line feed does.
+// A carriage return before the line feed is part of the line end; one anywhere else
+// ends the word like a blank does.
 void readDescriptionLine(FILE* file, char* line) {
-    if (!std::fgets(line, DescriptionLineSize, file)) {
+    if (!readTextLine(file, line, DescriptionLineSize)) {
         line[0] = '\0';
         return;
     }

@@ -256,6 +256,20 @@ EOF
   "$sender" "$1" || e2e_fail "cannot send the close request to $1"
 }
 
+# e2e_cursor_pixels: sets E2E_CURSOR_PIXELS to how many pixels of the pointer's image,
+# as the X server shows it where the pointer is, are not fully transparent: 0 while the
+# window there hides the cursor. The reader (tests/support/cursor_image.c, XFixes) is
+# built on first use.
+E2E_CURSOR_PIXELS=""
+e2e_cursor_pixels() {
+  local reader="$E2E_WORK/cursor_image"
+  if [ ! -x "$reader" ]; then
+    cc -o "$reader" "$E2E_REPO/tests/support/cursor_image.c" -lXfixes -lX11 ||
+      e2e_fail "cannot build the cursor image reader"
+  fi
+  E2E_CURSOR_PIXELS=$("$reader") || e2e_fail "cannot read the cursor image"
+}
+
 # --- pictures and ends shared by several scripts ---------------------------------
 
 E2E_PICTURES="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pictures.py"

@@ -1,5 +1,6 @@
 # The shell end to end: window title and size, Escape, F1 there and back, the
-# full-screen question in both languages, a refused display mode, closing the window.
+# full-screen question in both languages, a refused display mode, closing the window,
+# the cursor hidden over the loading screen.
 # Usage: bash shell_e2e.sh <kvarel binary> <repository root>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -93,6 +94,58 @@ e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok
 e2e_answer_box "Chyba" no
 e2e_answer_box "ERROR" ok
 e2e_wait_exit 30
+[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+
+# shell_long_load: a terrain of 1024 x 1024 cells whose texture changes at almost every
+# cell, so that loading takes seconds; the loading ends soon after data/kvarel.oct is
+# written.
+shell_long_load() {
+  python3 -c "
+import sys
+n = 1025
+sys.stdout.buffer.write(b''.join(bytes((x * 37 + z * 91) % 256 for x in range(n)) for z in range(n)))" \
+    >"$E2E_RUN/data/long_load.raw"
+  sed -i -e 's/^256 /1024 /' -e 's/^257 /1025 /' -e 's#data/height_map.raw#data/long_load.raw#' \
+    "$E2E_RUN/data/kvarel.txt"
+  rm -f "$E2E_RUN/data/kvarel.oct"
+}
+
+# shell_expect_hidden_while_loading <pass>: once the window is mapped, the cursor over
+# it is hidden; the octree cache, not yet written, shows that the load was still running.
+shell_expect_hidden_while_loading() {
+  e2e_cursor_pixels
+  [ ! -e "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "$1: the load ended before the cursor was read"
+  [ "$E2E_CURSOR_PIXELS" -eq 0 ] || e2e_fail "$1: the cursor shows over the loading screen"
+}
+
+e2e_step "the cursor is hidden over the loading screen, at start and on the F1 rebuild"
+e2e_make_scratch
+# The display's own size, so that the full-screen mode of the rebuild is granted.
+e2e_write_init 'width=800\nheight=600\nfullscreen=n\n'
+shell_long_load
+xdotool mousemove 100 100
+maps=$(e2e_root_count "MapNotify event")
+e2e_start_kvarel
+e2e_wait_root_count "MapNotify event" $((maps + 1)) 30
+shell_expect_hidden_while_loading start
+e2e_wait_window Kvarel
+for i in $(seq 600); do
+  [ -e "$E2E_RUN/data/kvarel.oct" ] && break
+  sleep 0.1
+done
+[ -e "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "the load wrote no octree cache"
+# Removed, so that the rebuild builds and writes it again.
+rm "$E2E_RUN/data/kvarel.oct"
+e2e_focus "$E2E_WINDOW"
+e2e_key_down F1
+e2e_wait_root_count "MapNotify event" $((maps + 2)) 120
+shell_expect_hidden_while_loading rebuild
+e2e_key_up F1
+e2e_wait_window Kvarel
+e2e_focus "$E2E_WINDOW"
+e2e_key_down Escape
+e2e_wait_exit 120
+e2e_key_up Escape
 [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
 
 echo "PASS"

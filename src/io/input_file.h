@@ -1,0 +1,13 @@
+// Opening and reading the files the viewer takes from the user's disk.
+#pragma once
+
+#include <cstdio>
+
+// fopen for a path that names a regular file (after symbolic links); null, as for a
+// missing file, when a directory, device or pipe stands there instead.
+FILE* openRegularFile(const char* path, const char* mode);
+
+// Reads like fgets(line, size, file) from the text with every carriage return that
+// directly precedes a line feed left out: a CR LF line end takes one character of the
+// read, as a line feed alone does. False at the end of the file.
+bool readTextLine(FILE* file, char* line, int size);

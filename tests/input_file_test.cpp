@@ -1,0 +1,68 @@
+// Opening only regular files, and text lines read with CR LF as one line end.
+
+#include "io/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Every piece readTextLine gives for `text` with reads of `size` bytes.
+std::vector<std::string> piecesOf(const std::string& text, int size) {
+    ScratchDir dir;
+    dir.write("lines.txt", text);
+    FILE* file = std::fopen("lines.txt", "rb");
+    std::vector<std::string> pieces;
+    if (!file) return pieces;
+    std::vector<char> line(size_t(size), '#');
+    while (readTextLine(file, line.data(), size)) pieces.push_back(line.data());
+    std::fclose(file);
+    return pieces;
+}
+
+}  // namespace
+
+// Reads of 5 bytes take at most 4 characters, the line feed counted.
+TEST(TextLines, CrLfIsOneLineEndAndALoneCrIsText) {
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::string text;
+        Pieces pieces;
+    } cases[] = {
+        {"two characters", "ab\r\ncd\n", {"ab\n", "cd\n"}},
+        {"three characters, the line end fits", "abc\r\nd", {"abc\n", "d"}},
+        {"four characters, the line end is a read of its own", "abcd\r\ne\r\n", {"abcd", "\n", "e\n"}},
+        {"five characters", "abcde\r\n", {"abcd", "e\n"}},
+        {"a carriage return inside a line", "a\rb\n", {"a\rb\n"}},
+        {"a carriage return before another", "a\r\r\n", {"a\r\n"}},
+        {"a carriage return at the end of the file", "ab\r", {"ab\r"}},
+        {"an empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(piecesOf(c.text, 5), c.pieces) << c.what;
+    }
+}
+
+TEST(RegularFiles, OnlyRegularFilesOpen) {
+    ScratchDir dir;
+    dir.write("file.txt", "text");
+    std::filesystem::create_directory("folder.txt");
+    std::filesystem::create_symlink("file.txt", "link.txt");
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {
+        {"file.txt", true}, {"link.txt", true}, {"folder.txt", false}, {"missing.txt", false}, {"/dev/null", false},
+    };
+    for (const Case& c : cases) {
+        FILE* file = openRegularFile(c.path, "rb");
+        EXPECT_EQ(file != nullptr, c.opens) << c.path;
+        if (file) std::fclose(file);
+    }
+}

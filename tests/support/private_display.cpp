@@ -1,0 +1,45 @@
+#include "support/private_display.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+PrivateDisplay::PrivateDisplay() {
+    if (const char* display = std::getenv("DISPLAY")) {
+        hadDisplay_ = true;
+        previousDisplay_ = display;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        // Xvfb reports each display number it finds taken; that is no news here.
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               "-ardelay", "250", "-arinterval", "50", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (got <= 0) return;
+    number[std::strcspn(number, "\n")] = '\0';
+    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    ok_ = true;
+}
+
+PrivateDisplay::~PrivateDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    if (hadDisplay_) setenv("DISPLAY", previousDisplay_.c_str(), 1);
+    else unsetenv("DISPLAY");
+}
