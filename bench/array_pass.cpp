@@ -4,26 +4,10 @@
 #include "array_pass.h"
 
 #include "render/blending_fog.h"
+#include "render/terrain_walk.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-// Weights TL, TR, BL, BR of the list's texture for each transition code, as the viewer's
-// walks use them.
-const uint8_t CornerWeights[14][4] = {
-    {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 0, 0, 1},
-    {1, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 1, 1}, {0, 0, 1, 0}, {1, 1, 0, 1},
-    {1, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1},
-};
-const uint8_t HighestCode = 13;
-const float FogGrey = 0.6f;
-const GLfloat MaterialWhite[4] = {1, 1, 1, 1};
-
-bool columnVisible(const std::vector<CellSpan>& spans, int column) {
-    for (const CellSpan& span : spans)
-        if (span.first <= column && column <= span.last) return true;
-    return false;
-}
 
 // Turns the overlay walk's strips into indexed triangles: each pair after the first of
 // a strip closes one cell of two triangles, wound as the strip winds them.
@@ -66,36 +50,34 @@ ArrayPass::ArrayPass(const Terrain& terrain) {
     plainIndices.resize(terrain.textureCount);
 }
 
-// One walk over the visible cells sorts them into the textures' index lists.
+// The viewer's runs of plain cells, texture by texture, as two indexed triangles a cell
+// wound as the strips wind them.
 void ArrayPass::gatherPlainCells(const Terrain& terrain) {
-    for (auto& list : plainIndices) list.clear();
     const GLuint stride = GLuint(terrain.cellsX + 1);
-    for (int row = 0; row < terrain.cellsZ; ++row) {
-        const uint8_t* cells = terrain.textureMap + size_t(row) * terrain.cellsX;
-        for (const CellSpan& span : terrain.rowSpans[row]) {
-            for (int k = span.first; k <= span.last; ++k) {
-                if (cells[k] >= terrain.textureCount) continue;
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        std::vector<GLuint>& list = plainIndices[texture];
+        list.clear();
+        forEachPlainRun(terrain, texture, [&](int row, int first, int last) {
+            for (int k = first; k <= last; ++k) {
                 GLuint topLeft = GLuint(row) * stride + GLuint(k);
                 GLuint bottomLeft = topLeft + stride;
-                plainIndices[cells[k]].insert(plainIndices[cells[k]].end(),
-                                              {topLeft, bottomLeft, topLeft + 1, topLeft + 1,
-                                               bottomLeft, bottomLeft + 1});
+                list.insert(list.end(), {topLeft, bottomLeft, topLeft + 1, topLeft + 1, bottomLeft, bottomLeft + 1});
             }
-        }
+        });
     }
 }
 
-int ArrayPass::drawPlainCells(const Terrain& terrain, ArrayShading shading) {
+int ArrayPass::drawPlainCells(const Terrain& terrain, Shading shading) {
     gatherPlainCells(terrain);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vec3), terrain.vertices);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-    if (shading == ArrayShading::GlLighting) {
+    if (shading == Shading::GlLighting) {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, sizeof(Vec3), terrain.normals);
     }
-    if (shading == ArrayShading::CpuLighting) {
+    if (shading == Shading::CpuLighting) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(3, GL_FLOAT, sizeof(ColorRgb), terrain.vertexColors);
     }
@@ -116,21 +98,19 @@ int ArrayPass::drawPlainCells(const Terrain& terrain, ArrayShading shading) {
 
 // The visible entries of one half, texture by texture: even codes from the front of
 // every list, odd ones from the back, four corners each.
-void ArrayPass::gatherHalf(const Terrain& terrain, ArrayShading shading, bool additive) {
+void ArrayPass::gatherHalf(const Terrain& terrain, Shading shading, bool additive) {
     corners.clear();
     halfStarts.assign(terrain.textureCount + 1, 0);
     const int stride = terrain.cellsX + 1;
     auto addCorner = [&](int index, bool weight, float s, float t) {
         ColorRgb colour = {0, 0, 0};
-        if (weight) colour = shading == ArrayShading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
+        if (weight) colour = shading == Shading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
         const Vec3& n = terrain.normals[index];
         const Vec3& v = terrain.vertices[index];
         corners.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
     };
-    auto addCell = [&](int row, const TransitionCell& entry) {
-        if (entry.code > HighestCode || !columnVisible(terrain.rowSpans[row], entry.column)) return;
-        const uint8_t* weight = CornerWeights[entry.code];
-        int topLeft = row * stride + entry.column;
+    auto addCell = [&](int row, int column, const uint8_t* weight) {
+        int topLeft = row * stride + column;
         addCorner(topLeft, weight[0], 0, 1);
         addCorner(topLeft + stride, weight[2], 0, 0);
         addCorner(topLeft + 1, weight[1], 1, 1);
@@ -138,21 +118,7 @@ void ArrayPass::gatherHalf(const Terrain& terrain, ArrayShading shading, bool ad
     };
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         halfStarts[texture] = corners.size();
-        for (int row = 0; row < terrain.cellsZ; ++row) {
-            if (terrain.rowSpans[row].empty()) continue;
-            const std::vector<TransitionCell>& list = terrain.transitions[texture * terrain.cellsZ + row];
-            if (!additive) {
-                for (const TransitionCell& entry : list) {
-                    if (entry.code % 2 != 0) break;
-                    addCell(row, entry);
-                }
-            } else {
-                for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-                    if (entry->code % 2 == 0) break;
-                    addCell(row, *entry);
-                }
-            }
-        }
+        forEachTransitionCell(terrain, texture, additive, addCell);
     }
     halfStarts[terrain.textureCount] = corners.size();
 }
@@ -165,10 +131,10 @@ void ArrayPass::growQuadIndices(size_t quads) {
 }
 
 // Corner weights reach OpenGL lighting as the colour-tracked front material.
-int ArrayPass::drawHalf(const Terrain& terrain, ArrayShading shading, bool additive) {
+int ArrayPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) {
     gatherHalf(terrain, shading, additive);
     growQuadIndices(corners.size() / 4);
-    if (shading == ArrayShading::GlLighting) {
+    if (shading == Shading::GlLighting) {
         glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -191,7 +157,7 @@ int ArrayPass::drawHalf(const Terrain& terrain, ArrayShading shading, bool addit
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    if (shading == ArrayShading::GlLighting) {
+    if (shading == Shading::GlLighting) {
         glDisable(GL_COLOR_MATERIAL);
         glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, MaterialWhite);
     }
@@ -201,7 +167,7 @@ int ArrayPass::drawHalf(const Terrain& terrain, ArrayShading shading, bool addit
 
 // As in the viewer, the additive half is fogged towards black, so that OpenGL fog adds
 // its colour to a transition cell once.
-void ArrayPass::drawTerrain(Terrain& terrain, ArrayShading shading) {
+void ArrayPass::drawTerrain(Terrain& terrain, Shading shading) {
     terrain.trianglesDrawn = drawPlainCells(terrain, shading);
     terrain.trianglesDrawn += drawHalf(terrain, shading, false);
     GLfloat fogColour[4];

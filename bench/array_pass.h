@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "platform/gl.h"
-
-class Terrain;
-
-enum class ArrayShading { Unlit, GlLighting, CpuLighting };
+#include "render/terrain_walk.h"
 
 // A fog-overlay vertex: grey with the vertex's fog factor as alpha.
 struct ArrayPassOverlayVertex {
@@ -25,7 +22,7 @@ public:
     explicit ArrayPass(const Terrain& terrain);
 
     // Plain cells, then the opaque and the additive half; sets trianglesDrawn.
-    void drawTerrain(Terrain& terrain, ArrayShading shading);
+    void drawTerrain(Terrain& terrain, Shading shading);
     // The grey blending-fog layer over the visible cells; adds to trianglesDrawn.
     void drawFogOverlay(Terrain& terrain);
 
@@ -49,8 +46,8 @@ private:
     std::vector<GLuint> overlayIndices;
 
     void gatherPlainCells(const Terrain& terrain);
-    int drawPlainCells(const Terrain& terrain, ArrayShading shading);
-    void gatherHalf(const Terrain& terrain, ArrayShading shading, bool additive);
-    int drawHalf(const Terrain& terrain, ArrayShading shading, bool additive);
+    int drawPlainCells(const Terrain& terrain, Shading shading);
+    void gatherHalf(const Terrain& terrain, Shading shading, bool additive);
+    int drawHalf(const Terrain& terrain, Shading shading, bool additive);
     void growQuadIndices(size_t quads);
 };

@@ -317,13 +317,13 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
             glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
             glEnable(GL_LIGHTING);
-            pass.drawTerrain(terrain, ArrayShading::GlLighting);
+            pass.drawTerrain(terrain, Shading::GlLighting);
             glDisable(GL_LIGHTING);
         } else {
-            pass.drawTerrain(terrain, ArrayShading::CpuLighting);
+            pass.drawTerrain(terrain, Shading::CpuLighting);
         }
     } else {
-        pass.drawTerrain(terrain, ArrayShading::Unlit);
+        pass.drawTerrain(terrain, Shading::Unlit);
     }
     if (scene.fogMode == 2) {
         if (camera.changed) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-const float FogGrey = 0.6f;
 const float DensityStep = 0.001f;
 
 // Whether a span of the row has vertex k on its top edge, right end included.

@@ -20,6 +20,9 @@ void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogD
 void applyFogLayers(Terrain& terrain, Vec3 camera);
 void drawFogOverlay(Terrain& terrain);
 
+// The grey of the fog overlay, which is also the clear colour and the OpenGL fog's.
+const float FogGrey = 0.6f;
+
 // A cell is left out of the overlay when all four corner factors exceed this.
 const float ClearFogFactor = 0.999f;
 

@@ -1,30 +1,20 @@
-// The three terrain walks share one order: plain cells texture by texture, row by row,
-// span by span; then the even transition entries from the front of every list (opaque
-// half) and the odd ones from the back (additive half). They differ only in what goes
-// with each vertex, which the Shading parameter picks at compile time.
+// The three terrain walks take the cells in the order of the terrain walk: plain cells
+// texture by texture, then the opaque and the additive half of the transitions. They
+// differ only in what goes with each vertex, which the Shading parameter picks at
+// compile time, so each costs what its own variant sends.
 #include "render/terrain_draw.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/gl.h"
+#include "render/terrain_walk.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-enum class Shading { Unlit, GlLighting, CpuLighting };
-
-// Weights TL, TR, BL, BR of the list's texture for each transition code.
-const uint8_t CornerWeights[14][4] = {
-    {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 0, 0, 1},
-    {1, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 1, 1}, {0, 0, 1, 0}, {1, 1, 0, 1},
-    {1, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1},
-};
-const uint8_t HighestCode = 13;
-
 const GLfloat White[3] = {1.0f, 1.0f, 1.0f};
 const GLfloat Black[3] = {0.0f, 0.0f, 0.0f};
-const GLfloat MaterialWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const GLfloat MaterialBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const GLfloat FogBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -53,14 +43,13 @@ void sendPlainPair(const Terrain& terrain, int column, int row, float s) {
     sendPlainVertex<S>(terrain, top + terrain.cellsX + 1, s, 0.0f);
 }
 
-// One maximal run of cells of `texture` from column k inside the span ending at `last`.
-// Returns the column that ended the run.
+// One run of cells first ... last as a strip of pairs, the right edge of the last cell
+// closing it.
 template <Shading S>
-int drawPlainRun(Terrain& terrain, int row, int k, int last, unsigned texture) {
-    const uint8_t* cells = terrain.textureMap + row * terrain.cellsX;
+void drawPlainRun(Terrain& terrain, int row, int first, int last) {
     float s = StripStartS;
     glBegin(GL_TRIANGLE_STRIP);
-    while (k <= last && cells[k] == texture) {
+    for (int k = first; k <= last; ++k) {
         sendPlainPair<S>(terrain, k, row, s);
         s += 1.0f;
         if (S == Shading::CpuLighting && s > StripRestartS) {
@@ -70,11 +59,9 @@ int drawPlainRun(Terrain& terrain, int row, int k, int last, unsigned texture) {
             s = StripStartS + 1.0f;
         }
         terrain.trianglesDrawn += 2;
-        ++k;
     }
-    sendPlainPair<S>(terrain, k, row, s);
+    sendPlainPair<S>(terrain, last + 1, row, s);
     glEnd();
-    return k;
 }
 
 // Each texture is bound once, also while Z hides the plain cells.
@@ -83,25 +70,9 @@ void drawPlainCells(Terrain& terrain, bool hidden) {
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
         if (hidden) continue;
-        for (int row = 0; row < terrain.cellsZ; ++row) {
-            const uint8_t* cells = terrain.textureMap + row * terrain.cellsX;
-            for (const CellSpan& span : terrain.rowSpans[row]) {
-                int k = span.first;
-                while (k <= span.last) {
-                    if (cells[k] != texture)
-                        ++k;
-                    else
-                        k = drawPlainRun<S>(terrain, row, k, span.last, texture);
-                }
-            }
-        }
+        forEachPlainRun(terrain, texture,
+                        [&](int row, int first, int last) { drawPlainRun<S>(terrain, row, first, last); });
     }
-}
-
-bool columnVisible(const std::vector<CellSpan>& spans, int column) {
-    for (const CellSpan& span : spans)
-        if (span.first <= column && column <= span.last) return true;
-    return false;
 }
 
 // A transition corner: its weight as colour or material, then texture coordinate,
@@ -118,13 +89,9 @@ void sendCorner(const Terrain& terrain, int index, bool weight, float s, float t
     glVertex3fv(&terrain.vertices[index].x);
 }
 
-// Draws the entry when its cell lies in a span of the row; codes outside the weight
-// table are never drawn.
 template <Shading S>
-void drawTransitionCell(Terrain& terrain, int row, const TransitionCell& entry) {
-    if (entry.code > HighestCode || !columnVisible(terrain.rowSpans[row], entry.column)) return;
-    const uint8_t* weight = CornerWeights[entry.code];
-    int topLeft = vertexIndex(terrain, entry.column, row);
+void drawTransitionCell(Terrain& terrain, int row, int column, const uint8_t* weight) {
+    int topLeft = vertexIndex(terrain, column, row);
     int bottomLeft = topLeft + terrain.cellsX + 1;
     glBegin(GL_TRIANGLE_STRIP);
     sendCorner<S>(terrain, topLeft, weight[0], 0.0f, 1.0f);
@@ -143,28 +110,22 @@ void resetToWhite() {
         glColor3fv(White);
 }
 
-const std::vector<TransitionCell>& transitionList(const Terrain& terrain, unsigned texture,
-                                                  int row) {
-    return terrain.transitions[texture * terrain.cellsZ + row];
+template <Shading S>
+void drawHalfOfTexture(Terrain& terrain, unsigned texture, bool additive) {
+    glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
+    forEachTransitionCell(terrain, texture, additive, [&](int row, int column, const uint8_t* weight) {
+        drawTransitionCell<S>(terrain, row, column, weight);
+    });
 }
 
-// Even codes stand at the front of every list; the first odd one ends them.
 template <Shading S>
 void drawOpaqueHalf(Terrain& terrain) {
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
-        for (int row = 0; row < terrain.cellsZ; ++row) {
-            if (terrain.rowSpans[row].empty()) continue;
-            for (const TransitionCell& entry : transitionList(terrain, texture, row)) {
-                if (entry.code % 2 != 0) break;
-                drawTransitionCell<S>(terrain, row, entry);
-            }
-        }
+        drawHalfOfTexture<S>(terrain, texture, false);
         resetToWhite<S>();
     }
 }
 
-// Odd codes stand at the back of every list; walked backwards, the first even one ends them.
 // Under OpenGL fog the opaque half already carries the fog colour's share; fogging this
 // half towards black adds its own share of the texture without a second one of the fog.
 template <Shading S>
@@ -174,17 +135,7 @@ void drawAdditiveHalf(Terrain& terrain) {
     glFogfv(GL_FOG_COLOR, FogBlack);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
-        for (int row = 0; row < terrain.cellsZ; ++row) {
-            if (terrain.rowSpans[row].empty()) continue;
-            const std::vector<TransitionCell>& list = transitionList(terrain, texture, row);
-            for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-                if (entry->code % 2 == 0) break;
-                drawTransitionCell<S>(terrain, row, *entry);
-            }
-        }
-    }
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) drawHalfOfTexture<S>(terrain, texture, true);
     glDisable(GL_BLEND);
     glFogfv(GL_FOG_COLOR, fogColour);
     resetToWhite<S>();

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "render/blending_fog.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
 #include "text/bitmap_font.h"
@@ -130,11 +131,11 @@ void Scene::initGlState() {
     const GLfloat lightDiffuse[] = {0.8f, 0.8f, 0.8f, 1};
     const GLfloat lightPosition[] = {0, 0, 1, 0};
     const GLfloat materialColour[] = {1, 1, 1, 1};
-    const GLfloat fogColour[] = {0.6f, 0.6f, 0.6f, 1};  // the clear colour's grey
+    const GLfloat fogColour[] = {FogGrey, FogGrey, FogGrey, 1};
 
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
-    glClearColor(0.6f, 0.6f, 0.6f, 0);
+    glClearColor(FogGrey, FogGrey, FogGrey, 0);
     glClearDepth(1);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
