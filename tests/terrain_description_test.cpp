@@ -13,6 +13,7 @@
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "io/input_file.h"
 #include "terrain/terrain_build.h"
 
 namespace {

@@ -2,8 +2,9 @@
 
 #include "app/settings.h"
 
-#include <climits>
 #include <cstring>
+
+#include "io/input_file.h"
 
 DisplaySettingsRecord DisplaySettings;
 UiLanguageRecord UiLanguage;
@@ -11,20 +12,6 @@ UiLanguageRecord UiLanguage;
 namespace {
 
 const int MaxLineLength = 99;
-
-// The value's leading integer: an optional sign, then decimal digits up to the first
-// other character; 0 when there are none. Values beyond the range of int saturate.
-int leadingInteger(const char* text) {
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
 
 void lowerAsciiCapitals(char* text) {
     for (; *text; ++text)

@@ -16,6 +16,11 @@ void freeImage(RgbImage* image);
 // before the first texture is made.
 extern bool EdgeClampSupported;
 
+// The box that names an image file that did not load.
+void reportImageFailure(const char* path);
+// A new texture name, bound to GL_TEXTURE_2D.
+unsigned createBoundTexture();
+
 // Sends the image to the bound texture, level 0 only or every mipmap level, with the
 // unpack alignment at 1 while it does (image rows carry no padding), then restored.
 void uploadRgbImage(const RgbImage& image, bool mipmapped);

@@ -28,13 +28,10 @@ std::string extensionOf(const char* name) {
 // Builds the texture from a decoded image (or reports that there is none) and frees the image.
 int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureName, bool repeat) {
     if (!image) {
-        platformMessageBox("Chyba načítania obrázka.", path, IconError, ButtonsOk, false);
+        reportImageFailure(path);
         return 0;
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    textureName = name;
-    glBindTexture(GL_TEXTURE_2D, name);
+    textureName = createBoundTexture();
     if (!repeat) {
         GLint wrap = EdgeClampSupported ? GL_CLAMP_TO_EDGE : GL_CLAMP;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -48,6 +45,17 @@ int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureN
 }
 
 }  // namespace
+
+void reportImageFailure(const char* path) {
+    platformMessageBox("Chyba načítania obrázka.", path ? path : "", IconError, ButtonsOk, false);
+}
+
+unsigned createBoundTexture() {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    return name;
+}
 
 void freeImage(RgbImage* image) {
     if (!image) return;

@@ -1,5 +1,7 @@
 #include "io/input_file.h"
 
+#include <cctype>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -27,4 +29,18 @@ bool readTextLine(FILE* file, char* line, int size) {
     }
     line[length] = '\0';
     return length > 0;
+}
+
+int leadingInteger(const char* word) {
+    const char* p = word;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') p++;
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
+        if (value <= INT_MAX) value = value * 10 + (*p - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
 }

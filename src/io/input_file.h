@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 
 // fopen for a path that names a regular file (after symbolic links); null, as for a
 // missing file, when a directory, device or pipe stands there instead.
@@ -11,3 +12,10 @@ FILE* openRegularFile(const char* path, const char* mode);
 // directly precedes a line feed left out: a CR LF line end takes one character of the
 // read, as a line feed alone does. False at the end of the file.
 bool readTextLine(FILE* file, char* line, int size);
+
+// Whether the line, cut down to its first word, is exactly `word`.
+inline bool isLine(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+
+// The leading integer of a word: an optional sign and decimal digits up to the first
+// other character; 0 when there are none. Values beyond the range of int saturate.
+int leadingInteger(const char* word);

@@ -18,6 +18,8 @@ struct FogDensityKeys {
 };
 void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogDensityKeys keys);
 void applyFogLayers(Terrain& terrain, Vec3 camera);
+// Enters with texturing on and blending off; leaves the same, the blend function set to
+// (ONE_MINUS_SRC_ALPHA, SRC_ALPHA) and the current colour the last vertex's grey.
 void drawFogOverlay(Terrain& terrain);
 
 // The grey of the fog overlay, which is also the clear colour and the OpenGL fog's.

@@ -4,4 +4,5 @@
 
 class Terrain;
 
+// Enters and leaves with texturing on and the colour white.
 void drawNormals(const Terrain& terrain);

@@ -12,6 +12,9 @@ struct TerrainDrawSwitches {
     bool hideAdditive = false;
 };
 
+// Enter with texturing and the depth test on and blending off; leave with blending off,
+// colour and material white, the fog colour as found, the last texture bound. Lighting
+// (OpenGL walk) and OpenGL fog are the caller's.
 void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches);
 void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches);
 void drawTerrainCpuLighting(Terrain& terrain, const TerrainDrawSwitches& switches);

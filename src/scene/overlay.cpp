@@ -20,6 +20,9 @@ const int RightColumn = 55;
 const char* const CreditLine = "Kvarel - terrain viewer";
 const int ScreenshotKey = 'S';  // consumed
 
+// Every text the user sees is kept byte for byte as the program has always shown it,
+// misspellings included ("Cliping", "Amblied", "pre second", and "SAving" on the
+// loading screen): users and scripts know them so. Do not correct them.
 struct Label {
     const char* english;
     const char* slovak;

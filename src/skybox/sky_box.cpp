@@ -21,8 +21,6 @@ void showPlainBox(const char* text, const char* caption) {
     platformMessageBox(text, caption, IconNone, ButtonsOk, false);
 }
 
-bool isLine(const char* line, const char* text) { return std::strcmp(line, text) == 0; }
-
 // Removes spaces and line ends wherever they stand.
 void stripSpacesAndLineEnds(char* line) {
     char* out = line;

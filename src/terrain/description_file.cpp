@@ -15,8 +15,6 @@
 
 namespace {
 
-bool isLine(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
-
 int readIntegerLine(FILE* file, char* line) {
     readDescriptionLine(file, line);
     return leadingInteger(line);

@@ -22,20 +22,6 @@ void readDescriptionLine(FILE* file, char* line) {
     }
 }
 
-int leadingInteger(const char* word) {
-    const char* p = word;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') p++;
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)); p++) {
-        if (value <= INT_MAX) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
-}
-
 // Only sign, digits, decimal point and exponent count: "inf", "nan" or hexadecimal
 // words are no numbers here.
 double leadingDecimal(const char* word) {

@@ -28,7 +28,6 @@ int drawFogRandom();
 // end; an empty buffer at the end of the file.
 constexpr int DescriptionLineSize = 300;
 void readDescriptionLine(FILE* file, char* line);
-int leadingInteger(const char* word);    // 0 when the word does not start with one
 double leadingDecimal(const char* word);  // 0 when the word does not start with one
 
 // One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "io/input_file.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 

@@ -44,13 +44,10 @@ void callGlyphLists(unsigned listBase, const char* text, int set) {
 bool loadFontTexture(const char* path, unsigned& texture) {
     RgbImage* image = loadBmpImage(path);
     if (!image) {
-        platformMessageBox("Chyba načítania obrázka.", path ? path : "", IconError, ButtonsOk, false);
+        reportImageFailure(path);
         return false;
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
+    texture = createBoundTexture();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
