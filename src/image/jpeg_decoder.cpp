@@ -52,7 +52,7 @@ struct JpegDecoding {
 // Warnings (e.g. a file cut short inside the picture) are not shown; the decoder goes on.
 void ignoreMessage(j_common_ptr) {}
 
-long sizeOf(FILE* file) {
+long fileSize(FILE* file) {
     long size = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::rewind(file);
@@ -164,7 +164,7 @@ RgbImage* decodeJpegFile(const char* path) {
         platformMessageBox("Unable to load JPG File!", "Error", IconNone, ButtonsOk, true);
         return nullptr;
     }
-    decoding.fileBytes = sizeOf(decoding.file);
+    decoding.fileBytes = fileSize(decoding.file);
     decoding.info.err = jpeg_std_error(&decoding.error.standard);
     decoding.error.standard.error_exit = returnFromFailure;
     decoding.error.standard.output_message = ignoreMessage;
