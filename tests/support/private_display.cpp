@@ -22,8 +22,11 @@ PrivateDisplay::PrivateDisplay() {
         int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) dup2(quiet, STDERR_FILENO);
         std::string fd = std::to_string(fds[1]);
+        // Without -noreset the server starts afresh whenever its last client leaves, as
+        // a test that closes the platform between windows does, and a client that comes
+        // meanwhile cannot reach it.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               "-ardelay", "250", "-arinterval", "50", static_cast<char*>(nullptr));
+               "-noreset", "-ardelay", "250", "-arinterval", "50", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
