@@ -37,6 +37,55 @@ struct OverlaySink {
     }
 };
 
+// The walk's plain strips as indexed triangles into the terrain's own arrays: each pair
+// after the first of a strip closes a cell of two triangles, wound as the strip winds
+// them. The strips' texture coordinates are left to the pass's own, which differ from
+// them only by whole numbers.
+struct PlainIndexSink {
+    std::vector<std::vector<GLuint>>& lists;
+    std::vector<GLuint>* list = nullptr;
+    int sent = 0;  // vertices of the current strip
+    GLuint top = 0, previousTop = 0, previousBottom = 0;
+
+    void texture(unsigned index) {
+        list = &lists[index];
+        list->clear();
+    }
+    void beginStrip() { sent = 0; }
+    void endStrip() {}
+    void plainVertex(int index, float, float) {
+        GLuint vertex = GLuint(index);
+        if (sent % 2 == 0) {
+            top = vertex;
+        } else {
+            if (sent > 1) list->insert(list->end(), {previousTop, previousBottom, top, top, previousBottom, vertex});
+            previousTop = top;
+            previousBottom = vertex;
+        }
+        ++sent;
+    }
+};
+
+// The walk's transition corners with their weight as colour, texture by texture.
+struct CornerSink {
+    const Terrain& terrain;
+    Shading shading;
+    std::vector<ArrayPassCorner>& corners;
+    std::vector<size_t>& halfStarts;
+
+    void texture(unsigned index) { halfStarts[index] = corners.size(); }
+    void endTexture() {}
+    void beginStrip() {}
+    void endStrip() {}
+    void corner(int index, bool weight, float s, float t) {
+        ColorRgb colour = {0, 0, 0};
+        if (weight) colour = shading == Shading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
+        const Vec3& n = terrain.normals[index];
+        const Vec3& v = terrain.vertices[index];
+        corners.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
+    }
+};
+
 }  // namespace
 
 ArrayPass::ArrayPass(const Terrain& terrain) {
@@ -50,25 +99,18 @@ ArrayPass::ArrayPass(const Terrain& terrain) {
     plainIndices.resize(terrain.textureCount);
 }
 
-// The viewer's runs of plain cells, texture by texture, as two indexed triangles a cell
-// wound as the strips wind them.
-void ArrayPass::gatherPlainCells(const Terrain& terrain) {
-    const GLuint stride = GLuint(terrain.cellsX + 1);
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        std::vector<GLuint>& list = plainIndices[texture];
-        list.clear();
-        forEachPlainRun(terrain, texture, [&](int row, int first, int last) {
-            for (int k = first; k <= last; ++k) {
-                GLuint topLeft = GLuint(row) * stride + GLuint(k);
-                GLuint bottomLeft = topLeft + stride;
-                list.insert(list.end(), {topLeft, bottomLeft, topLeft + 1, topLeft + 1, bottomLeft, bottomLeft + 1});
-            }
-        });
+// The plain cells the viewer's walk emits, in its order, as each texture's index list.
+void ArrayPass::gatherPlainCells(const Terrain& terrain, Shading shading) {
+    PlainIndexSink sink{plainIndices};
+    switch (shading) {
+    case Shading::Unlit: walkPlainCells<Shading::Unlit>(terrain, false, sink); break;
+    case Shading::GlLighting: walkPlainCells<Shading::GlLighting>(terrain, false, sink); break;
+    case Shading::CpuLighting: walkPlainCells<Shading::CpuLighting>(terrain, false, sink); break;
     }
 }
 
 int ArrayPass::drawPlainCells(const Terrain& terrain, Shading shading) {
-    gatherPlainCells(terrain);
+    gatherPlainCells(terrain, shading);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vec3), terrain.vertices);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -96,30 +138,12 @@ int ArrayPass::drawPlainCells(const Terrain& terrain, Shading shading) {
     return triangles;
 }
 
-// The visible entries of one half, texture by texture: even codes from the front of
-// every list, odd ones from the back, four corners each.
+// The corners of one half that the viewer's walk emits, four a cell.
 void ArrayPass::gatherHalf(const Terrain& terrain, Shading shading, bool additive) {
     corners.clear();
     halfStarts.assign(terrain.textureCount + 1, 0);
-    const int stride = terrain.cellsX + 1;
-    auto addCorner = [&](int index, bool weight, float s, float t) {
-        ColorRgb colour = {0, 0, 0};
-        if (weight) colour = shading == Shading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
-        const Vec3& n = terrain.normals[index];
-        const Vec3& v = terrain.vertices[index];
-        corners.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
-    };
-    auto addCell = [&](int row, int column, const uint8_t* weight) {
-        int topLeft = row * stride + column;
-        addCorner(topLeft, weight[0], 0, 1);
-        addCorner(topLeft + stride, weight[2], 0, 0);
-        addCorner(topLeft + 1, weight[1], 1, 1);
-        addCorner(topLeft + stride + 1, weight[3], 1, 0);
-    };
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        halfStarts[texture] = corners.size();
-        forEachTransitionCell(terrain, texture, additive, addCell);
-    }
+    CornerSink sink{terrain, shading, corners, halfStarts};
+    walkTransitionHalf(terrain, additive, sink);
     halfStarts[terrain.textureCount] = corners.size();
 }
 
@@ -138,14 +162,14 @@ int ArrayPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) 
         glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, sizeof(Corner), &corners.data()->nx);
+        glNormalPointer(GL_FLOAT, sizeof(ArrayPassCorner), &corners.data()->nx);
     }
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Corner), &corners.data()->x);
+    glVertexPointer(3, GL_FLOAT, sizeof(ArrayPassCorner), &corners.data()->x);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), &corners.data()->s);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayPassCorner), &corners.data()->s);
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, sizeof(Corner), &corners.data()->r);
+    glColorPointer(3, GL_FLOAT, sizeof(ArrayPassCorner), &corners.data()->r);
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
         size_t first = halfStarts[texture] / 4;

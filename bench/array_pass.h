@@ -15,6 +15,14 @@ struct ArrayPassOverlayVertex {
     float x, y, z;
 };
 
+// A transition corner as the halves send it.
+struct ArrayPassCorner {
+    float s, t;
+    float r, g, b;
+    float nx, ny, nz;
+    float x, y, z;
+};
+
 // Draws what the viewer's walks draw, from the same rowSpans, transitions and fog
 // factors, with the same GL state, and counts the same triangles.
 class ArrayPass {
@@ -27,25 +35,18 @@ public:
     void drawFogOverlay(Terrain& terrain);
 
 private:
-    // A transition corner as the halves send it.
-    struct Corner {
-        float s, t;
-        float r, g, b;
-        float nx, ny, nz;
-        float x, y, z;
-    };
 
     // s = column and t = -row: each cell sees the whole texture once, as with the strips'
     // per-run coordinates, which differ from these only by whole numbers.
     std::vector<float> texCoords;
     std::vector<std::vector<GLuint>> plainIndices;  // per texture, reused every frame
-    std::vector<Corner> corners;
+    std::vector<ArrayPassCorner> corners;
     std::vector<size_t> halfStarts;  // per texture: first corner of its cells
     std::vector<GLuint> quadIndices;
     std::vector<ArrayPassOverlayVertex> overlayVertices;
     std::vector<GLuint> overlayIndices;
 
-    void gatherPlainCells(const Terrain& terrain);
+    void gatherPlainCells(const Terrain& terrain, Shading shading);
     int drawPlainCells(const Terrain& terrain, Shading shading);
     void gatherHalf(const Terrain& terrain, Shading shading, bool additive);
     int drawHalf(const Terrain& terrain, Shading shading, bool additive);

@@ -103,7 +103,6 @@ inline void buildVertices(Terrain& t) {
     t.buildVertices(-t.worldSizeX / 2, t.worldSizeX, -t.worldSizeZ / 2, t.worldSizeZ);
 }
 
-const float LoadLight[3] = {-0.5477226f, 0.8366600f, 0.0f};
 
 // Everything the load sequence builds, the octree made rather than read.
 inline void buildAll(Terrain& t, int cells) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-const float LoadLight[3] = {-0.5477226f, 0.8366600f, 0.0f};
 
 // A grid of cellsX x cellsZ unit cells with the heights given per vertex.
 void makeGrid(Terrain& terrain, int cellsX, int cellsZ, const float* heights) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/bytes.h"
 #include "io/input_file.h"
 #include "platform/platform.h"
 
@@ -38,10 +39,6 @@ struct DibLayout {
     uint64_t rowStride = 0;  // bytes per file row, padded to 4
 };
 
-uint32_t readU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t readU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool fits(size_t offset, uint64_t length, size_t size) {
     return offset <= size && length <= size - offset;
@@ -66,9 +63,9 @@ void setDefaultMasks(DibLayout& layout) {
 
 // The 12-byte core header: 16-bit unsigned sizes, always bottom-up, 3-byte palette entries.
 const char* parseCoreHeader(const uint8_t* header, DibLayout& layout) {
-    layout.width = int(readU16(header + 4));
-    layout.height = int(readU16(header + 6));
-    layout.bits = int(readU16(header + 10));
+    layout.width = int(getU16(header + 4));
+    layout.height = int(getU16(header + 6));
+    layout.bits = int(getU16(header + 10));
     if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 24)
         return DibUnknownFormat;
     layout.paletteEntrySize = 3;
@@ -80,11 +77,11 @@ const char* parseCoreHeader(const uint8_t* header, DibLayout& layout) {
 const char* parseInfoHeader(const uint8_t* data, size_t size, uint32_t headerSize,
                             DibLayout& layout) {
     const uint8_t* header = data + FileHeaderSize;
-    int32_t width = int32_t(readU32(header + 4));
-    int32_t height = int32_t(readU32(header + 8));
-    layout.bits = int(readU16(header + 14));
-    uint32_t compression = readU32(header + 16);
-    uint32_t colorsUsed = readU32(header + 32);
+    int32_t width = int32_t(getU32(header + 4));
+    int32_t height = int32_t(getU32(header + 8));
+    layout.bits = int(getU16(header + 14));
+    uint32_t compression = getU32(header + 16);
+    uint32_t colorsUsed = getU32(header + 32);
     if (width <= 0 || height == 0 || height == INT32_MIN) return DibUnknownFormat;
     layout.width = width;
     layout.height = height < 0 ? -height : height;
@@ -111,7 +108,7 @@ const char* parseInfoHeader(const uint8_t* data, size_t size, uint32_t headerSiz
         size_t maskOffset = FileHeaderSize + 40;
         if (headerSize == 40) layout.paletteOffset += 12;  // the masks follow the header
         if (!fits(maskOffset, 12, size)) return DibConversionError;
-        for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(data + maskOffset + 4 * i);
+        for (int i = 0; i < 3; ++i) layout.masks[i] = getU32(data + maskOffset + 4 * i);
     } else if (layout.bits >= 16) {
         setDefaultMasks(layout);
     }
@@ -125,7 +122,7 @@ const char* parseInfoHeader(const uint8_t* data, size_t size, uint32_t headerSiz
 
 const char* parseLayout(const uint8_t* data, size_t size, DibLayout& layout) {
     if (size < FileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return DibUnknownFormat;
-    uint32_t headerSize = readU32(data + FileHeaderSize);
+    uint32_t headerSize = getU32(data + FileHeaderSize);
     if (headerSize != CoreHeaderSize && !isHeaderSize(headerSize)) return DibUnknownFormat;
     if (!fits(FileHeaderSize, headerSize, size)) return DibUnknownFormat;
 
@@ -138,7 +135,7 @@ const char* parseLayout(const uint8_t* data, size_t size, DibLayout& layout) {
 
     if (!fits(layout.paletteOffset, uint64_t(layout.paletteCount) * layout.paletteEntrySize, size))
         return DibConversionError;
-    uint32_t pixelOffset = readU32(data + 10);
+    uint32_t pixelOffset = getU32(data + 10);
     layout.pixelOffset = pixelOffset != 0
                              ? pixelOffset
                              : layout.paletteOffset + layout.paletteCount * layout.paletteEntrySize;
@@ -186,8 +183,8 @@ void convertRow(const uint8_t* source, const DibLayout& layout, const Rgb palett
             const uint8_t* p = source + size_t(x) * 3;
             pixel = {p[2], p[1], p[0]};
         } else {
-            uint32_t packed = layout.bits == 16 ? readU16(source + size_t(x) * 2)
-                                                : readU32(source + size_t(x) * 4);
+            uint32_t packed = layout.bits == 16 ? getU16(source + size_t(x) * 2)
+                                                : getU32(source + size_t(x) * 4);
             pixel = {maskedChannel(packed, layout.masks[0]), maskedChannel(packed, layout.masks[1]),
                      maskedChannel(packed, layout.masks[2])};
         }
@@ -234,9 +231,8 @@ RgbImage* readDibFile(const char* path) {
         showFailure(openFailure.c_str());
         return nullptr;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    long size = fileSize(file);
+    if (size < 0) {
         std::fclose(file);
         showFailure(openFailure.c_str());
         return nullptr;

@@ -52,13 +52,6 @@ struct JpegDecoding {
 // Warnings (e.g. a file cut short inside the picture) are not shown; the decoder goes on.
 void ignoreMessage(j_common_ptr) {}
 
-long fileSize(FILE* file) {
-    long size = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::rewind(file);
-    return size < 0 ? 0 : size;
-}
-
 // Refuses a picture larger than the file can hold, with libjpeg's text for a file that
 // ends too early.
 void checkPictureFitsFile(jpeg_decompress_struct& info, long fileBytes) {
@@ -164,7 +157,8 @@ RgbImage* decodeJpegFile(const char* path) {
         platformMessageBox("Unable to load JPG File!", "Error", IconNone, ButtonsOk, true);
         return nullptr;
     }
-    decoding.fileBytes = fileSize(decoding.file);
+    long bytes = fileSize(decoding.file);
+    decoding.fileBytes = bytes < 0 ? 0 : bytes;
     decoding.info.err = jpeg_std_error(&decoding.error.standard);
     decoding.error.standard.error_exit = returnFromFailure;
     decoding.error.standard.output_message = ignoreMessage;

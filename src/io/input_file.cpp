@@ -44,3 +44,10 @@ int leadingInteger(const char* word) {
     if (value < INT_MIN) return INT_MIN;
     return int(value);
 }
+
+long fileSize(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+    return size;
+}

@@ -8,6 +8,10 @@
 // missing file, when a directory, device or pipe stands there instead.
 FILE* openRegularFile(const char* path, const char* mode);
 
+// The file's size in bytes, read from its end; the file is back at its start. -1 when
+// the file cannot be sought.
+long fileSize(FILE* file);
+
 // Reads like fgets(line, size, file) from the text with every carriage return that
 // directly precedes a line feed left out: a CR LF line end takes one character of the
 // read, as a line feed alone does. False at the end of the file.

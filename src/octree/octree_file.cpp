@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/bytes.h"
+#include "io/input_file.h"
+
 namespace {
 
 const int HeaderSize = 20;
@@ -15,15 +18,7 @@ const int RunSize = 6;
 // below 2^128: no tree built from float vertices goes deeper than 278 levels.
 const int DeepestLevel = 280;
 
-void putU16(unsigned char* out, uint16_t value) {
-    out[0] = static_cast<unsigned char>(value);
-    out[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void putI32(unsigned char* out, int32_t value) {
-    uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
+void putI32(unsigned char* out, int32_t value) { putU32(out, static_cast<uint32_t>(value)); }
 
 void putF32(unsigned char* out, float value) {
     uint32_t bits;
@@ -31,13 +26,7 @@ void putF32(unsigned char* out, float value) {
     putI32(out, static_cast<int32_t>(bits));
 }
 
-uint16_t getU16(const unsigned char* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
-
-int32_t getI32(const unsigned char* in) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
+int32_t getI32(const unsigned char* in) { return static_cast<int32_t>(getU32(in)); }
 
 float getF32(const unsigned char* in) {
     uint32_t bits = static_cast<uint32_t>(getI32(in));
@@ -121,13 +110,6 @@ bool readNode(OctreeNode* node, int level, TreeReader& reader) {
         if (!readNode(node->children[i], level + 1, reader)) return false;
     }
     return true;
-}
-
-long fileSize(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long size = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
-    return size;
 }
 
 bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {

@@ -8,3 +8,15 @@
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
+
+// The 2D view of the loading screen and of a resized window: the viewport, an
+// orthographic box of boxWidth x boxHeight with its origin at the bottom left, and the
+// modelview reset.
+inline void setOrthographicView(int width, int height, int boxWidth, int boxHeight) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, boxWidth, 0, boxHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

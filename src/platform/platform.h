@@ -39,7 +39,6 @@ enum VirtualKey : int {
     VkDivide = 0x6F,
     VkF1 = 0x70,
     VkF10 = 0x79,
-    VkF12 = 0x7B,
     VkNumLock = 0x90,
     VkScroll = 0x91,
 };

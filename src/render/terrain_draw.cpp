@@ -18,90 +18,6 @@ const GLfloat Black[3] = {0.0f, 0.0f, 0.0f};
 const GLfloat MaterialBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const GLfloat FogBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-// The CPU walk restarts its strips once s passes this, keeping s small.
-const float StripRestartS = 10.0f;
-const float StripStartS = -11.0f;
-
-int vertexIndex(const Terrain& terrain, int column, int row) {
-    return row * (terrain.cellsX + 1) + column;
-}
-
-// A plain-strip vertex: texture coordinate, then the variant's normal or colour.
-template <Shading S>
-void sendPlainVertex(const Terrain& terrain, int index, float s, float t) {
-    glTexCoord2f(s, t);
-    if constexpr (S == Shading::GlLighting) glNormal3fv(&terrain.normals[index].x);
-    if constexpr (S == Shading::CpuLighting) glColor3fv(&terrain.vertexColors[index].r);
-    glVertex3fv(&terrain.vertices[index].x);
-}
-
-// The pair of column k: top vertex (k, r) with t = 1, bottom vertex (k, r + 1) with t = 0.
-template <Shading S>
-void sendPlainPair(const Terrain& terrain, int column, int row, float s) {
-    int top = vertexIndex(terrain, column, row);
-    sendPlainVertex<S>(terrain, top, s, 1.0f);
-    sendPlainVertex<S>(terrain, top + terrain.cellsX + 1, s, 0.0f);
-}
-
-// One run of cells first ... last as a strip of pairs, the right edge of the last cell
-// closing it.
-template <Shading S>
-void drawPlainRun(Terrain& terrain, int row, int first, int last) {
-    float s = StripStartS;
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int k = first; k <= last; ++k) {
-        sendPlainPair<S>(terrain, k, row, s);
-        s += 1.0f;
-        if (S == Shading::CpuLighting && s > StripRestartS) {
-            glEnd();
-            glBegin(GL_TRIANGLE_STRIP);
-            sendPlainPair<S>(terrain, k, row, StripStartS);
-            s = StripStartS + 1.0f;
-        }
-        terrain.trianglesDrawn += 2;
-    }
-    sendPlainPair<S>(terrain, last + 1, row, s);
-    glEnd();
-}
-
-// Each texture is bound once, also while Z hides the plain cells.
-template <Shading S>
-void drawPlainCells(Terrain& terrain, bool hidden) {
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
-        if (hidden) continue;
-        forEachPlainRun(terrain, texture,
-                        [&](int row, int first, int last) { drawPlainRun<S>(terrain, row, first, last); });
-    }
-}
-
-// A transition corner: its weight as colour or material, then texture coordinate,
-// normal and position.
-template <Shading S>
-void sendCorner(const Terrain& terrain, int index, bool weight, float s, float t) {
-    if constexpr (S == Shading::Unlit) glColor3fv(weight ? White : Black);
-    if constexpr (S == Shading::GlLighting)
-        glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, weight ? MaterialWhite : MaterialBlack);
-    if constexpr (S == Shading::CpuLighting)
-        glColor3fv(weight ? &terrain.vertexColors[index].r : Black);
-    glTexCoord2f(s, t);
-    if constexpr (S == Shading::GlLighting) glNormal3fv(&terrain.normals[index].x);
-    glVertex3fv(&terrain.vertices[index].x);
-}
-
-template <Shading S>
-void drawTransitionCell(Terrain& terrain, int row, int column, const uint8_t* weight) {
-    int topLeft = vertexIndex(terrain, column, row);
-    int bottomLeft = topLeft + terrain.cellsX + 1;
-    glBegin(GL_TRIANGLE_STRIP);
-    sendCorner<S>(terrain, topLeft, weight[0], 0.0f, 1.0f);
-    sendCorner<S>(terrain, bottomLeft, weight[2], 0.0f, 0.0f);
-    sendCorner<S>(terrain, topLeft + 1, weight[1], 1.0f, 1.0f);
-    sendCorner<S>(terrain, bottomLeft + 1, weight[3], 1.0f, 0.0f);
-    glEnd();
-    terrain.trianglesDrawn += 2;
-}
-
 template <Shading S>
 void resetToWhite() {
     if constexpr (S == Shading::GlLighting)
@@ -110,20 +26,48 @@ void resetToWhite() {
         glColor3fv(White);
 }
 
+// The walk's strips as immediate-mode calls: a plain vertex carries its texture
+// coordinate and the variant's normal or colour; a corner its weight as colour or
+// material, then texture coordinate and, lit by OpenGL, normal. The opaque half gives
+// the colour or material back to white after each texture.
 template <Shading S>
-void drawHalfOfTexture(Terrain& terrain, unsigned texture, bool additive) {
-    glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
-    forEachTransitionCell(terrain, texture, additive, [&](int row, int column, const uint8_t* weight) {
-        drawTransitionCell<S>(terrain, row, column, weight);
-    });
+struct ImmediateSink {
+    const Terrain& terrain;
+    bool opaqueHalf = false;
+
+    void texture(unsigned index) { glBindTexture(GL_TEXTURE_2D, terrain.textures[index]); }
+    void endTexture() {
+        if (opaqueHalf) resetToWhite<S>();
+    }
+    void beginStrip() { glBegin(GL_TRIANGLE_STRIP); }
+    void endStrip() { glEnd(); }
+    void plainVertex(int index, float s, float t) {
+        glTexCoord2f(s, t);
+        if constexpr (S == Shading::GlLighting) glNormal3fv(&terrain.normals[index].x);
+        if constexpr (S == Shading::CpuLighting) glColor3fv(&terrain.vertexColors[index].r);
+        glVertex3fv(&terrain.vertices[index].x);
+    }
+    void corner(int index, bool weight, float s, float t) {
+        if constexpr (S == Shading::Unlit) glColor3fv(weight ? White : Black);
+        if constexpr (S == Shading::GlLighting)
+            glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, weight ? MaterialWhite : MaterialBlack);
+        if constexpr (S == Shading::CpuLighting) glColor3fv(weight ? &terrain.vertexColors[index].r : Black);
+        glTexCoord2f(s, t);
+        if constexpr (S == Shading::GlLighting) glNormal3fv(&terrain.normals[index].x);
+        glVertex3fv(&terrain.vertices[index].x);
+    }
+};
+
+template <Shading S>
+void drawPlainCells(Terrain& terrain, bool hidden) {
+    ImmediateSink<S> sink{terrain};
+    terrain.trianglesDrawn += walkPlainCells<S>(terrain, hidden, sink);
 }
 
 template <Shading S>
 void drawOpaqueHalf(Terrain& terrain) {
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        drawHalfOfTexture<S>(terrain, texture, false);
-        resetToWhite<S>();
-    }
+    ImmediateSink<S> sink{terrain, true};
+    terrain.trianglesDrawn += walkTransitionHalf(terrain, false, sink);
 }
 
 // Under OpenGL fog the opaque half already carries the fog colour's share; fogging this
@@ -135,7 +79,8 @@ void drawAdditiveHalf(Terrain& terrain) {
     glFogfv(GL_FOG_COLOR, FogBlack);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) drawHalfOfTexture<S>(terrain, texture, true);
+    ImmediateSink<S> sink{terrain};
+    terrain.trianglesDrawn += walkTransitionHalf(terrain, true, sink);
     glDisable(GL_BLEND);
     glFogfv(GL_FOG_COLOR, fogColour);
     resetToWhite<S>();

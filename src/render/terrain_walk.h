@@ -1,6 +1,6 @@
-// The terrain walk: which cells the terrain passes draw and in which order, as visits
-// that a drawing pass turns into vertices — immediate mode in the viewer, vertex arrays
-// in the benchmark's limit row.
+// The terrain walk: which cells the terrain passes draw, in which order and with which
+// strips, texture coordinates and corner weights, emitted to a sink that draws them —
+// immediate mode in the viewer, vertex arrays in the benchmark's limit row.
 #pragma once
 
 #include <cstdint>
@@ -81,4 +81,77 @@ void forEachTransitionCell(const Terrain& terrain, unsigned texture, bool additi
             }
         }
     }
+}
+
+// The CPU-lit strips restart once s passes this, keeping s small.
+const float StripRestartS = 10.0f;
+const float StripStartS = -11.0f;
+
+// ---------------------------------------------------------------------------------
+// The walks emit to a sink:
+//   texture(t)                    before the cells of texture t (also while Z hides them)
+//   endTexture()                  after them (transition halves only)
+//   beginStrip(), endStrip()      around every triangle strip
+//   plainVertex(index, s, t)      a plain-strip vertex, top and bottom of each column
+//   corner(index, weight, s, t)   a transition corner: TL, BL, TR, BR of its cell
+// and return the triangles they emitted, two a cell.
+// ---------------------------------------------------------------------------------
+
+// Plain cells texture by texture: each run one strip of column pairs, top vertex (k, r)
+// with t = 1, bottom (k, r + 1) with t = 0, s counting up by one from StripStartS.
+template <Shading S, class Sink>
+int walkPlainCells(const Terrain& terrain, bool hidden, Sink& sink) {
+    const int stride = terrain.cellsX + 1;
+    int triangles = 0;
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        sink.texture(texture);
+        if (hidden) continue;
+        forEachPlainRun(terrain, texture, [&](int row, int first, int last) {
+            auto pair = [&](int column, float s) {
+                int top = row * stride + column;
+                sink.plainVertex(top, s, 1.0f);
+                sink.plainVertex(top + stride, s, 0.0f);
+            };
+            float s = StripStartS;
+            sink.beginStrip();
+            for (int k = first; k <= last; ++k) {
+                pair(k, s);
+                s += 1.0f;
+                if (S == Shading::CpuLighting && s > StripRestartS) {
+                    sink.endStrip();
+                    sink.beginStrip();
+                    pair(k, StripStartS);
+                    s = StripStartS + 1.0f;
+                }
+                triangles += 2;
+            }
+            pair(last + 1, s);
+            sink.endStrip();
+        });
+    }
+    return triangles;
+}
+
+// One half of the transitions texture by texture, each cell a strip of its four corners
+// with the whole texture over the cell.
+template <class Sink>
+int walkTransitionHalf(const Terrain& terrain, bool additive, Sink& sink) {
+    const int stride = terrain.cellsX + 1;
+    int triangles = 0;
+    for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
+        sink.texture(texture);
+        forEachTransitionCell(terrain, texture, additive, [&](int row, int column, const uint8_t* weight) {
+            int topLeft = row * stride + column;
+            int bottomLeft = topLeft + stride;
+            sink.beginStrip();
+            sink.corner(topLeft, weight[0] != 0, 0.0f, 1.0f);
+            sink.corner(bottomLeft, weight[2] != 0, 0.0f, 0.0f);
+            sink.corner(topLeft + 1, weight[1] != 0, 1.0f, 1.0f);
+            sink.corner(bottomLeft + 1, weight[3] != 0, 1.0f, 0.0f);
+            sink.endStrip();
+            triangles += 2;
+        });
+        sink.endTexture();
+    }
+    return triangles;
 }

@@ -28,8 +28,6 @@ const char* const EdgeClampExtensions[] = {
     "GL_EXT_texture_edge_clamp",
 };
 
-const float LightHorizontal = 0.5477226f;  // sqrt(0.3)
-const float LightHeight = 0.83666f;        // sqrt(0.7)
 const double Pi = 3.14159265358979323846;
 
 bool edgeClampInDriver() {
@@ -160,12 +158,7 @@ void Scene::initGlState() {
 void Scene::resize(int width, int height) {
     viewportWidth = width;
     viewportHeight = height;
-    glViewport(0, 0, width, height == 0 ? 1 : height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, DisplaySettings.width, 0, DisplaySettings.height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setOrthographicView(width, height == 0 ? 1 : height, DisplaySettings.width, DisplaySettings.height);
 }
 
 void Scene::setPerspective() const {

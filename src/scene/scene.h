@@ -98,7 +98,9 @@ public:
     void drawLitTerrain(const FrameInput& input);  // the frame's lighting step, while lightingOn
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
-    void drawOverlay(const FrameInput& input);  // statistics, screenshot, help
+    // Statistics, screenshot and help in the font's text mode (begin2D ... end2D); the
+    // help page gives back texturing and the font's blending.
+    void drawOverlay(const FrameInput& input);
     void drawHelpPage() const;
     void saveScreenshot() const;
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/settings.h"
+#include "common/bytes.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
 
@@ -15,12 +16,6 @@ namespace {
 const int TgaTrueColour = 2;  // uncompressed true-colour image type
 const int TgaBitsPerPixel = 24;
 
-void writeByte(FILE* file, int value) { std::fputc(value & 0xFF, file); }
-
-void writeWord(FILE* file, int value) {
-    writeByte(file, value);
-    writeByte(file, value >> 8);
-}
 
 // Turns the red, green, blue triplets that GL reads into TGA's blue, green, red.
 void swapRedAndBlue(unsigned char* pixels, size_t count) {
@@ -31,20 +26,15 @@ void swapRedAndBlue(unsigned char* pixels, size_t count) {
     }
 }
 
-// The 18-byte header, field by field, multi-byte fields little-endian.
+// The 18-byte header: no identification field, no colour map, origin (0, 0) at the
+// bottom left, no alpha bits; all other fields zero.
 void writeTgaHeader(FILE* file, int width, int height) {
-    writeByte(file, 0);  // no identification field
-    writeByte(file, 0);  // no colour map
-    writeByte(file, TgaTrueColour);
-    writeWord(file, 0);  // colour-map first entry
-    writeWord(file, 0);  // colour-map length
-    writeByte(file, 0);  // colour-map entry size
-    writeWord(file, 0);  // x origin
-    writeWord(file, 0);  // y origin
-    writeWord(file, width);
-    writeWord(file, height);
-    writeByte(file, TgaBitsPerPixel);
-    writeByte(file, 0);  // origin bottom left, no alpha bits
+    unsigned char header[18] = {};
+    header[2] = TgaTrueColour;
+    putU16(header + 12, static_cast<uint16_t>(width));
+    putU16(header + 14, static_cast<uint16_t>(height));
+    header[16] = TgaBitsPerPixel;
+    std::fwrite(header, sizeof header, 1, file);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ public:
     // before the damage still count.
     bool loadSkyBox(const char* path);
     void releaseSkyBox();
+    // Enters with the depth mask and culling off (the faces are seen from inside) and the
+    // eye's translation applied; leaves with texturing on, the last layer's texture bound.
     void drawSkyBox() const;
 
 private:

@@ -14,9 +14,6 @@ namespace {
 
 const char* const OctreeCachePath = "data/kvarel.oct";
 
-// Lit from the upper left: (-sqrt(0.3), sqrt(0.7), 0).
-const float LoadLight[3] = {-0.5477226f, 0.8366600f, 0.0f};
-
 }  // namespace
 
 void reportMemoryFailure(const char* title) {

@@ -33,6 +33,12 @@ struct ColorRgb {
     float r, g, b;
 };
 
+// The light stands at a fixed height: horizontal length sqrt(0.3), height sqrt(0.7).
+const float LightHorizontal = 0.5477226f;
+const float LightHeight = 0.83666f;
+// The light the load colours the vertices with, from the upper left.
+const float LoadLight[3] = {-LightHorizontal, LightHeight, 0.0f};
+
 // Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
 // have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
 // TL (c, r), TR (c + 1, r), BL (c, r + 1), BR (c + 1, r + 1).

@@ -14,6 +14,9 @@ public:
 
     // False when the image did not load (reported to the user); no lists are made then.
     bool load(const char* path);
+    // begin2D enters the text mode: blending (SRC_ALPHA, ONE_MINUS_SRC_COLOR) on, the font
+    // texture bound, the depth test off, both matrices pushed with the 800 x 600 box.
+    // end2D pops both matrices and leaves with the depth test on and blending off.
     void begin2D() const;
     void end2D() const;
     void print(int column, int row, const char* text, int set) const;

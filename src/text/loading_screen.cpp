@@ -18,12 +18,7 @@ void setUpView(const LoadingScreenTarget& target) {
         platformClientSize(target.window, &width, &height);
         if (height == 0) height = 1;
     }
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, target.width, 0, target.height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setOrthographicView(width, height, target.width, target.height);
 }
 
 void drawProgressBar(float progress, int width) {

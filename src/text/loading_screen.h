@@ -27,6 +27,8 @@ public:
     explicit LoadingScreen(const LoadingScreenTarget& target);  // sets up the view, draws once
     void addLine(const char* text);
     void setLine(const char* text, int slot);
+    // Clears, draws the lines and the bar and swaps; leaves with the depth test off,
+    // texturing on and the colour white.
     void redraw() const;
     const char* inLanguage(const char* english, const char* slovak) const {
         return target.english ? english : slovak;
