@@ -10,10 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/key_states.h"
 #include "octree/frustum.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
@@ -134,38 +132,26 @@ TEST(FogSpheres, VertexAtTheCameraGetsNoFog) {
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
-class DensityKeys : public ::testing::Test {
-protected:
-    void TearDown() override { std::fill(std::begin(KeyStates), std::end(KeyStates), 0); }
-};
-
-TEST_F(DensityKeys, WithPlusAHundredTimesThickensTheFirstBallByATenth) {
+TEST(DensityKeys, DenserAHundredTimesThickensTheFirstBallByATenth) {
     auto terrain = makeGrid(1, 1);
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}, {9, 0, 0, 2, 0.25f}};
-    KeyStates['W'] = KeyStates[VkAdd] = 1;
-    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, Origin, SeesAll, readFrameInput().fogDensity);
+    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, Origin, SeesAll, {true, false});
     EXPECT_NEAR(terrain->fogSpheres[0].density, 0.6f, 1e-4);
     EXPECT_EQ(terrain->fogSpheres[1].density, 0.25f);
 }
 
-TEST_F(DensityKeys, MinusThinsWithoutLimitAndNeedsW) {
+// W with + or - (the frame's input) makes a ball denser or thinner.
+TEST(DensityKeys, ThinnerGoesBelowZeroAndBothCancel) {
     struct Case {
-        bool w, plus, minus;
+        bool denser, thinner;
         float density;
     };
-    const Case cases[] = {
-        {true, false, true, -0.001f}, {false, true, false, 0}, {false, false, true, 0}, {true, true, true, 0},
-        {true, false, false, 0},
-    };
+    const Case cases[] = {{false, true, -0.001f}, {true, true, 0}, {false, false, 0}, {true, false, 0.001f}};
     for (const Case& c : cases) {
         auto terrain = makeGrid(1, 1);
         terrain->fogSpheres = {{5, 0, 0, 2, 0}};
-        KeyStates['W'] = c.w;
-        KeyStates[VkAdd] = c.plus;
-        KeyStates[VkSubtract] = c.minus;
-        applyFogSpheres(*terrain, Origin, SeesAll, readFrameInput().fogDensity);
-        EXPECT_NEAR(terrain->fogSpheres[0].density, c.density, 1e-7)
-            << c.w << c.plus << c.minus;
+        applyFogSpheres(*terrain, Origin, SeesAll, {c.denser, c.thinner});
+        EXPECT_NEAR(terrain->fogSpheres[0].density, c.density, 1e-7) << c.denser << c.thinner;
     }
 }
 

@@ -594,3 +594,60 @@ TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
     frame(10);
     EXPECT_TRUE(rowListsNormalised(terrain));
 }
+
+// The frame's input is read once from the key table: each held key, alone, sets exactly
+// its own field; W needs + or - to change the first ball's density.
+TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
+    struct Case {
+        std::vector<int> keys;
+        const char* field;
+    };
+    const Case cases[] = {
+        {{VkUp}, "forward"}, {{VkLButton}, "forward"}, {{VkDown}, "back"}, {{VkRButton}, "back"},
+        {{VkHome}, "up"}, {{VkEnd}, "down"}, {{VkInsert}, "right"}, {{VkDelete}, "left"},
+        {{VkRight}, "turnRight"}, {{VkLeft}, "turnLeft"}, {{VkNext}, "lookDown"}, {{VkPrior}, "lookUp"},
+        {{VkShift}, "shift"}, {{VkControl}, "control"}, {{VkAdd}, "add"}, {{VkSubtract}, "subtract"},
+        {{'A'}, "ambientKey"}, {{'D'}, "diffuseKey"}, {{'T'}, "lightKeyDown"}, {{'O'}, "freezeCells"},
+        {{'Y'}, "freezeFog"}, {{'Q'}, "showCubes"}, {{'E'}, "wholeInside"}, {{'H'}, "help"},
+        {{'Z'}, "hidePlain"}, {{'M'}, "hideOpaque"}, {{'J'}, "hideAdditive"}, {{'W'}, ""},
+        {{'W', VkAdd}, "add denser"}, {{'W', VkSubtract}, "subtract thinner"},
+    };
+    GlContext context;
+    ASSERT_TRUE(context.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : c.keys) KeyStates[key] = 1;
+        platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+        FrameInput input = readFrameInput();
+        const CameraInput& m = input.camera;
+        const std::pair<const char*, bool> fields[] = {
+            {"forward", m.forward}, {"back", m.back}, {"up", m.up}, {"down", m.down}, {"right", m.right},
+            {"left", m.left}, {"turnRight", m.turnRight}, {"turnLeft", m.turnLeft}, {"lookDown", m.lookDown},
+            {"lookUp", m.lookUp}, {"shift", input.shift && m.slow}, {"control", input.control},
+            {"add", input.add}, {"subtract", input.subtract}, {"ambientKey", input.ambientKey},
+            {"diffuseKey", input.diffuseKey}, {"lightKeyDown", input.lightKeyDown},
+            {"freezeCells", input.freezeCells}, {"freezeFog", input.freezeFog}, {"showCubes", input.showCubes},
+            {"wholeInside", input.wholeInside}, {"help", input.help},
+            {"hidePlain", input.terrainParts.hidePlain}, {"hideOpaque", input.terrainParts.hideOpaque},
+            {"hideAdditive", input.terrainParts.hideAdditive}, {"denser", input.fogDensity.denser},
+            {"thinner", input.fogDensity.thinner},
+        };
+        // c.field lists the fields that must be set, separated by blanks.
+        const std::string expected = std::string(" ") + c.field + " ";
+        for (const auto& [name, set] : fields)
+            EXPECT_EQ(set, expected.find(std::string(" ") + name + " ") != std::string::npos) << name;
+        EXPECT_FALSE(m.reset) << "R is the frame's to consume";
+        EXPECT_EQ(m.cursorOffsetX, 0);
+        EXPECT_EQ(m.cursorOffsetY, 0);
+    }
+    std::memset(KeyStates, 0, sizeof KeyStates);
+    platformSetCursorPos(DisplaySettings.width / 2 + 7, DisplaySettings.height / 2 - 3);
+    FrameInput moved = readFrameInput();
+    EXPECT_EQ(moved.camera.cursorOffsetX, 7);
+    EXPECT_EQ(moved.camera.cursorOffsetY, -3);
+    int x, y;
+    platformGetCursorPos(&x, &y);
+    EXPECT_EQ(x, DisplaySettings.width / 2) << "the cursor is put back to the centre";
+    EXPECT_EQ(y, DisplaySettings.height / 2);
+}

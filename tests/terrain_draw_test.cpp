@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
 #include "support/test_support.h"
@@ -133,8 +131,17 @@ struct Walk {
     void (*draw)(Terrain&, const TerrainDrawSwitches&);
 };
 
-// Z, M and J as the frame reads them from the key table.
-TerrainDrawSwitches heldParts() { return readFrameInput().terrainParts; }
+// The parts the held keys Z, M and J of `keys` leave out.
+TerrainDrawSwitches parts(const char* keys) {
+    TerrainDrawSwitches held;
+    for (const char* key = keys; *key; ++key) {
+        held.hidePlain = held.hidePlain || *key == 'Z';
+        held.hideOpaque = held.hideOpaque || *key == 'M';
+        held.hideAdditive = held.hideAdditive || *key == 'J';
+    }
+    return held;
+}
+const TerrainDrawSwitches AllParts = {};
 const Walk Unlit{"unlit", drawTerrainUnlit};
 const Walk GlLit{"OpenGL lighting", drawTerrainGlLighting};
 const Walk CpuLit{"CPU lighting", drawTerrainCpuLighting};
@@ -153,9 +160,7 @@ protected:
         glColor3f(1, 1, 1);
         GLfloat white[4] = {1, 1, 1, 1};
         glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
-        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
     }
-    void TearDown() override { std::fill(std::begin(KeyStates), std::end(KeyStates), 0); }
 };
 
 // One row of cells whose plain cells carry the given texture indices.
@@ -178,7 +183,7 @@ TEST_F(TerrainDrawTest, FullRowOfOneTextureIsOneStripInEveryWalk) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
-        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 4));
         EXPECT_EQ(terrain->trianglesDrawn, 8);
     }
@@ -189,7 +194,7 @@ TEST_F(TerrainDrawTest, TwoSpansInARowGiveTwoStrips) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
         terrain->rowSpans[0] = {{0, 1}, {3, 3}};
-        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 3, 1)}));
         EXPECT_EQ(terrain->trianglesDrawn, 6);
     }
@@ -200,7 +205,7 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
     terrain->rowSpans[1] = {{3, 4}, {0, 1}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
@@ -214,7 +219,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
-        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         if (walk.draw == CpuLit.draw)
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
@@ -225,7 +230,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
 
 TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto terrain = makeRow({0, 0, 0}, 1);
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, AllParts); });
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
         for (const DrawnVertex& v : tri)
@@ -237,7 +242,7 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
         terrain->rowSpans[0] = {{0, 1}};
-        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 2));
         EXPECT_EQ(terrain->trianglesDrawn, 4);
     }
@@ -246,7 +251,7 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
     terrain->rowSpans[0].clear();
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -255,7 +260,7 @@ TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
-        auto triangles = capture([&] { walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 2, 1),
                                             transitionCell(3, 0), transitionCell(3, 0)}));
         EXPECT_EQ(terrain->trianglesDrawn, 10);
@@ -278,18 +283,16 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.walk.name) + " with '" + c.keys + "'");
         auto terrain = makeRowWithTransition();
-        for (const char* key = c.keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
-        auto triangles = capture([&] { c.walk.draw(*terrain, heldParts()); });
+        auto triangles = capture([&] { c.walk.draw(*terrain, parts(c.keys)); });
         EXPECT_EQ(terrain->trianglesDrawn, c.triangles);
         EXPECT_EQ(static_cast<int>(triangles.size()), c.triangles);
-        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
     }
 }
 
 TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     auto terrain = makeRow({255, 255}, 1);
     terrain->transitions[0] = {{0, 3}, {1, 2}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -321,8 +324,7 @@ void expectCorners(CornerColours actual, CornerColours expected) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
     auto terrain = makeRowWithTransition();
-    KeyStates['Z'] = 1;
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, parts("Z")); });
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
     expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
@@ -339,8 +341,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
     auto terrain = makeRowWithTransition();
-    KeyStates['Z'] = 1;
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, parts("Z")); });
     ASSERT_EQ(triangles.size(), 4u);
     auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
     expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
@@ -352,12 +353,11 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
     auto terrain = makeRowWithTransition();
-    KeyStates['Z'] = 1;
     // Without lights the lit colour is the scene ambient times the material ambient.
     GLfloat fullAmbient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
     glEnable(GL_LIGHTING);
-    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, heldParts()); });
+    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, parts("Z")); });
     glDisable(GL_LIGHTING);
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
@@ -373,10 +373,9 @@ TEST_F(TerrainDrawTest, LitWalksWithMLeaveTheBlendStateAlone) {
     for (const Walk& walk : {GlLit, CpuLit}) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
-        KeyStates['M'] = 1;
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_BLEND);
-        walk.draw(*terrain, heldParts());
+        walk.draw(*terrain, parts("M"));
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
         GLint source = 0;
         glGetIntegerv(GL_BLEND_SRC, &source);
@@ -390,12 +389,10 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
         for (bool fogOn : {true, false}) {
             SCOPED_TRACE(std::string("keys '") + keys + (fogOn ? "', fog on" : "', fog off"));
             auto terrain = makeRowWithTransition();
-            for (const char* key = keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
             if (fogOn) glEnable(GL_FOG);
-            drawTerrainUnlit(*terrain, heldParts());
+            drawTerrainUnlit(*terrain, parts(keys));
             EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
             glDisable(GL_FOG);
-            std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
         }
     }
 }
@@ -406,16 +403,14 @@ TEST_F(TerrainDrawTest, EveryWalkKeepsFogOnAndGivesItsColourBack) {
         for (const char* keys : {"", "M", "J"}) {
             SCOPED_TRACE(std::string(walk.name) + " with '" + keys + "'");
             auto terrain = makeRowWithTransition();
-            for (const char* key = keys; *key; ++key) KeyStates[static_cast<int>(*key)] = 1;
             glFogfv(GL_FOG_COLOR, fogColour);
             glEnable(GL_FOG);
-            walk.draw(*terrain, heldParts());
+            walk.draw(*terrain, parts(keys));
             EXPECT_TRUE(glIsEnabled(GL_FOG));
             GLfloat colour[4];
             glGetFloatv(GL_FOG_COLOR, colour);
             for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(colour[i], fogColour[i]) << i;
             glDisable(GL_FOG);
-            std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
         }
     }
 }
@@ -483,7 +478,7 @@ Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart
         glDisable(GL_LIGHT0);
         glEnable(GL_LIGHTING);
     }
-    walk.draw(terrain, heldParts());
+    walk.draw(terrain, AllParts);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glFinish();
