@@ -112,15 +112,20 @@ std::vector<int> bandTops(const std::vector<float>& values, const Relief& relief
 }
 
 // Bounds in 8-bit levels; a 16-bit top q is written half a sample above it, so that the
-// viewer's 257 x bound lands between q and q + 1 whatever the decimal rounding.
+// viewer's 257 x bound lands between q and q + 1 whatever the decimal rounding. A band
+// that covers no sample is left out: the next one then starts where it would have.
 std::vector<TextureBand> intervalsFor(const std::vector<int>& tops, int bits)
 {
+    const int top = bits == 8 ? 255 : 65535;
     std::vector<TextureBand> intervals;
-    for (size_t k = 0; k < tops.size(); ++k) {
-        if (tops[k] < 0) continue;  // an empty first band: the next one starts at the bottom
-        intervals.push_back({bits == 8 ? tops[k] : (tops[k] + 0.5) / 257, static_cast<int>(k)});
+    int previous = -1;
+    for (size_t k = 0; k <= tops.size(); ++k) {
+        const int upper = k < tops.size() ? tops[k] : top;
+        if (upper <= previous) continue;
+        const double bound = upper == top ? 255 : bits == 8 ? upper : (upper + 0.5) / 257;
+        intervals.push_back({bound, static_cast<int>(k)});
+        previous = upper;
     }
-    intervals.push_back({255, static_cast<int>(tops.size())});
     return intervals;
 }
 

@@ -681,7 +681,7 @@ std::vector<FormatCase> formatCases()
 }  // namespace
 
 // Every format turns into samples that give back each elevation within half a step,
-// no-data cells into the mean of their neighbours, and a description in true
+// no-data cells into the mean of their four neighbours, and a description in true
 // proportions: one world unit per cell, heights in the same unit.
 TEST(ImportRaster, EveryFormatKeepsItsElevationsAndProportions)
 {
@@ -716,13 +716,8 @@ TEST(ImportRaster, EveryFormatKeepsItsElevationsAndProportions)
             for (int i = 0; i < r.width; ++i) {
                 const size_t k = static_cast<size_t>(j) * r.width + i;
                 double expected = r.values[k];
-                if (i == c.noDataColumn && j == c.noDataRow) {
-                    double sum = 0;
-                    for (int dj = -1; dj <= 1; ++dj)
-                        for (int di = -1; di <= 1; ++di)
-                            if (di != 0 || dj != 0) sum += r.values[k + dj * r.width + di];
-                    expected = sum / 8;
-                }
+                if (i == c.noDataColumn && j == c.noDataRow)
+                    expected = (r.values[k - 1] + r.values[k + 1] + r.values[k - r.width] + r.values[k + r.width]) / 4;
                 ASSERT_NEAR(relief[k], expected - lowest, step / 2 * 1.001 + 1e-6) << i << "," << j;
             }
         }
@@ -875,7 +870,8 @@ TEST(ImportRaster, WindowReadsOnlyItsPixels)
 // 96.2 %, so 23, 56, 83 and 97 values) put the tops of sand, grass, earth and rock at the
 // values 22, 55, 82 and 96, samples 22 x 255 / 99 = 56.7, 141.7, 211.2 and 247.3 rounded.
 // Bands asked for at 10, 20, 30 and 40 m end at the samples below 25.8, 51.5, 77.3 and
-// 103.0; one below the lowest elevation leaves its texture out.
+// 103.0; a band below the lowest elevation or above the highest covers nothing and is
+// left out.
 TEST(ImportRaster, BandsFollowTheDistributionOrTheElevationsAskedFor)
 {
     ScratchDir scratch;
@@ -886,7 +882,7 @@ TEST(ImportRaster, BandsFollowTheDistributionOrTheElevationsAskedFor)
     } cases[] = {
         {{}, {"57-0", "142-1", "211-2", "247-3", "255-4"}},
         {{10, 20, 30, 40}, {"25-0", "51-1", "77-2", "103-3", "255-4"}},
-        {{-5, 20, 30, 200}, {"51-1", "77-2", "255-3", "255-4"}},
+        {{-5, 20, 30, 200}, {"51-1", "77-2", "255-3"}},
     };
     for (const auto& c : cases) {
         ImportOptions options;
@@ -934,7 +930,7 @@ TEST_F(DefaultSet, ShippedBandSharesAreThoseOfTheShippedLandscape)
     }
 }
 
-TEST(FillNoData, RingsOfMeansFromTheValidNeighbours)
+TEST(FillNoData, HandWorkedHoles)
 {
     struct Case {
         const char* what;
@@ -942,18 +938,61 @@ TEST(FillNoData, RingsOfMeansFromTheValidNeighbours)
         std::vector<float> values, expected;
         size_t filled;
     } cases[] = {
+        // Four neighbours 2, 4, 5 and 7.
         {"a hole amid eight values", 3, 3, {1, 2, 3, 4, NAN, 5, 6, 7, 8}, {1, 2, 3, 4, 4.5f, 5, 6, 7, 8}, 1},
-        // Ring one: the cells beside 1 and 9; ring two: the middle, from both.
-        {"a row with a gap", 5, 1, {1, NAN, NAN, NAN, 9}, {1, 1, 5, 9, 9}, 3},
         {"one value", 3, 2, {NAN, NAN, NAN, NAN, NAN, 7}, {7, 7, 7, 7, 7, 7}, 5},
         {"nothing missing", 2, 2, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
-        // Ring one is (1, 0), (0, 1) and (1, 1): means 2, 2 and (0 + 4) / 2.
-        {"a corner of values", 2, 2, {0, NAN, NAN, 4}, {0, 2, 2, 4}, 2},
+        {"two corners of values", 2, 2, {0, NAN, NAN, 4}, {0, 2, 2, 4}, 2},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(fillNoData(c.values, c.width, c.height), c.filled);
         EXPECT_EQ(c.values, c.expected);
+    }
+}
+
+// A membrane over a hole in a plane is that plane; in a row, a straight line.
+TEST(FillNoData, HolesInAPlaneFillWithThePlane)
+{
+    std::vector<float> row = {1, NAN, NAN, NAN, 9};
+    EXPECT_EQ(fillNoData(row, 5, 1), 3u);
+    for (int x = 0; x < 5; ++x) EXPECT_NEAR(row[x], 1 + 2 * x, 0.05) << x;
+
+    const int width = 16, height = 16;
+    std::vector<float> plane;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) plane.push_back(x >= 4 && x < 12 && y >= 3 && y < 13 ? NAN : 2 * x + 3 * y);
+    EXPECT_EQ(fillNoData(plane, width, height), 80u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) EXPECT_NEAR(plane[y * width + x], 2 * x + 3 * y, 0.25) << x << "," << y;
+}
+
+// Rough ground around a round hole 20 cells across: no filled cell stands above or
+// below all four of its neighbours, and none leaves the valid range.
+TEST(FillNoData, NoSpikeOrPitInAHole)
+{
+    const int width = 40, height = 30;
+    std::vector<float> values;
+    std::vector<bool> hole;
+    uint32_t seed = 3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            hole.push_back(std::hypot(x - 20, y - 15) < 10);
+            values.push_back(hole.back() ? NAN : float(seed >> 16 & 0xff));
+        }
+    }
+    fillNoData(values, width, height);
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            const size_t k = static_cast<size_t>(y) * width + x;
+            if (!hole[k]) continue;
+            const float around[4] = {values[k - 1], values[k + 1], values[k - width], values[k + width]};
+            EXPECT_FALSE(std::all_of(around, around + 4, [&](float v) { return values[k] > v; })) << x << "," << y;
+            EXPECT_FALSE(std::all_of(around, around + 4, [&](float v) { return values[k] < v; })) << x << "," << y;
+            EXPECT_GE(values[k], 0);
+            EXPECT_LE(values[k], 255);
+        }
     }
 }
 
@@ -1082,7 +1121,7 @@ TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesAnEarlierOne)
 
 // The elevation of Luxembourg (tests/data/elev.tif, from Debian's r-cran-terra): Int16
 // metres, 30 arc seconds a cell, no data outside the country.
-TEST(ImportTerrain, ARealRasterKeepsItsElevations)
+TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
 {
     const std::string source = sourceDir() + "/tests/data/elev.tif";
     ScratchDir scratch;
@@ -1118,6 +1157,27 @@ TEST(ImportTerrain, ARealRasterKeepsItsElevations)
         ASSERT_NEAR(relief[k], elevations[k] - 141.0, step / 2 * 1.001) << k;
     }
     EXPECT_EQ(valid + t.filledCells, elevations.size());
+
+    GlContext gl;
+    ASSERT_TRUE(gl.ok());
+    MessageBoxLog boxes;
+    SceneFailed = false;
+    MaxCellsPerLeaf = 100;
+    fs::current_path("lux");
+    {
+        Terrain terrain("data/kvarel.txt");
+        ASSERT_FALSE(SceneFailed);
+        EXPECT_TRUE(boxes.boxes.empty());
+        ASSERT_NE(terrain.heightMap16, nullptr);
+        EXPECT_EQ(terrain.heightMap, nullptr);
+        // The highest vertex stands at the relief over the world's unit, 406 m / ~746 m.
+        float top = 0;
+        for (int v = 0; v < 95 * 90; ++v) top = std::max(top, terrain.vertices[v].y);
+        EXPECT_NEAR(top, 65535 * d.heightScale, 1e-3);
+        EXPECT_NEAR(top, 406 / std::sqrt(t.spacingX * t.spacingZ), 1e-3);
+    }
+    EXPECT_TRUE(fs::exists("data/kvarel.oct"));
+    fs::current_path("..");
 }
 
 TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
