@@ -443,6 +443,8 @@ struct RasterFile {
     double noData = 0;
     const char* system = nullptr;  // "EPSG:..." with the transform below, or none
     std::array<double, 6> transform = {0, 1, 0, 0, 0, -1};
+    const char* unit = "";  // the band's unit type
+    double scale = 1, offset = 0;
 };
 
 void writeRaster(const std::string& path, const RasterFile& r)
@@ -456,6 +458,9 @@ void writeRaster(const std::string& path, const RasterFile& r)
         GDALRasterIO(band, GF_Write, 0, 0, r.width, r.height, values.data(), r.width, r.height, GDT_Float64, 0, 0),
         CE_None);
     if (r.hasNoData) GDALSetRasterNoDataValue(band, r.noData);
+    GDALSetRasterUnitType(band, r.unit);
+    GDALSetRasterScale(band, r.scale);
+    GDALSetRasterOffset(band, r.offset);
     if (r.system) {
         OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
         ASSERT_EQ(OSRSetFromUserInput(system, r.system), OGRERR_NONE);
@@ -775,6 +780,36 @@ TEST(ImportRaster, HandWorkedDescriptionValues)
     ImportedTerrain given;
     ASSERT_TRUE(convert("int16_nodata.tif", options, given, error)) << error;
     EXPECT_DOUBLE_EQ(given.description.heightScale, 1.5);
+}
+
+// Stored values v stand for v x scale + offset in the band's unit: decimetres above
+// 100 m, and feet (0.3048 m).
+TEST(ImportRaster, ScaleOffsetAndFeetBecomeMetres)
+{
+    struct Case {
+        const char* what;
+        const char* unit;
+        double scale, offset;
+        double lowest, highest;
+    } cases[] = {
+        {"metres", "m", 1, 0, 10, 400},
+        {"decimetres above 100 m", "m", 0.1, 100, 101, 140},
+        {"feet", "ft", 1, 0, 3.048, 121.92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        RasterFile r = {"GTiff", GDT_Int16, 2, 2, {10, 400, 10, 10}};
+        r.unit = c.unit;
+        r.scale = c.scale;
+        r.offset = c.offset;
+        writeRaster("r.tif", r);
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", ImportOptions(), t, error)) << error;
+        EXPECT_NEAR(t.lowest, c.lowest, 1e-4);
+        EXPECT_NEAR(t.highest, c.highest, 1e-4);
+    }
 }
 
 TEST(ImportRaster, SampleWidthFollowsTheLevelsOfRelief)
