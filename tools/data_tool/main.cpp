@@ -55,13 +55,13 @@ bool parsePositive(const char* text, double& value)
     return parseNumber(text, value) && value > 0;
 }
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     int values;
     const char* expected;  // said when a value is wrong
 };
 
-const OptionSpec OptionSpecs[] = {
+const OptionRule OptionRules[] = {
     {"--window", 4, "offsets from 0, sizes from 2"},
     {"--cells", 2, "1 to 65535"},
     {"--world", 2, "above 0"},
@@ -115,19 +115,19 @@ int runImport(int argc, char** argv)
     ImportOptions options;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : OptionSpecs)
-            if (option == s.name) spec = &s;
-        if (!spec) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& r : OptionRules)
+            if (option == r.name) rule = &r;
+        if (!rule) {
             if (option.rfind("--", 0) == 0) return fail("unknown option " + option);
             directory = option;
             continue;
         }
-        if (i + spec->values >= argc)
-            return fail(option + " needs " + std::to_string(spec->values) + (spec->values > 1 ? " values" : " value"));
+        if (i + rule->values >= argc)
+            return fail(option + " needs " + std::to_string(rule->values) + (rule->values > 1 ? " values" : " value"));
         if (!setOption(option, argv + i + 1, options))
-            return fail("bad value for " + option + " (" + spec->expected + ")");
-        i += spec->values;
+            return fail("bad value for " + option + " (" + rule->expected + ")");
+        i += rule->values;
     }
     ImportedTerrain terrain;
     std::string error;
