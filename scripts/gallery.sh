@@ -3,14 +3,15 @@
 # shipped data/ on a private virtual display, from its start pose, and every method is
 # switched on with its keys and saved with S (the viewer's own TGA screenshots,
 # converted to PNG). The help page is not part of a TGA screenshot, so that picture is
-# taken from the display.
+# taken from the display. Last, the elevation of Luxembourg (tests/data/elev.tif) is
+# imported with the data tool and flown with `kvarel DIR`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 bash scripts/setup.sh
 command -v convert >/dev/null || { [ "$(id -u)" -eq 0 ] && apt-get install -y -qq imagemagick; }
 cmake -S . -B build >/dev/null
-cmake --build build --target kvarel -j "$(nproc)" >/dev/null
+cmake --build build --target kvarel kvarel-data -j "$(nproc)" >/dev/null
 
 source tests/e2e/lib.sh
 e2e_init build/kvarel "$repo"
@@ -59,6 +60,30 @@ e2e_key_down h; sleep 0.8
 import -window root -crop 800x600+0+0 "$out/help_page.png"
 e2e_key_up h
 echo help_page.png
+e2e_key_down Escape
+e2e_wait_exit 60
+e2e_key_up Escape
+
+# Luxembourg, heights times ten: T and F reach the first frame (the light stands, no
+# fog); then collision off, back, up, a look down and the sky box.
+lux="$E2E_WORK/luxembourg"
+build/tools/kvarel-data import tests/data/elev.tif "$lux" --exaggerate 10 >/dev/null
+E2E_RUN=$lux
+e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
+(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$lux") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+E2E_KVAREL_PID=$!
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+e2e_key_down t; e2e_key_down f
+e2e_hold_for_screenshot 120
+e2e_key_up t; e2e_key_up f
+rm -f "$lux"/screen*.tga
+press k
+e2e_hold_key Down 5
+e2e_hold_key Home 3
+e2e_hold_key Prior 0.12
+press v
+shot luxembourg
 e2e_key_down Escape
 e2e_wait_exit 60
 e2e_key_up Escape

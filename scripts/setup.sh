@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
   libgtest-dev googletest libbenchmark-dev
-  libfreetype-dev libpng-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
   xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
   clang libclang-rt-dev
 )

@@ -1,8 +1,9 @@
 // Faults at run time on the shipped data: a missing texture, font or sky box ends the
-// start with its messages and no window; every input file missing, empty, cut short,
-// with wrong sizes, values out of range or random bytes gives the messages the
-// Reliability table lists; an octree cache that cannot be written, or whose write is
-// cut off part-way, leaves the built tree in use and the old file (or none) on disk.
+// start with its messages and no window; every input file (a 16-bit height map too)
+// missing, empty, cut short, with wrong sizes, values out of range or random bytes
+// gives the messages the Reliability table lists; an octree cache that cannot be
+// written, or whose write is cut off part-way, leaves the built tree in use and the old
+// file (or none) on disk.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -267,6 +268,54 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
             EXPECT_EQ(ActiveScene, nullptr);
             platformUnregisterClass();
         }
+    }
+}
+
+// The shipped landscape with a 16-bit map, its samples times 257 and the height scale
+// over 257: an empty or random map, one cut to an odd byte count (half a sample) and
+// one far smaller than its stated size all start, the missing samples at 0.
+TEST_F(Faults, DamagedSixteenBitHeightMapsStart) {
+    std::string samples;
+    for (char byte : dir.read("data/height_map.raw")) {
+        const int sample = uint8_t(byte) * 257;
+        samples += char(sample & 0xff);
+        samples += char(sample >> 8);
+    }
+    struct Case {
+        const char* what;
+        std::string map;
+        int size;  // samples a side stated in the description
+    } cases[] = {
+        {"as written", samples, 257},
+        {"empty", "", 257},
+        {"cut to an odd byte count", samples.substr(0, 1001), 257},
+        {"random bytes", randomBytes(4001, 7), 257},
+        {"stated far larger than the file", samples, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.copyData();
+        fs::remove(CachePath);
+        dir.write("data/heights16.raw", c.map);
+        std::string description = dir.read("data/kvarel.txt");
+        const std::string settings = "0.2   world height of one height-map step\nHEIGHT_MAP   "
+                                     "raw bytes, one per sample, rows along z\ndata/height_map.raw   path from the "
+                                     "working directory\n257   samples per row\n257   rows\n";
+        ASSERT_NE(description.find(settings), std::string::npos);
+        const std::string size = std::to_string(c.size);
+        description.replace(description.find(settings), settings.size(),
+                            "0.000778210117\nHEIGHT_MAP_16\ndata/heights16.raw\n" + size + "\n" + size + "\n");
+        dir.write("data/kvarel.txt", description);
+        SceneFailed = false;
+        MaxCellsPerLeaf = 100;
+        MessageBoxLog log(AnswerOk);
+        ASSERT_TRUE(createDisplayWindow("Kvarel", 320, 240, 24, false));
+        EXPECT_TRUE(log.boxes.empty());
+        ASSERT_NE(ActiveScene, nullptr);
+        EXPECT_TRUE(fs::exists(CachePath)) << "the tree was built and cached";
+        delete ActiveScene;
+        ActiveScene = nullptr;
+        destroyDisplayWindow();
     }
 }
 

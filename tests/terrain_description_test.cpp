@@ -213,6 +213,63 @@ TEST_F(DescriptionFixture, ShortRawFilesReadAsZeros) {
     EXPECT_EQ(terrain.textureMap[3], 0);
 }
 
+// Little-endian pairs: 0x0102 = 258, 0xFFFF = 65535, 0x1234 = 4660; an odd last byte
+// is half a sample and reads as missing, like the samples a short file lacks.
+TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int minimum;
+        std::vector<uint16_t> heights;
+    } cases[] = {
+        {"whole file", std::string("\x02\x01\xff\xff\x34\x12\x00\x00\x0a\x00\x00\x80", 12), 0,
+         {258, 65535, 4660, 0, 10, 32768}},
+        {"minimum level in 16-bit steps", std::string("\x02\x01\xff\xff\x34\x12\x00\x00\x0a\x00\x00\x80", 12), 5000,
+         {5000, 65535, 5000, 5000, 5000, 32768}},
+        {"minimum level modulo 65536", std::string("\x02\x01\xff\xff\x34\x12\x00\x00\x0a\x00\x00\x80", 12), 65536 + 300,
+         {300, 65535, 4660, 300, 300, 32768}},
+        {"short file", std::string("\x02\x01\xff\xff", 4), 0, {258, 65535, 0, 0, 0, 0}},
+        {"odd byte count", std::string("\x02\x01\xff\xff\x34", 5), 0, {258, 65535, 0, 0, 0, 0}},
+        {"empty file", "", 7, {7, 7, 7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        Terrain fresh;
+        dir.write("h16.raw", c.bytes);
+        dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
+        ASSERT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
+        EXPECT_EQ(fresh.heightMap, nullptr) << c.what;
+        ASSERT_NE(fresh.heightMap16, nullptr) << c.what;
+        EXPECT_TRUE(fresh.hasHeightMap());
+        EXPECT_EQ(fresh.heightMapSizeX, 3);
+        EXPECT_EQ(fresh.heightMapSizeZ, 2);
+        EXPECT_EQ(std::vector<uint16_t>(fresh.heightMap16, fresh.heightMap16 + 6), c.heights) << c.what;
+    }
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
+    dir.write("h16.raw", std::string("\x10\x27\x30\x75", 4));  // 10000, 30000
+    ASSERT_TRUE(read(std::string(Heights) + "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n"));
+    EXPECT_EQ(terrain.heightMap, nullptr);
+    ASSERT_NE(terrain.heightMap16, nullptr);
+    EXPECT_EQ(terrain.heightMap16[1], 30000);
+    EXPECT_EQ(terrain.heightMapSizeX, 2);
+    Terrain bytes;
+    dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + std::string(Heights));
+    ASSERT_TRUE(bytes.readDescriptionFile("kvarel.txt"));
+    EXPECT_EQ(bytes.heightMap16, nullptr);
+    ASSERT_NE(bytes.heightMap, nullptr);
+    EXPECT_EQ(bytes.heightMapSizeX, 4);
+    // Intervals need a map of either kind before them. The bound 100 stands for 25700 16-bit
+    // steps; columns 0 ... 3 of the 8 cells take sample 0, columns 4 ... 7 sample 1.
+    Terrain generated;
+    dir.write("kvarel.txt", std::string(Settings) + "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + Intervals);
+    ASSERT_TRUE(generated.readDescriptionFile("kvarel.txt"));
+    ASSERT_NE(generated.textureMap, nullptr);
+    EXPECT_EQ(generated.textureMap[3], 0);
+    EXPECT_EQ(generated.textureMap[4], 1);
+}
+
 TEST_F(DescriptionFixture, TextureSlots) {
     // Indices outside the slots load nothing; 255 slots are the most.
     ASSERT_TRUE(read("TEXTURE\n2\n5\nfive.bmp\n-1\nminus.bmp\n3\nthree.bmp\nEND\n"));
@@ -259,6 +316,8 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
         {"negative height-map width", "HEIGHT_MAP\nh.raw\n-4\n2\n0\n"},
         {"negative height-map depth", "HEIGHT_MAP\nh.raw\n4\n-2\n0\n"},
         {"empty height map", "HEIGHT_MAP\nh.raw\n0\n2\n0\n"},
+        {"negative 16-bit height-map width", "HEIGHT_MAP_16\nh.raw\n-4\n2\n0\n"},
+        {"empty 16-bit height map", "HEIGHT_MAP_16\nh.raw\n4\n0\n0\n"},
         {"negative texture-map width", "TEXTURE_MAP\nh.raw\n-1\n2\n"},
         {"negative texture-map depth", "TEXTURE_MAP\nh.raw\n2\n-3\n"},
         {"no grid columns", "TERRAIN_SETTING\n100\n100\n0\n8\n100\n1\n"},
@@ -293,6 +352,7 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
     }
 
     const char* cases[][2] = {{"HEIGHT_MAP\nmaps/none.raw\n4\n2\n0\n", "maps/none.raw"},
+                              {"HEIGHT_MAP_16\nmaps/none16.raw\n4\n2\n0\n", "maps/none16.raw"},
                               {"TEXTURE_MAP\nnone.raw\n4\n2\n", "none.raw"},
                               {"HEIGHT_MAP\nmaps/folder.raw\n4\n2\n0\n", "maps/folder.raw"},
                               {"TEXTURE_MAP\nmaps/folder.raw\n4\n2\n", "maps/folder.raw"}};
@@ -314,8 +374,9 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
     const char* cases[][2] = {{Heights, "Malo pamete pri alokovani vyskovej mapy"},
                               {"TEXTURE_MAP\nt.raw\n4\n2\n", "Malo pamete pre texturovu mapu"},
                               {"HEIGHT_MAP\nh.raw\n4\n2\n0\nTEXTURE_INTERVAL\n255-0\nEND\n",
-                               "Malo pamete pre generovanu texturovu mapu"}};
-    for (int i = 0; i < 3; i++) {
+                               "Malo pamete pre generovanu texturovu mapu"},
+                              {"HEIGHT_MAP_16\nh.raw\n4\n2\n0\n", "Malo pamete pri alokovani vyskovej mapy"}};
+    for (int i = 0; i < 4; i++) {
         log.boxes.clear();
         Terrain fresh;
         dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);

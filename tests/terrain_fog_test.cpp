@@ -94,6 +94,23 @@ TEST(FogVolumes, LayersFollowTheHeightScale) {
     }
 }
 
+// A 16-bit map's step is 1/257 of an 8-bit one's: the slabs lie where they would over
+// the same relief in bytes, the first from 30 x 257 x h to 50 x 257 x h.
+TEST(FogVolumes, SixteenBitLayersLieAt257TimesTheirSteps) {
+    Terrain terrain;
+    makeFlat(terrain, 100, 100, 0.01f);
+    delete[] terrain.heightMap;
+    terrain.heightMap = nullptr;
+    terrain.heightMap16 = new uint16_t[4]{2570, 2570, 2570, 2570};
+    ASSERT_TRUE(terrain.createFogVolumes());
+    EXPECT_FLOAT_EQ(terrain.fogLayers[0].lowerPlane[3], -77.1f);
+    EXPECT_FLOAT_EQ(terrain.fogLayers[0].upperPlane[3], -128.5f);
+    EXPECT_NEAR(terrain.fogLayers[0].density, 0.4f / (25 * 2.57f), 1e-6);
+    EXPECT_FLOAT_EQ(terrain.fogLayers[4].upperPlane[3], -655.35f);
+    // The balls float over the ground of the 16-bit map: 2570 x 0.01 = 25.7 units.
+    for (const FogSphere& sphere : terrain.fogSpheres) EXPECT_GE(sphere.y, 25.7f - 1e-4f);
+}
+
 TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     MessageBoxLog log;
     Terrain terrain;

@@ -77,6 +77,24 @@ TEST(TerrainHeightAt, InterpolatesBilinearlyInBothDirections) {
     EXPECT_FLOAT_EQ(terrain.terrainHeightAt(0.5f, -0.5f), 212.5f);
 }
 
+// The same interpolation over 16-bit samples, which reach far beyond a byte.
+TEST(TerrainHeightAt, SixteenBitSamplesInterpolateTheSameWay) {
+    Terrain terrain;
+    terrain.heightMapSizeX = terrain.heightMapSizeZ = 2;
+    terrain.heightMap16 = new uint16_t[4]{0, 1000, 500, 65535};
+    terrain.worldSizeX = 2;
+    terrain.worldSizeZ = 2;
+    terrain.heightScale = 0.001f;
+    EXPECT_FLOAT_EQ(terrain.terrainHeightAt(-1, -1), 0);
+    EXPECT_FLOAT_EQ(terrain.terrainHeightAt(1, 1), 65.535f);
+    // At the centre: a = 500, b = 33017.5, (a + b) / 2 = 16758.75 steps.
+    EXPECT_FLOAT_EQ(terrain.terrainHeightAt(0, 0), 16.75875f);
+    terrain.cellsX = terrain.cellsZ = 1;
+    ASSERT_TRUE(terrain.buildVertices(-1, 2, -1, 2));
+    EXPECT_FLOAT_EQ(terrain.vertices[1].y, 1);
+    EXPECT_FLOAT_EQ(terrain.vertices[2].y, 0.5f);
+}
+
 TEST(BuildVertices, SampleOnEveryVertexFor257Over256) {
     Terrain terrain;
     std::vector<uint8_t> samples = patternedSamples(257, 257);

@@ -124,6 +124,19 @@ TEST(OctreeCubeSize, LargestOfTheWorldSizesAndTheHighestPeak) {
     }
 }
 
+// The highest 16-bit sample, 65535, stands at 65535 x heightScale.
+TEST(OctreeCubeSize, SixteenBitMapsReachTheirHighestSample) {
+    const float cases[][4] = {{1000, 800, 0.01f, 1000}, {100, 80, 0.01f, 655.35f}};
+    for (const auto& c : cases) {
+        Terrain terrain;
+        terrain.heightMap16 = new uint16_t[1]{0};
+        terrain.worldSizeX = c[0];
+        terrain.worldSizeZ = c[1];
+        terrain.heightScale = c[2];
+        EXPECT_FLOAT_EQ(terrain.octreeCubeSize(), c[3]) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
 TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
     namespace fs = std::filesystem;
     std::vector<std::string> built;
@@ -179,6 +192,46 @@ TEST_F(LoadFixture, AnUnusableCacheIsRebuiltAndRewritten) {
     expectLoaded(terrain);
 }
 
+// The data set above with its samples times 257 in 16 bits and the height scale over
+// 257: the same relief, loaded, cached and read back from the cache like the 8-bit one.
+TEST_F(LoadFixture, ASixteenBitMapLoadsAndCachesTheSameRelief) {
+    std::vector<Vec3> bytesVertices;
+    {
+        Terrain terrain;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+        bytesVertices.assign(terrain.vertices, terrain.vertices + 45);
+    }
+    std::string heights;
+    for (int r = 0; r < 5; r++) {
+        for (int c = 0; c < 9; c++) {
+            const int sample = c * 30 * 257;
+            heights += char(sample & 0xff);
+            heights += char(sample >> 8);
+        }
+    }
+    dir.write("data/h16.raw", heights);
+    dir.write("data/kvarel.txt",
+              "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.00194552529\n"  // 0.5 / 257
+              "HEIGHT_MAP_16\ndata/h16.raw\n9\n5\n0\n"
+              "TEXTURE_INTERVAL\n100-0\n255-1\nEND\n"
+              "TEXTURE\n1\n0\nground.bmp\nEND\n"
+              "ENDFILE\n");
+    std::filesystem::remove("data/kvarel.oct");
+    for (const char* start : {"cold", "warm"}) {
+        SCOPED_TRACE(start);
+        newScreen();
+        Terrain terrain;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
+        EXPECT_TRUE(log.boxes.empty());
+        ASSERT_NE(terrain.heightMap16, nullptr);
+        expectLoaded(terrain);
+        for (int v = 0; v < 45; v++) EXPECT_NEAR(terrain.vertices[v].y, bytesVertices[v].y, 1e-4) << v;
+        std::vector<std::string> lines = screenLines();
+        EXPECT_EQ(lines[7], std::string(start) == "cold" ? "Creating octree" : "Loading octree from file.");
+        EXPECT_TRUE(std::filesystem::exists("data/kvarel.oct"));
+    }
+}
+
 TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
     const std::string settings = "TERRAIN_SETTING\n80\n40\n8\n4\n4\n0.5\n";
     const std::string heights = "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n";
@@ -187,6 +240,8 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
     const std::string cases[][2] = {
         {"ends before its TEXTURE section", settings + heights + intervals + "\n" + texture},
         {"no height map", settings + intervals + texture},
+        {"a 16-bit height map after the intervals",
+         settings + intervals + "HEIGHT_MAP_16\ndata/h.raw\n3\n3\n0\n" + texture},
         {"no texture map", settings + heights + texture},
         {"no TERRAIN_SETTING", heights + intervals + texture},
         {"no world width", "TERRAIN_SETTING\n0\n40\n8\n4\n4\n0.5\n" + heights + intervals + texture},

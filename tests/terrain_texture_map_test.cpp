@@ -92,6 +92,24 @@ TEST(TextureIntervals, AscendingBoundsClassifyEverySample) {
     EXPECT_EQ(terrain.textureMap[200], 3);
 }
 
+// A 16-bit sample s is compared with 257 times the bounds: 40 covers 0 ... 10280, the
+// samples of the 8-bit levels 0 ... 40, and 40.5 reaches up to 10408.5.
+TEST(TextureIntervals, SixteenBitSamplesMeetTheBoundsTimes257) {
+    Terrain terrain;
+    terrain.cellsX = 6;
+    terrain.cellsZ = 1;
+    terrain.heightMapSizeX = 6;
+    terrain.heightMapSizeZ = 1;
+    terrain.heightMap16 = new uint16_t[6]{0, 10280, 10281, 10408, 10409, 65535};
+    generate(terrain, {{40, 0}, {40.5, 1}, {255, 2}});
+    const uint8_t expected[6] = {0, 0, 1, 1, 2, 2};
+    for (int c = 0; c < 6; c++) EXPECT_EQ(terrain.textureMap[c], expected[c]) << c;
+    delete[] terrain.textureMap;
+    generate(terrain, {{254.9, 3}});
+    EXPECT_EQ(terrain.textureMap[4], 3);
+    EXPECT_EQ(terrain.textureMap[5], 255);  // 65535 > 65509.3
+}
+
 TEST(TextureIntervals, MapOf257SamplesOver256CellsNeverUsesTheLastColumn) {
     Terrain terrain;
     terrain.cellsX = 256;

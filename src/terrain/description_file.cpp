@@ -1,7 +1,8 @@
 // The terrain description file: a line-oriented text file of sections that name the
-// height map, the texture map or its height intervals, the ground textures and the
-// grid and world sizes. Only the first word of every line counts.
+// 8- or 16-bit height map, the texture map or its height intervals, the ground textures
+// and the grid and world sizes. Only the first word of every line counts.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -50,7 +51,27 @@ bool readRawMap(FILE* file, uint8_t*& map, size_t size, const char* memoryMessag
     return true;
 }
 
-bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
+// Reads `size` little-endian 16-bit samples into a new map and closes the file. A file
+// shorter than stated leaves the missing samples at 0; so does an odd last byte, half a
+// sample.
+bool readRawMap16(FILE* file, uint16_t*& map, size_t size, const char* memoryMessage) {
+    map = allocateTerrainArray<uint16_t>(size);
+    if (!map) {
+        std::fclose(file);
+        reportMemoryFailure(memoryMessage);
+        return false;
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(map);
+    size_t got = std::fread(map, 2, size, file);
+    std::fclose(file);
+    for (size_t i = 0; i < got; i++) map[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::fill(map + got, map + size, uint16_t(0));
+    return true;
+}
+
+// HEIGHT_MAP holds bytes, HEIGHT_MAP_16 16-bit samples; either replaces an earlier map of
+// both kinds. The minimum level is in the map's own steps (modulo 256 or 65536).
+bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool sixteenBits) {
     readDescriptionLine(description, line);
     const std::string path = line;
     FILE* file = openRegularFile(path.c_str(), "rb");
@@ -63,10 +84,22 @@ bool readHeightMapSection(Terrain& terrain, FILE* description, char* line) {
     }
     showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;
+    delete[] terrain.heightMap16;
+    terrain.heightMap = nullptr;
+    terrain.heightMap16 = nullptr;
     terrain.heightMapSizeX = sizeX;
     terrain.heightMapSizeZ = sizeZ;
     const size_t size = size_t(sizeX) * sizeZ;
-    if (!readRawMap(file, terrain.heightMap, size, "Malo pamete pri alokovani vyskovej mapy")) return false;
+    const char* const memoryMessage = "Malo pamete pri alokovani vyskovej mapy";
+    if (sixteenBits) {
+        if (!readRawMap16(file, terrain.heightMap16, size, memoryMessage)) return false;
+        const uint16_t minimum = uint16_t(readIntegerLine(description, line));
+        for (size_t i = 0; i < size; i++) {
+            if (terrain.heightMap16[i] < minimum) terrain.heightMap16[i] = minimum;
+        }
+        return true;
+    }
+    if (!readRawMap(file, terrain.heightMap, size, memoryMessage)) return false;
     const uint8_t minimum = uint8_t(readIntegerLine(description, line));
     for (size_t i = 0; i < size; i++) {
         if (terrain.heightMap[i] < minimum) terrain.heightMap[i] = minimum;
@@ -133,7 +166,7 @@ bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
 // A map from a file or an earlier interval section wins: the intervals are then skipped.
 bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line) {
     readDescriptionLine(description, line);
-    if (terrain.textureMap || !terrain.heightMap) return true;
+    if (terrain.textureMap || !terrain.hasHeightMap()) return true;
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
     showLoadingMessage("Generating texture map from entered intervals",
@@ -170,7 +203,9 @@ bool Terrain::readDescriptionFile(const char* path) {
     bool ok = true;
     while (ok && line[0] != '\0' && !isLine(line, "ENDFILE")) {
         if (isLine(line, "HEIGHT_MAP")) {
-            ok = readHeightMapSection(*this, description, line);
+            ok = readHeightMapSection(*this, description, line, false);
+        } else if (isLine(line, "HEIGHT_MAP_16")) {
+            ok = readHeightMapSection(*this, description, line, true);
         } else if (isLine(line, "TERRAIN_SETTING")) {
             ok = readTerrainSettingSection(*this, description, line);
         } else if (isLine(line, "TEXTURE_MAP")) {

@@ -38,7 +38,8 @@ void Terrain::createFogSpheres() {
     }
 }
 
-// Four valley slabs thinning upwards and one over the highest peaks, in height-map steps.
+// Four valley slabs thinning upwards and one over the highest peaks, in steps of an 8-bit
+// map; a 16-bit map's 65535 steps span what 255 do, so its step counts 257 times.
 // A flat terrain (heightScale 0) squeezes every slab to nothing: it gets no fog.
 void Terrain::createFogLayers() {
     struct Slab {
@@ -49,7 +50,7 @@ void Terrain::createFogLayers() {
                            {75, 100, 0.2f, 25},
                            {100, 125, 0.1f, 25},
                            {210, 255, 0.4f, 45}};
-    const float h = heightScale;
+    const float h = heightMap16 ? heightScale * 257 : heightScale;
     for (const Slab& slab : slabs) {
         FogLayer layer = {{0, 1, 0, -slab.lower * h}, {0, 1, 0, -slab.upper * h}, 0};
         layer.density = h != 0 ? slab.fog / (slab.depth * h) : 0;

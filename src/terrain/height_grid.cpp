@@ -1,5 +1,5 @@
-// Height queries by bilinear interpolation of the byte height map, and the vertex grid
-// sampled from them.
+// Height queries by bilinear interpolation of the 8- or 16-bit height map, and the vertex
+// grid sampled from them.
 
 #include <cmath>
 
@@ -22,7 +22,8 @@ float Terrain::terrainHeightAt(float x, float z) const {
     int i1 = i + 1 < heightMapSizeX ? i + 1 : heightMapSizeX - 1;
     int j1 = j + 1 < heightMapSizeZ ? j + 1 : heightMapSizeZ - 1;
     auto sample = [this](int column, int row) -> double {
-        return heightMap[size_t(row) * heightMapSizeX + column];
+        const size_t index = size_t(row) * heightMapSizeX + column;
+        return heightMap16 ? heightMap16[index] : heightMap[index];
     };
     double a = sample(i, j) + (sample(i1, j) - sample(i, j)) * fu;
     double b = sample(i, j1) + (sample(i1, j1) - sample(i, j1)) * fu;

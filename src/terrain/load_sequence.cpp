@@ -29,7 +29,7 @@ bool Terrain::load(const char* path) {
     showLoadingMessage("Loading terrain", "Nacitavam kvarel");
     if (!readDescriptionFile(path)) return false;
     // Later steps divide by the world size, and without one the octree never stops splitting.
-    if (!heightMap || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
+    if (!hasHeightMap() || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
         reportInitialisationError();
         return false;
     }
@@ -73,7 +73,9 @@ bool Terrain::createRowSpans() {
 
 // The root cube spans x and z in [-edge/2, edge/2] and y in [0, edge], so it encloses
 // every vertex of the centred terrain.
-float Terrain::octreeCubeSize() const { return std::max({worldSizeX, worldSizeZ, 255 * heightScale}); }
+float Terrain::octreeCubeSize() const {
+    return std::max({worldSizeX, worldSizeZ, (heightMap16 ? 65535 : 255) * heightScale});
+}
 
 // The node count of the build or the read replaces the newest line, the "0".
 void Terrain::loadOctree() {

@@ -19,6 +19,7 @@ void Terrain::releaseTextures() {
 
 Terrain::~Terrain() {
     delete[] heightMap;
+    delete[] heightMap16;
     delete[] textureMap;
     releaseTextures();
     delete[] vertices;

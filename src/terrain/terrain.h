@@ -47,6 +47,7 @@ public:
     uint8_t* heightMap = nullptr;
     int heightMapSizeX = 0;
     int heightMapSizeZ = 0;
+    uint16_t* heightMap16 = nullptr;  // the samples of a HEIGHT_MAP_16 section, instead of heightMap
     uint8_t* textureMap = nullptr;  // 255: a transition cell, drawn by no plain pass
     int textureMapSizeX = 256;
     int textureMapSizeZ = 256;
@@ -75,6 +76,7 @@ public:
     Terrain(const Terrain&) = delete;
     Terrain& operator=(const Terrain&) = delete;
 
+    bool hasHeightMap() const { return heightMap || heightMap16; }
     float terrainHeightAt(float x, float z) const;
     void computeVertexColors(const float* light);  // light: x, y, z (w ignored)
     // The same colours only for the vertices the CPU-lit walk reads: both vertex rows

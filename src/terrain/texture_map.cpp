@@ -19,18 +19,34 @@ bool readIntervalLine(char* line, TextureInterval* interval) {
     return true;
 }
 
+namespace {
+
 // Cells whose height sample lies in (lower, upper] get the texture; the sample is taken
 // at the cell's first corner.
-void Terrain::applyTextureInterval(double lower, double upper, int texture) {
-    for (int r = 0; r < cellsZ; r++) {
-        int j = int(double(r) / cellsZ * heightMapSizeZ);
-        const uint8_t* sampleRow = heightMap + size_t(j) * heightMapSizeX;
-        uint8_t* cell = textureMap + size_t(r) * cellsX;
-        for (int c = 0; c < cellsX; c++) {
-            int i = int(double(c) / cellsX * heightMapSizeX);
+template <typename Sample>
+void applyToCells(Terrain& terrain, const Sample* samples, double lower, double upper, int texture) {
+    for (int r = 0; r < terrain.cellsZ; r++) {
+        int j = int(double(r) / terrain.cellsZ * terrain.heightMapSizeZ);
+        const Sample* sampleRow = samples + size_t(j) * terrain.heightMapSizeX;
+        uint8_t* cell = terrain.textureMap + size_t(r) * terrain.cellsX;
+        for (int c = 0; c < terrain.cellsX; c++) {
+            int i = int(double(c) / terrain.cellsX * terrain.heightMapSizeX);
             double s = sampleRow[i];
             if (lower < s && s <= upper) cell[c] = uint8_t(texture);
         }
+    }
+}
+
+}  // namespace
+
+// The bounds count steps of an 8-bit map. A 16-bit map spans the same relief in 257 times
+// as many steps, so its samples are compared with the bounds times 257: 0 ... 255 covers
+// 0 ... 65535, and a set of intervals bands both kinds of map alike.
+void Terrain::applyTextureInterval(double lower, double upper, int texture) {
+    if (heightMap16) {
+        applyToCells(*this, heightMap16, lower * 257, upper * 257, texture);
+    } else {
+        applyToCells(*this, heightMap, lower, upper, texture);
     }
 }
 

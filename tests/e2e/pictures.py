@@ -160,6 +160,34 @@ def fog_distance(name, box=SCENE):
     return total / count
 
 
+def lighting_turns(lit, unlit, y, threshold=0.01, rows=4):
+    """Turns of the lighting along row y: the brightness of the lit picture over that of
+    the unlit one (so that the texture cancels), summed over `rows` rows, counted each
+    time it turns back by more than `threshold` from its last extreme. Smooth lighting
+    has none; each contour band of a terraced slope adds two."""
+    a, b = picture(lit), picture(unlit)
+    profile = []
+    for x in range(W):
+        over = under = 0
+        for row in range(y, y + rows):
+            i = 3 * (W * row + x)
+            over += a[i] + a[i + 1] + a[i + 2]
+            under += b[i] + b[i + 1] + b[i + 2]
+        if under:
+            profile.append(over / under)
+    turns, extreme, direction = 0, profile[0], 0
+    for v in profile[1:]:
+        if direction >= 0 and v < extreme - threshold:
+            turns, extreme, direction = turns + (direction > 0), v, -1
+        elif direction <= 0 and v > extreme + threshold:
+            turns, extreme, direction = turns + (direction < 0), v, 1
+        elif direction > 0:
+            extreme = max(extreme, v)
+        elif direction < 0:
+            extreme = min(extreme, v)
+    return turns
+
+
 # --- statistics text -----------------------------------------------------------
 
 # A glyph cell is 16 pixels square, but glyphs advance by 11 and lie in the left 11.

@@ -1,8 +1,9 @@
-// Fuzz target: the terrain description file and the raw maps it names. The input is the
-// description text, a zero byte, then the bytes of data/map.raw. A description that
-// reads cleanly for a small grid goes on through the whole terrain build, octree cache
-// included, in a hidden GL window. No loading screen is up: it repaints at every octree
-// node, which would slow the target a hundredfold, and the build runs without one.
+// Fuzz target: the terrain description file and the raw maps it names (bytes or 16-bit
+// samples). The input is the description text, a zero byte, then the bytes of
+// data/map.raw. A description that reads cleanly for a small grid goes on through the
+// whole terrain build, octree cache included, in a hidden GL window. No loading screen
+// is up: it repaints at every octree node, which would slow the target a hundredfold,
+// and the build runs without one.
 
 #include <unistd.h>
 

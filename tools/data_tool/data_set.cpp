@@ -37,16 +37,12 @@ TerrainDescription landscapeDescription(int cells)
 
 }  // namespace
 
-bool addDataSet(FileSet& files, int cells, std::string& error)
+bool addCommonFiles(FileSet& files, std::string& error)
 {
     Picture font(0, 0);
     if (!makeFontImage(RegularFontPath, BoldFontPath, font, error)) return false;
     files.add("font.bmp", encodeBmp(font));
     files.add("init.txt", settingsFileText());
-
-    std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
-    files.add(HeightMapName, std::string(heights.begin(), heights.end()));
-    files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
     for (const GroundTexture& texture : makeGroundTextures())
         files.add(texture.fileName, encodeByName(texture.fileName, texture.picture));
 
@@ -54,6 +50,15 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
     files.add("sky_box_jpg.dxf", skyBoxDxf(50));
     for (const SkyFaceFrame& face : skyFaceFrames())
         files.add(face.name + ".jpg", encodeJpeg(makeSkyFace(face, SkyFaceSize), JpegQuality));
+    return true;
+}
+
+bool addDataSet(FileSet& files, int cells, std::string& error)
+{
+    if (!addCommonFiles(files, error)) return false;
+    std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
+    files.add(HeightMapName, std::string(heights.begin(), heights.end()));
+    files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
 
     // The octree cache was built for the old relief.
     files.removeAfterwards("kvarel.oct");

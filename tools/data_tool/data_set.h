@@ -9,8 +9,12 @@
 const char* const RegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char* const BoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
+// The files of a data directory that do not depend on the relief: the start-up
+// settings, the font, the ground textures and the sky box. False with a one-line reason
+// when the font cannot be rendered.
+bool addCommonFiles(FileSet& files, std::string& error);
+
 // Everything a data directory needs, for a landscape of cells x cells grid cells.
-// False with a one-line reason when the font cannot be rendered.
 bool addDataSet(FileSet& files, int cells, std::string& error);
 
 // The default set (256 x 256 cells) into `directory`.

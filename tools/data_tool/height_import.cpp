@@ -2,244 +2,279 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include <png.h>
-
+#include "data_set.h"
 #include "file_set.h"
-#include "text_files.h"
+#include "nodata_fill.h"
+#include "progress_line.h"
+
+namespace fs = std::filesystem;
+
+const int ShippedBandPermille[4] = {221, 554, 825, 962};
 
 namespace {
 
-const int LargestSide = 65536;  // grid columns are 16-bit numbers
+struct Relief {
+    double lowest = 0;
+    double highest = 0;
+    bool wholeNumbers = true;
+};
 
-uint8_t scaleSample(unsigned value, unsigned maxValue)
+// Over the cells that hold data (NaN marks the others).
+Relief measureRelief(const std::vector<float>& values)
 {
-    return static_cast<uint8_t>((value * 255u + maxValue / 2) / maxValue);
+    Relief relief;
+    relief.lowest = INFINITY;
+    relief.highest = -INFINITY;
+    for (float v : values) {
+        if (std::isnan(v)) continue;
+        relief.lowest = std::min(relief.lowest, double(v));
+        relief.highest = std::max(relief.highest, double(v));
+        relief.wholeNumbers = relief.wholeNumbers && v == std::floor(v);
+    }
+    return relief;
 }
 
-bool checkSize(int width, int height, std::string& error)
+// Whole elevations over at most 256 levels fit bytes; anything finer takes 16 bits.
+int chooseBits(const Relief& relief)
 {
-    if (width < 2 || height < 2) {
-        error = "the image must be at least 2 x 2 pixels";
-        return false;
-    }
-    if (width > LargestSide || height > LargestSide) {
-        error = "the image is larger than 65536 pixels on a side";
-        return false;
-    }
-    return true;
+    return relief.wholeNumbers && relief.highest - relief.lowest <= 255 ? 8 : 16;
 }
 
-// ---- PNG ----
+// The relief spans the whole range of the samples, lowest elevation 0, highest 255 or
+// 65535, as on the shipped landscape: its bands, fog slabs and octree fit every import.
+class Quantiser {
+public:
+    Quantiser(const Relief& relief, int top)
+        : lowest_(relief.lowest),
+          perMetre_(relief.highest > relief.lowest ? top / (relief.highest - relief.lowest) : 0),
+          top_(top)
+    {
+    }
+    uint16_t operator()(float v) const
+    {
+        const long s = std::lround((v - lowest_) * perMetre_);
+        return static_cast<uint16_t>(s < 0 ? 0 : (s > top_ ? top_ : s));
+    }
 
-void onPngError(png_structp png, png_const_charp message)
+private:
+    double lowest_;
+    double perMetre_;
+    long top_;
+};
+
+std::string sampleBytes(const std::vector<float>& values, const Quantiser& quantise, int bits)
 {
-    std::string& error = *static_cast<std::string*>(png_get_error_ptr(png));
-    // The default reader says only this when the file ends early.
-    error = std::strcmp(message, "Read Error") == 0 ? "truncated PNG file" : std::string("bad PNG file: ") + message;
-    png_longjmp(png, 1);
+    std::string bytes;
+    bytes.reserve(values.size() * (bits / 8));
+    for (float v : values) {
+        const uint16_t s = quantise(v);
+        bytes.push_back(static_cast<char>(s & 0xff));
+        if (bits == 16) bytes.push_back(static_cast<char>(s >> 8));
+    }
+    return bytes;
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
-
-bool readPng(FILE* file, GreyImage& image, std::string& error)
+// The highest sample of sand, grass, earth and rock: at the shipped landscape's shares of
+// the cells that hold data (before the no-data fill), or at the elevations asked for
+// (-1: the band lies below the whole relief).
+std::vector<int> bandTops(const std::vector<float>& values, const Relief& relief, const Quantiser& quantise, int top,
+                          const std::vector<double>& elevations)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
-        return false;
-    }
-    std::vector<uint8_t> pixels;
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    int colourType = png_get_color_type(png, info);
-    if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_error(png, "not a greyscale image");
-    int bitDepth = png_get_bit_depth(png, info);
-    int width = static_cast<int>(png_get_image_width(png, info));
-    int height = static_cast<int>(png_get_image_height(png, info));
-    if (!checkSize(width, height, error)) png_longjmp(png, 1);
-    if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-
-    size_t rowBytes = png_get_rowbytes(png, info);
-    pixels.resize(rowBytes * height);
-    rows.resize(height);
-    for (int y = 0; y < height; ++y) rows[y] = &pixels[rowBytes * y];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
-    image.width = width;
-    image.height = height;
-    image.samples.resize(static_cast<size_t>(width) * height);
-    for (size_t k = 0; k < image.samples.size(); ++k) {
-        size_t y = k / width, x = k % width;
-        if (bitDepth == 16) {
-            const uint8_t* p = rows[y] + x * 2;  // big-endian in the file
-            image.samples[k] = scaleSample(p[0] << 8 | p[1], 65535);
-        } else {
-            image.samples[k] = rows[y][x];
+    std::vector<int> tops;
+    if (!elevations.empty()) {
+        const double range = relief.highest - relief.lowest;
+        for (double e : elevations) {
+            const double s = e < relief.lowest ? -1 : range > 0 ? std::floor((e - relief.lowest) / range * top) : 0;
+            tops.push_back(static_cast<int>(std::min(s, double(top))));
         }
+        return tops;
     }
-    return true;
+    std::vector<size_t> count(top + 1, 0);
+    size_t valid = 0;
+    for (float v : values) {
+        if (std::isnan(v)) continue;
+        ++count[quantise(v)];
+        ++valid;
+    }
+    size_t below = 0;
+    int s = -1;
+    for (int share : ShippedBandPermille) {
+        while (s < top && below * 1000 < share * valid) below += count[++s];
+        tops.push_back(std::max(s, 0));
+    }
+    return tops;
 }
 
-// ---- PGM ----
-
-// Reads the next number of a netpbm file's text: numbers are separated by white
-// space, and comments run from '#' to the end of the line.
-bool readTextNumber(const std::string& bytes, size_t& at, unsigned& value)
+// Bounds in 8-bit levels; a 16-bit top q is written half a sample above it, so that the
+// viewer's 257 x bound lands between q and q + 1 whatever the decimal rounding. A band
+// that covers no sample is left out: the next one then starts where it would have.
+std::vector<TextureBand> intervalsFor(const std::vector<int>& tops, int bits)
 {
-    for (;;) {
-        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-        if (at < bytes.size() && bytes[at] == '#') {
-            while (at < bytes.size() && bytes[at] != '\n') ++at;
-            continue;
-        }
-        break;
+    const int top = bits == 8 ? 255 : 65535;
+    std::vector<TextureBand> intervals;
+    int previous = -1;
+    for (size_t k = 0; k <= tops.size(); ++k) {
+        const int upper = k < tops.size() ? tops[k] : top;
+        if (upper <= previous) continue;
+        const double bound = upper == top ? 255 : bits == 8 ? upper : (upper + 0.5) / 257;
+        intervals.push_back({bound, static_cast<int>(k)});
+        previous = upper;
     }
-    if (at >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[at]))) return false;
-    unsigned long number = 0;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) {
-        number = number * 10 + (bytes[at++] - '0');
-        if (number > 0xffffffUL) return false;
-    }
-    value = static_cast<unsigned>(number);
-    return true;
+    return intervals;
 }
 
-bool readPgm(const std::string& bytes, GreyImage& image, std::string& error)
+// One world unit is the geometric mean of a cell's two sides, so square cells are one
+// unit wide; heights take the unit the world ends up with, so slopes stay true. Without
+// georeferencing the relief becomes a quarter of the terrain's width.
+void setProportions(TerrainDescription& d, const ElevationRaster& raster, const Relief& relief, int top,
+                    const ImportOptions& options)
 {
-    const bool text = bytes[1] == '2';
-    size_t at = 2;
-    unsigned width = 0, height = 0, maxValue = 0;
-    if (!readTextNumber(bytes, at, width) || !readTextNumber(bytes, at, height) ||
-        !readTextNumber(bytes, at, maxValue)) {
-        error = "bad or truncated PGM header";
-        return false;
-    }
-    if (maxValue < 1 || maxValue > 65535) {
-        error = "PGM maximum value must be 1 to 65535";
-        return false;
-    }
-    if (!checkSize(static_cast<int>(width), static_cast<int>(height), error)) return false;
-
-    const size_t count = static_cast<size_t>(width) * height;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.samples.resize(count);
-    const size_t sampleBytes = maxValue > 255 ? 2 : 1;
-    ++at;  // the single white-space character that ends the header
-    if (!text && bytes.size() - std::min(at, bytes.size()) < count * sampleBytes) {
-        error = "truncated PGM file";
-        return false;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        unsigned value = 0;
-        if (text) {
-            if (!readTextNumber(bytes, at, value)) {
-                error = "truncated PGM file";
-                return false;
-            }
-        } else {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&bytes[at + k * sampleBytes]);
-            value = sampleBytes == 2 ? (p[0] << 8 | p[1]) : p[0];
-        }
-        if (value > maxValue) {
-            error = "PGM sample above the maximum value";
-            return false;
-        }
-        image.samples[k] = scaleSample(value, maxValue);
-    }
-    return true;
+    const double spanX = d.cellsX * raster.spacingX, spanZ = d.cellsZ * raster.spacingZ;
+    const double unit = std::sqrt(raster.spacingX * raster.spacingZ);
+    d.worldSizeX = options.worldSizeX > 0 ? options.worldSizeX : spanX / unit;
+    d.worldSizeZ = options.worldSizeZ > 0 ? options.worldSizeZ : spanZ / unit;
+    const double heightUnit = std::sqrt(spanX / d.worldSizeX * (spanZ / d.worldSizeZ));
+    const double range = relief.highest - relief.lowest;
+    const double metresPerStep = (range > 0 ? range : 1) / top;
+    d.heightScale = raster.georeferenced ? metresPerStep / heightUnit : d.worldSizeX / 4 / top;
+    if (options.heightScale > 0) d.heightScale = options.heightScale;
+    d.heightScale *= options.exaggerate;
 }
 
-bool readWholeFile(FILE* file, std::string& bytes)
+// The file name of the raw map: the raster's stem, reduced to characters that a
+// description-file path may hold.
+std::string rawMapName(const std::string& path)
 {
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    return !std::ferror(file);
-}
-
-// The image's file name without directory and extension, reduced to characters
-// that a description-file path may hold.
-std::string rawMapName(const std::string& imagePath)
-{
-    size_t slash = imagePath.find_last_of('/');
-    std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string name = rasterStem(path);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-    if (name.empty()) name = "imported";
-    return name + ".raw";
+    return (name.empty() ? "imported" : name) + ".raw";
+}
+
+// Moves the finished `staging` directory to `target`, the old target aside first and
+// removed once the new one is in place.
+bool replaceDirectory(const std::string& staging, const std::string& target, std::string& error)
+{
+    std::error_code failure;
+    const std::string old = target + ".old";
+    fs::remove_all(old, failure);
+    if (fs::exists(target)) fs::rename(target, old, failure);
+    if (!failure) fs::rename(staging, target, failure);
+    if (failure) {
+        error = "cannot put " + staging + " in place of " + target + ": " + failure.message();
+        if (fs::exists(old) && !fs::exists(target)) fs::rename(old, target, failure);
+        return false;
+    }
+    fs::remove_all(old, failure);
+    return true;
+}
+
+std::string decimal(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 }  // namespace
 
-bool readGreyImage(const std::string& path, GreyImage& image, std::string& error)
+std::string rasterStem(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    unsigned char signature[8] = {};
-    size_t got = std::fread(signature, 1, sizeof signature, file);
-    bool ok = false;
-    if (got == 8 && png_sig_cmp(signature, 0, 8) == 0) {
-        std::rewind(file);
-        ok = readPng(file, image, error);
-    } else if (got >= 2 && signature[0] == 'P' && (signature[1] == '2' || signature[1] == '5')) {
-        std::string bytes(reinterpret_cast<char*>(signature), got);
-        ok = readWholeFile(file, bytes);
-        if (!ok) error = std::string("cannot read: ") + std::strerror(errno);
-        else ok = readPgm(bytes, image, error);
-    } else if (got >= 2 && signature[0] == 'P' && signature[1] != 0 && std::strchr("1346", signature[1])) {
-        error = "not a greyscale image (a netpbm bitmap or colour image)";
-    } else {
-        error = "not a PNG or PGM image";
-    }
-    std::fclose(file);
-    return ok;
+    return fs::path(path).stem().string();
 }
 
-bool importHeightMap(const std::string& imagePath, const std::string& directory, const ImportOptions& options,
-                     std::string& error)
+bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
+                   ProgressLine& progress, std::string& error)
 {
-    GreyImage image;
-    if (!readGreyImage(imagePath, image, error)) {
-        error = imagePath + ": " + error;
+    ElevationRaster raster;
+    if (!readElevationRaster(path, options.raster, raster, progress, error)) return false;
+    const Relief relief = measureRelief(raster.values);
+    if (relief.lowest > relief.highest) {
+        error = "no cell of the raster holds data";
         return false;
     }
-    TerrainDescription d;
-    d.cellsX = options.cellsX > 0 ? options.cellsX : image.width - 1;
-    d.cellsZ = options.cellsZ > 0 ? options.cellsZ : image.height - 1;
-    d.worldSizeX = options.worldSizeX > 0 ? options.worldSizeX : image.width - 1;
-    d.worldSizeZ = options.worldSizeZ > 0 ? options.worldSizeZ : image.height - 1;
-    d.heightScale = options.heightScale;
-    const std::string rawName = rawMapName(imagePath);
-    d.heightMapPath = "data/" + rawName;
-    d.heightMapSizeX = image.width;
-    d.heightMapSizeZ = image.height;
+    const int bits = options.bits != 0 ? options.bits : chooseBits(relief);
+    const int top = bits == 8 ? 255 : 65535;
+    const Quantiser quantise(relief, top);
+    TerrainDescription& d = terrain.description;
+    d.intervals = intervalsFor(bandTops(raster.values, relief, quantise, top, options.bands), bits);
 
-    FileSet files(directory);
-    files.add(rawName, std::string(image.samples.begin(), image.samples.end()));
-    files.add("kvarel.txt", descriptionFileText(d));
-    files.removeAfterwards("kvarel.oct");  // built for the previous relief
-    return files.commit(error);
+    progress.show("filling no-data cells");
+    terrain.filledCells = fillNoData(raster.values, raster.width, raster.height);
+    progress.show("quantising");
+    terrain.heightMap = sampleBytes(raster.values, quantise, bits);
+    raster.values = std::vector<float>();
+
+    d.cellsX = raster.width - 1;
+    d.cellsZ = raster.height - 1;
+    setProportions(d, raster, relief, top, options);
+    terrain.heightMapName = rawMapName(path);
+    d.heightMapPath = "data/" + terrain.heightMapName;
+    d.heightMapBits = bits;
+    d.heightMapSizeX = raster.width;
+    d.heightMapSizeZ = raster.height;
+
+    terrain.lowest = relief.lowest;
+    terrain.highest = relief.highest;
+    terrain.georeferenced = raster.georeferenced;
+    terrain.spacingX = raster.spacingX;
+    terrain.spacingZ = raster.spacingZ;
+    terrain.coordinateSystem = raster.coordinateSystem;
+    if (!raster.georeferenced)
+        terrain.notes.push_back("no georeferencing: one world unit per pixel, and a relief of a quarter of the width");
+    return true;
+}
+
+bool importTerrain(const std::string& path, const std::string& directory, const ImportOptions& options,
+                   ImportedTerrain& terrain, std::string& error)
+{
+    const std::string data = directory + "/data";
+    if (fs::exists(data) && !fs::exists(data + "/kvarel.txt")) {
+        error = data + " exists and holds no kvarel.txt: it is no data directory to replace";
+        return false;
+    }
+    ProgressLine progress(path);
+    if (!convertRaster(path, options, terrain, progress, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    progress.show("writing");
+    FileSet files(data + ".partial");
+    if (!addCommonFiles(files, error)) return false;
+    files.add(terrain.heightMapName, terrain.heightMap);
+    files.add("kvarel.txt", descriptionFileText(terrain.description));
+    const bool created = !fs::exists(directory);
+    std::error_code ignored;
+    fs::remove_all(data + ".partial", ignored);  // left by an import that was stopped
+    if (files.commit(error) && replaceDirectory(data + ".partial", data, error)) return true;
+    fs::remove_all(data + ".partial", ignored);
+    if (created) fs::remove_all(directory, ignored);
+    return false;
+}
+
+std::string importSummary(const std::string& path, const std::string& directory, const ImportedTerrain& t)
+{
+    const TerrainDescription& d = t.description;
+    const char* unit = t.georeferenced ? " m" : "";
+    std::string out = path + ": " + std::to_string(d.heightMapSizeX) + " x " + std::to_string(d.heightMapSizeZ) +
+                      " samples from " + decimal(t.lowest, 1) + unit + " to " + decimal(t.highest, 1) + unit;
+    if (t.filledCells > 0) out += ", " + std::to_string(t.filledCells) + " no-data cells filled from their neighbours";
+    out += "\n";
+    if (t.georeferenced) {
+        const double unitMetres =
+            std::sqrt(d.cellsX * t.spacingX / d.worldSizeX * (d.cellsZ * t.spacingZ / d.worldSizeZ));
+        out += "  cells of " + decimal(t.spacingX, 1) + " x " + decimal(t.spacingZ, 1) + " m (" + t.coordinateSystem +
+               "); one world unit is " + decimal(unitMetres, 1) + " m\n";
+    }
+    const double top = d.heightMapBits == 8 ? 255 : 65535;
+    out += "  " + directory + "/data: " + std::to_string(d.heightMapBits) + "-bit heights, " +
+           std::to_string(d.cellsX) + " x " + std::to_string(d.cellsZ) + " cells over " + decimal(d.worldSizeX, 1) +
+           " x " + decimal(d.worldSizeZ, 1) + " units, relief " + decimal(top * d.heightScale, 2) + " units\n";
+    return out;
 }

@@ -1,34 +1,60 @@
-// Import of a user's greyscale height map (PNG or PGM, 8 or 16 bits a sample) into a
-// raw 8-bit height map and a matching terrain description with the shipped textures.
+// Import of an elevation raster (any format GDAL reads) into a complete data directory:
+// an 8- or 16-bit height map, a terrain description in true proportions and the
+// shipped ground textures, sky box, font and settings.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-struct GreyImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> samples;  // top row first, 0 ... 255
-};
+#include "elevation_raster.h"
+#include "text_files.h"
 
-// PNG (grey or grey with alpha, any bit depth) or PGM (P5 binary, P2 text). Deeper
-// samples are scaled to 0 ... 255. False with a one-line reason when the file is
-// missing, not greyscale, truncated or malformed.
-bool readGreyImage(const std::string& path, GreyImage& image, std::string& error);
+class ProgressLine;
 
-// Zero or less: chosen from the image (one cell between neighbouring samples, one
-// world unit per cell).
 struct ImportOptions {
-    int cellsX = 0;
-    int cellsZ = 0;
-    double worldSizeX = 0;
+    RasterRequest raster;   // --window, and --cells as samples (one more than the cells)
+    double worldSizeX = 0;  // --world; 0: true proportions, one world unit per cell
     double worldSizeZ = 0;
-    double heightScale = 0.2;
+    double heightScale = 0;     // --height-scale; 0: true proportions
+    double exaggerate = 1;      // --exaggerate: multiplies the height scale
+    std::vector<double> bands;  // --bands: highest elevations of sand, grass, earth, rock
+    int bits = 0;               // --bits: 8 or 16; 0: chosen by the relief
 };
 
-// Writes directory/<image name>.raw and directory/kvarel.txt, which names the map as
-// data/<image name>.raw, so `directory` is the data directory of the viewer's
-// working directory. Nothing is written when the image cannot be read.
-bool importHeightMap(const std::string& imagePath, const std::string& directory, const ImportOptions& options,
-                     std::string& error);
+// What an import made: the files' contents and the facts the tool reports.
+struct ImportedTerrain {
+    TerrainDescription description;
+    std::string heightMapName;  // file name of the raw height map in the data directory
+    std::string heightMap;      // its bytes
+    double lowest = 0;          // elevations in metres (source pixels without georeferencing)
+    double highest = 0;
+    size_t filledCells = 0;  // no-data cells given values from their neighbours
+    bool georeferenced = false;
+    double spacingX = 1;  // ground distance between samples, as in ElevationRaster
+    double spacingZ = 1;
+    std::string coordinateSystem;
+    std::vector<std::string> notes;  // defaults that stood in for missing information
+};
+
+// Shares in thousandths of the shipped landscape's grid cells up to the tops of sand,
+// grass, earth and rock (data/height_map.raw, bands 40, 100, 150, 205); snow has the rest.
+extern const int ShippedBandPermille[4];
+
+// Reads the raster, fills its no-data cells, chooses the sample width, quantises the
+// relief over the sample's whole range and describes the terrain. Writes nothing.
+bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
+                   ProgressLine& progress, std::string& error);
+
+// convertRaster, then directory/data with everything the viewer reads, built beside it
+// as directory/data.partial and renamed into place at the end; an earlier data
+// directory there is replaced only when it holds a kvarel.txt. On any failure nothing
+// is left behind, so `kvarel directory` flies the new terrain or the old one.
+bool importTerrain(const std::string& path, const std::string& directory, const ImportOptions& options,
+                   ImportedTerrain& terrain, std::string& error);
+
+// The raster's file name without directory and extension: the default directory.
+std::string rasterStem(const std::string& path);
+
+// Lines for standard output: what was read and what was written.
+std::string importSummary(const std::string& path, const std::string& directory, const ImportedTerrain& terrain);

@@ -1,8 +1,9 @@
-// kvarel-data: writes the viewer's data sets and imports user height maps.
+// kvarel-data: writes the viewer's data sets and imports elevation rasters.
 // Every failure is one line on stderr and a non-zero exit status.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "data_set.h"
@@ -14,9 +15,18 @@ const char* const Usage =
     "usage:\n"
     "  kvarel-data default [DIR]   write the default data set into DIR (default: data)\n"
     "  kvarel-data large DIR       write DIR/1024/data and DIR/4096/data (large landscapes)\n"
-    "  kvarel-data import IMAGE [DIR] [--cells X Z] [--world X Z] [--height-scale H]\n"
-    "                              turn a greyscale PNG or PGM into DIR/<name>.raw and\n"
-    "                              DIR/kvarel.txt (default DIR: data)\n";
+    "  kvarel-data import RASTER [DIR] [options]\n"
+    "                              turn an elevation raster (GeoTIFF, SRTM .hgt, Esri ASCII\n"
+    "                              grid, PNG, PGM or anything else GDAL reads) into DIR/data,\n"
+    "                              a terrain for `kvarel DIR` (default DIR: the raster's name)\n"
+    "      --window XOFF YOFF XSIZE YSIZE   read only these pixels\n"
+    "      --cells X Z             average into X x Z grid cells (default: one a pixel)\n"
+    "      --world X Z             world size in units (default: one unit a cell, true shape)\n"
+    "      --height-scale H        world height of one height-map step (default: true to scale)\n"
+    "      --exaggerate F          heights times F\n"
+    "      --bands E1 E2 E3 E4     highest elevations of sand, grass, earth and rock\n"
+    "                              (default: the shares of the shipped landscape)\n"
+    "      --bits 8|16             height-map samples (default: 16 for more than 256 levels)\n";
 
 int fail(const std::string& message)
 {
@@ -28,43 +38,104 @@ bool parseNumber(const char* text, double& value)
 {
     char* end = nullptr;
     value = std::strtod(text, &end);
-    return end != text && *end == '\0' && value > 0;
+    return end != text && *end == '\0' && std::isfinite(value);
 }
 
-bool parseCount(const char* text, int& value)
+bool parseWhole(const char* text, long low, long high, int& value)
 {
     char* end = nullptr;
     long number = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || number < 1 || number > 65535) return false;
+    if (end == text || *end != '\0' || number < low || number > high) return false;
     value = static_cast<int>(number);
     return true;
 }
 
+bool parsePositive(const char* text, double& value)
+{
+    return parseNumber(text, value) && value > 0;
+}
+
+struct OptionRule {
+    const char* name;
+    int values;
+    const char* expected;  // said when a value is wrong
+};
+
+const OptionRule OptionRules[] = {
+    {"--window", 4, "offsets from 0, sizes from 2"},
+    {"--cells", 2, "1 to 65535"},
+    {"--world", 2, "above 0"},
+    {"--height-scale", 1, "above 0"},
+    {"--exaggerate", 1, "above 0"},
+    {"--bands", 4, "four ascending elevations"},
+    {"--bits", 1, "8 or 16"},
+};
+
+// Stores the values of one option; false when one of them is out of its range.
+bool setOption(const std::string& name, char** v, ImportOptions& o)
+{
+    RasterRequest& r = o.raster;
+    if (name == "--window")
+        return parseWhole(v[0], 0, 1L << 30, r.windowX) && parseWhole(v[1], 0, 1L << 30, r.windowY) &&
+               parseWhole(v[2], 2, 1L << 30, r.windowWidth) && parseWhole(v[3], 2, 1L << 30, r.windowHeight);
+    if (name == "--cells") {
+        if (!parseWhole(v[0], 1, 65535, r.samplesX) || !parseWhole(v[1], 1, 65535, r.samplesZ)) return false;
+        ++r.samplesX;
+        ++r.samplesZ;
+        return true;
+    }
+    if (name == "--world") return parsePositive(v[0], o.worldSizeX) && parsePositive(v[1], o.worldSizeZ);
+    if (name == "--height-scale") return parsePositive(v[0], o.heightScale);
+    if (name == "--exaggerate") return parsePositive(v[0], o.exaggerate);
+    if (name == "--bits") return parseWhole(v[0], 8, 16, o.bits) && (o.bits == 8 || o.bits == 16);
+    o.bands.assign(4, 0);
+    for (int i = 0; i < 4; ++i)
+        if (!parseNumber(v[i], o.bands[i]) || (i > 0 && o.bands[i] < o.bands[i - 1])) return false;
+    return true;
+}
+
+// The viewer built beside this tool (build/tools/kvarel-data, build/kvarel), else its name.
+std::string viewerCommand(const char* toolPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path tool(toolPath);
+    if (tool.has_parent_path()) {
+        const fs::path viewer = (tool.parent_path() / ".." / "kvarel").lexically_normal();
+        std::error_code ignored;
+        if (fs::exists(viewer, ignored)) return viewer.string();
+    }
+    return "kvarel";
+}
+
 int runImport(int argc, char** argv)
 {
-    if (argc < 3) return fail("import needs an image file");
-    std::string image = argv[2];
-    std::string directory = "data";
+    if (argc < 3) return fail("import needs a raster file");
+    const std::string raster = argv[2];
+    std::string directory = rasterStem(raster);
     ImportOptions options;
     for (int i = 3; i < argc; ++i) {
-        std::string option = argv[i];
-        bool pair = option == "--cells" || option == "--world";
-        int needed = pair ? 2 : (option == "--height-scale" ? 1 : 0);
-        if (needed == 0) {
+        const std::string option = argv[i];
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& r : OptionRules)
+            if (option == r.name) rule = &r;
+        if (!rule) {
             if (option.rfind("--", 0) == 0) return fail("unknown option " + option);
             directory = option;
             continue;
         }
-        if (i + needed >= argc) return fail(option + " needs " + (pair ? "two values" : "a value"));
-        bool ok = option == "--cells"   ? parseCount(argv[i + 1], options.cellsX) && parseCount(argv[i + 2], options.cellsZ)
-                  : option == "--world" ? parseNumber(argv[i + 1], options.worldSizeX) &&
-                                              parseNumber(argv[i + 2], options.worldSizeZ)
-                                        : parseNumber(argv[i + 1], options.heightScale);
-        if (!ok) return fail("bad value for " + option + (option == "--cells" ? " (1 to 65535)" : " (above 0)"));
-        i += needed;
+        if (i + rule->values >= argc)
+            return fail(option + " needs " + std::to_string(rule->values) + (rule->values > 1 ? " values" : " value"));
+        if (!setOption(option, argv + i + 1, options))
+            return fail("bad value for " + option + " (" + rule->expected + ")");
+        i += rule->values;
     }
+    ImportedTerrain terrain;
     std::string error;
-    if (!importHeightMap(image, directory, options, error)) return fail(error);
+    if (!importTerrain(raster, directory, options, terrain, error)) return fail(error);
+    for (const std::string& note : terrain.notes)
+        std::fprintf(stderr, "kvarel-data: %s: %s\n", raster.c_str(), note.c_str());
+    std::fputs(importSummary(raster, directory, terrain).c_str(), stdout);
+    std::printf("fly it: %s %s\n", viewerCommand(argv[0]).c_str(), directory.c_str());
     return 0;
 }
 

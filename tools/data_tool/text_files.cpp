@@ -1,5 +1,6 @@
 #include "text_files.h"
 
+#include <cmath>
 #include <cstdio>
 
 std::string settingsFileText()
@@ -23,7 +24,7 @@ std::vector<std::string> shippedTextureNames()
 
 // Sand on the valley floors, grass over the plains, bare earth on the hills, rock
 // on the ranges and snow on the peaks.
-std::vector<TextureInterval> shippedIntervals()
+std::vector<TextureBand> shippedIntervals()
 {
     return {{40, 0}, {100, 1}, {150, 2}, {205, 3}, {255, 4}};
 }
@@ -54,7 +55,11 @@ std::string descriptionFileText(const TerrainDescription& d)
     out += line(std::to_string(d.cellsZ), "grid cells along z");
     out += line(std::to_string(d.maxCellsPerLeaf), "most cells in one octree leaf");
     out += line(decimalText(d.heightScale), "world height of one height-map step");
-    out += line("HEIGHT_MAP", "raw bytes, one per sample, rows along z");
+    const bool sixteenBits = d.heightMapBits == 16;
+    if (sixteenBits)
+        out += line("HEIGHT_MAP_16", "raw little-endian 16-bit samples, rows along z");
+    else
+        out += line("HEIGHT_MAP", "raw bytes, one per sample, rows along z");
     out += line(d.heightMapPath, "path from the working directory");
     out += line(std::to_string(d.heightMapSizeX), "samples per row");
     out += line(std::to_string(d.heightMapSizeZ), "rows");
@@ -66,12 +71,15 @@ std::string descriptionFileText(const TerrainDescription& d)
         out += line(d.textures[i], "image file under data/");
     }
     out += line("END", "");
-    out += line("TEXTURE_INTERVAL", "highest sample-texture index, lowest band first");
-    int lower = 0;
-    for (const TextureInterval& interval : d.intervals) {
-        out += line(std::to_string(interval.upperBound) + "-" + std::to_string(interval.texture),
-                    "samples " + std::to_string(lower) + " to " + std::to_string(interval.upperBound));
-        lower = interval.upperBound + 1;
+    out += line("TEXTURE_INTERVAL", sixteenBits ? "highest 8-bit level-texture index, lowest band first"
+                                                : "highest sample-texture index, lowest band first");
+    const int stepsPerLevel = sixteenBits ? 257 : 1;
+    long lower = 0;
+    for (const TextureBand& interval : d.intervals) {
+        const long upper = static_cast<long>(std::floor(interval.upperBound * stepsPerLevel));
+        out += line(decimalText(interval.upperBound) + "-" + std::to_string(interval.texture),
+                    "samples " + std::to_string(lower) + " to " + std::to_string(upper));
+        lower = upper + 1;
     }
     out += line("END", "");
     out += "ENDFILE\n";

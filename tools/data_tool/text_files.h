@@ -7,14 +7,16 @@
 
 std::string settingsFileText();
 
-struct TextureInterval {
-    int upperBound;  // highest height sample of the interval
+// The upper bound counts steps of an 8-bit map; a 16-bit map's samples are compared with
+// 257 times the bound, so a bound may have a fraction there.
+struct TextureBand {
+    double upperBound;
     int texture;
 };
 
 // The shipped ground textures by index and the height bands that choose them.
 std::vector<std::string> shippedTextureNames();
-std::vector<TextureInterval> shippedIntervals();
+std::vector<TextureBand> shippedIntervals();
 
 struct TerrainDescription {
     double worldSizeX = 256;
@@ -24,10 +26,11 @@ struct TerrainDescription {
     int maxCellsPerLeaf = 100;
     double heightScale = 0.2;
     std::string heightMapPath;  // relative to the viewer's working directory
+    int heightMapBits = 8;      // 8: HEIGHT_MAP, bytes; 16: HEIGHT_MAP_16, little-endian pairs
     int heightMapSizeX = 257;
     int heightMapSizeZ = 257;
     std::vector<std::string> textures = shippedTextureNames();  // file names under data/, by texture index
-    std::vector<TextureInterval> intervals = shippedIntervals();
+    std::vector<TextureBand> intervals = shippedIntervals();
 };
 
 // Only the first word of a line is read and an empty line ends the reading, so

@@ -1,26 +1,33 @@
 // The data tool: the default data set it writes (byte for byte the committed data/,
-// read back by the viewer's own readers) and the import of user height maps.
+// read back by the viewer's own readers) and the import of elevation rasters, written
+// for the tests by GDAL itself.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <cpl_error.h>
+#include <gdal.h>
 #include <gtest/gtest.h>
-#include <png.h>
+#include <ogr_srs_api.h>
 
 #include "app/settings.h"
 #include "data_set.h"
 #include "height_import.h"
 #include "image/image.h"
+#include "nodata_fill.h"
 #include "octree/octree.h"
+#include "progress_line.h"
 #include "skybox/sky_box.h"
 #include "sky.h"
 #include "terrain/terrain.h"
@@ -421,174 +428,828 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
 
 namespace {
 
-// A greyscale (or RGB, for the rejection case) PNG through the libpng writer.
-std::string pngBytes(int width, int height, int bitDepth, int colourType, const std::vector<unsigned>& samples)
-{
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "PNG writing failed";
-        return "";
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-    const int bytesPerSample = bitDepth / 8;
-    std::vector<png_byte> row(static_cast<size_t>(width) * channels * bytesPerSample);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width * channels; ++x) {
-            unsigned v = samples[(static_cast<size_t>(y) * width * channels + x) % samples.size()];
-            if (bytesPerSample == 2) {
-                row[x * 2] = static_cast<png_byte>(v >> 8);
-                row[x * 2 + 1] = static_cast<png_byte>(v & 0xff);
-            } else {
-                row[x] = static_cast<png_byte>(v);
-            }
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::string bigEndian16(const std::vector<unsigned>& samples)
-{
-    std::string out;
-    for (unsigned v : samples) {
-        out.push_back(static_cast<char>(v >> 8));
-        out.push_back(static_cast<char>(v & 0xff));
-    }
-    return out;
-}
-
-std::string raw(const std::vector<unsigned>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-struct ImportCase {
-    const char* name;
-    std::string file;
-    std::string expectedRaw;
+// A raster that GDAL itself writes: the MEM driver holds the values and the named
+// driver copies it to the file. NaN values are written as they are.
+struct RasterFile {
+    const char* driver;
+    GDALDataType type;
+    int width;
+    int height;
+    std::vector<double> values;  // row-major, top row first
+    bool hasNoData = false;
+    double noData = 0;
+    const char* system = nullptr;  // "EPSG:..." with the transform below, or none
+    std::array<double, 6> transform = {0, 1, 0, 0, 0, -1};
+    const char* unit = "";  // the band's unit type
+    double scale = 1, offset = 0;
 };
+
+void writeRaster(const std::string& path, const RasterFile& r)
+{
+    GDALAllRegister();
+    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", r.width, r.height, 1, r.type, nullptr);
+    ASSERT_NE(memory, nullptr);
+    GDALRasterBandH band = GDALGetRasterBand(memory, 1);
+    std::vector<double> values = r.values;
+    ASSERT_EQ(
+        GDALRasterIO(band, GF_Write, 0, 0, r.width, r.height, values.data(), r.width, r.height, GDT_Float64, 0, 0),
+        CE_None);
+    if (r.hasNoData) GDALSetRasterNoDataValue(band, r.noData);
+    GDALSetRasterUnitType(band, r.unit);
+    GDALSetRasterScale(band, r.scale);
+    GDALSetRasterOffset(band, r.offset);
+    if (r.system) {
+        OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(system, r.system), OGRERR_NONE);
+        GDALSetSpatialRef(memory, system);
+        OSRDestroySpatialReference(system);
+        std::array<double, 6> transform = r.transform;
+        GDALSetGeoTransform(memory, transform.data());
+    }
+    GDALDatasetH copy =
+        GDALCreateCopy(GDALGetDriverByName(r.driver), path.c_str(), memory, FALSE, nullptr, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
+    GDALClose(copy);
+    GDALClose(memory);
+}
+
+// width x height values of f(column, row).
+template <typename F>
+std::vector<double> grid(int width, int height, F f)
+{
+    std::vector<double> values;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) values.push_back(f(i, j));
+    return values;
+}
+
+// The samples of an imported height map, 8 or 16 bits a sample.
+std::vector<int> samplesOf(const ImportedTerrain& t)
+{
+    std::vector<int> samples;
+    const std::string& bytes = t.heightMap;
+    if (t.description.heightMapBits == 8) {
+        for (char c : bytes) samples.push_back(static_cast<uint8_t>(c));
+    } else {
+        for (size_t k = 0; k + 1 < bytes.size(); k += 2)
+            samples.push_back(static_cast<uint8_t>(bytes[k]) | static_cast<uint8_t>(bytes[k + 1]) << 8);
+    }
+    return samples;
+}
+
+// Elevations above the lowest one, read back from the samples.
+std::vector<double> reliefOf(const ImportedTerrain& t)
+{
+    const double step = (t.highest - t.lowest) / (t.description.heightMapBits == 8 ? 255 : 65535);
+    std::vector<double> relief;
+    for (int s : samplesOf(t)) relief.push_back(s * step);
+    return relief;
+}
+
+bool convert(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain, std::string& error)
+{
+    ProgressLine progress(path);
+    return convertRaster(path, options, terrain, progress, error);
+}
+
+std::vector<std::string> descriptionWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (const std::string& line : lines(text)) words.push_back(firstWord(line));
+    return words;
+}
+
+// Ground lengths of a degree on the WGS 84 ellipsoid (published tables).
+const double LongitudeDegreeAt45 = 78846.835, LatitudeDegreeAt45 = 111132.954;
+const double LongitudeDegreeAtEquator = 111319.491, LatitudeDegreeAtEquator = 110574.276;
+
+const double Nan = std::numeric_limits<double>::quiet_NaN();
+
+struct FormatCase {
+    const char* file;
+    RasterFile raster;
+    int noDataColumn, noDataRow;  // a cell without data, all its neighbours with; -1: none
+    int bits;
+    double spacingX, spacingZ;  // metres between samples; 0: not georeferenced
+};
+
+// Six by five samples unless said otherwise; pixel sizes in the transforms.
+std::vector<FormatCase> formatCases()
+{
+    const auto sixByFive = [](auto f) { return grid(6, 5, f); };
+    std::vector<FormatCase> cases = {
+        {"int16_nodata.tif",
+         {"GTiff",
+          GDT_Int16,
+          6,
+          5,
+          sixByFive([](int i, int j) { return i == 2 && j == 2 ? -32768 : -50 + 43 * i + 197 * j; }),
+          true,
+          -32768,
+          "EPSG:32632",
+          {500000, 30, 0, 5500000, 0, -30}},
+         2,
+         2,
+         16,
+         30,
+         30},
+        {"uint16.tif",
+         {"GTiff",
+          GDT_UInt16,
+          6,
+          5,
+          sixByFive([](int i, int j) { return 1000 + 300 * i + 7 * j; }),
+          false,
+          0,
+          "EPSG:32632",
+          {500000, 10, 0, 5500000, 0, -10}},
+         -1,
+         -1,
+         16,
+         10,
+         10},
+        {"int32_negative.tif",
+         {"GTiff",
+          GDT_Int32,
+          6,
+          5,
+          sixByFive([](int i, int j) { return -400 + 60 * i + 13 * j; }),
+          false,
+          0,
+          "EPSG:3857",
+          {0, 25, 0, 0, 0, -25}},
+         -1,
+         -1,
+         16,
+         25,
+         25},
+        // Centred on 45 degrees north, 0.001 degrees a pixel; NaN without a no-data value.
+        {"float32_nan.tif",
+         {"GTiff",
+          GDT_Float32,
+          6,
+          5,
+          sixByFive([](int i, int j) { return i == 3 && j == 2 ? Nan : 0.25 + 0.5 * i + 0.125 * j; }),
+          false,
+          0,
+          "EPSG:4326",
+          {6, 0.001, 0, 45.0025, 0, -0.001}},
+         3,
+         2,
+         16,
+         0.001 * LongitudeDegreeAt45,
+         0.001 * LatitudeDegreeAt45},
+        {"float64.tif",
+         {"GTiff",
+          GDT_Float64,
+          6,
+          5,
+          sixByFive([](int i, int j) { return i == 1 && j == 1 ? -9999 : 5.5 + 0.01 * i - 0.02 * j; }),
+          true,
+          -9999,
+          "EPSG:32632",
+          {500000, 1, 0, 5500000, 0, -1}},
+         1,
+         1,
+         16,
+         1,
+         1},
+        {"byte.tif",
+         {"GTiff", GDT_Byte, 6, 5, sixByFive([](int i, int j) { return 10 + 20 * i + 7 * j; })},
+         -1,
+         -1,
+         8,
+         0,
+         0},
+        {"ascii.asc",
+         {"AAIGrid",
+          GDT_Int16,
+          6,
+          5,
+          sixByFive([](int i, int j) { return i == 4 && j == 1 ? -9999 : 200 + 3 * i + 50 * j; }),
+          true,
+          -9999,
+          "EPSG:32632",
+          {500000, 20, 0, 5500000, 0, -20}},
+         4,
+         1,
+         8,
+         20,
+         20},
+        {"grey8.png", {"PNG", GDT_Byte, 6, 5, sixByFive([](int i, int j) { return 3 * i + 40 * j; })}, -1, -1, 8, 0, 0},
+        {"grey16.png",
+         {"PNG", GDT_UInt16, 6, 5, sixByFive([](int i, int j) { return 1000 * i + 9000 * j; })},
+         -1,
+         -1,
+         16,
+         0,
+         0},
+        {"grey8.pgm",
+         {"PNM", GDT_Byte, 6, 5, sixByFive([](int i, int j) { return 255 - 10 * i - 30 * j; })},
+         -1,
+         -1,
+         8,
+         0,
+         0},
+        {"grey16.pgm",
+         {"PNM", GDT_UInt16, 6, 5, sixByFive([](int i, int j) { return 60000 - 100 * i - 1000 * j; })},
+         -1,
+         -1,
+         16,
+         0,
+         0},
+    };
+    // An SRTM tile of 3 arc seconds just north of the equator, no data in one cell.
+    FormatCase hgt = {
+        "N00E006.hgt",
+        {"SRTMHGT",
+         GDT_Int16,
+         1201,
+         1201,
+         grid(1201, 1201, [](int i, int j) { return i == 600 && j == 300 ? -32768 : 100 + (i + j) % 500; }),
+         true,
+         -32768,
+         "EPSG:4326",
+         {6 - 0.5 / 1200, 1.0 / 1200, 0, 1 + 0.5 / 1200, 0, -1.0 / 1200}},
+        600,
+        300,
+        16,
+        LongitudeDegreeAtEquator * std::cos(0.5 * M_PI / 180) / 1200,
+        LatitudeDegreeAtEquator / 1200};
+    cases.push_back(hgt);
+    return cases;
+}
 
 }  // namespace
 
-// Samples 3 x 2; 16-bit values scale as v x 255 / 65535, rounded.
-TEST(ImportHeightMap, GreyImagesBecomeRawMapsAndDescriptions)
+// Every format turns into samples that give back each elevation within half a step,
+// no-data cells into the mean of their four neighbours, and a description in true
+// proportions: one world unit per cell, heights in the same unit.
+TEST(ImportRaster, EveryFormatKeepsItsElevationsAndProportions)
 {
-    const std::vector<unsigned> eight = {0, 1, 127, 128, 254, 255};
-    const std::vector<unsigned> sixteen = {0, 128, 129, 32767, 65278, 65535};
-    const std::string eightRaw = raw(eight);
-    const std::string sixteenRaw = raw({0, 0, 1, 127, 254, 255});
-    const std::vector<ImportCase> cases = {
-        {"p5_8bit.pgm", "P5\n# made by the test\n3 2\n255\n" + eightRaw, eightRaw},
-        {"p5_16bit.pgm", "P5 3 2 65535\n" + bigEndian16(sixteen), sixteenRaw},
-        {"p2_8bit.pgm", "P2\n3 2\n255\n0 1 127\n128 254 255\n", eightRaw},
-        {"p2_16bit.pgm", "P2 3 2 65535 0 128 129 32767 65278 65535", sixteenRaw},
-        {"png_8bit.png", pngBytes(3, 2, 8, PNG_COLOR_TYPE_GRAY, eight), eightRaw},
-        {"png_16bit.png", pngBytes(3, 2, 16, PNG_COLOR_TYPE_GRAY, sixteen), sixteenRaw},
-    };
-    for (const ImportCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const FormatCase& c : formatCases()) {
+        SCOPED_TRACE(c.file);
         ScratchDir scratch;
-        writeFile(c.name, c.file);
+        writeRaster(c.file, c.raster);
+        ImportedTerrain t;
         std::string error;
-        ASSERT_TRUE(importHeightMap(c.name, "data", ImportOptions(), error)) << error;
-        std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
-        EXPECT_EQ(readFile("data/" + stem + ".raw"), c.expectedRaw);
-        std::vector<std::string> words;
-        for (const std::string& line : lines(readFile("data/kvarel.txt"))) words.push_back(firstWord(line));
-        std::vector<std::string> head(words.begin(), words.begin() + 14);
-        EXPECT_EQ(head, (std::vector<std::string>{"TERRAIN_SETTING", "2", "1", "2", "1", "100", "0.2", "HEIGHT_MAP",
-                                                  "data/" + stem + ".raw", "3", "2", "0", "TEXTURE", "4"}));
-        EXPECT_EQ(words.back(), "ENDFILE");
-        EXPECT_EQ(fileNames("data"), (std::set<std::string>{"kvarel.txt", stem + ".raw"}));
+        ASSERT_TRUE(convert(c.file, ImportOptions(), t, error)) << error;
+        const RasterFile& r = c.raster;
+        const TerrainDescription& d = t.description;
+
+        std::vector<double> valid;
+        for (size_t k = 0; k < r.values.size(); ++k)
+            if (!(r.hasNoData && r.values[k] == r.noData) && !std::isnan(r.values[k])) valid.push_back(r.values[k]);
+        const double lowest = *std::min_element(valid.begin(), valid.end());
+        const double highest = *std::max_element(valid.begin(), valid.end());
+        EXPECT_NEAR(t.lowest, lowest, 1e-4);
+        EXPECT_NEAR(t.highest, highest, 1e-4);
+        EXPECT_EQ(d.heightMapBits, c.bits);
+        EXPECT_EQ(d.heightMapSizeX, r.width);
+        EXPECT_EQ(d.heightMapSizeZ, r.height);
+        EXPECT_EQ(d.cellsX, r.width - 1);
+        EXPECT_EQ(d.cellsZ, r.height - 1);
+        ASSERT_EQ(t.heightMap.size(), r.values.size() * (c.bits / 8));
+
+        const double top = c.bits == 8 ? 255 : 65535;
+        const double step = (highest - lowest) / top;
+        const std::vector<double> relief = reliefOf(t);
+        for (int j = 0; j < r.height; ++j) {
+            for (int i = 0; i < r.width; ++i) {
+                const size_t k = static_cast<size_t>(j) * r.width + i;
+                double expected = r.values[k];
+                if (i == c.noDataColumn && j == c.noDataRow)
+                    expected = (r.values[k - 1] + r.values[k + 1] + r.values[k - r.width] + r.values[k + r.width]) / 4;
+                ASSERT_NEAR(relief[k], expected - lowest, step / 2 * 1.001 + 1e-6) << i << "," << j;
+            }
+        }
+
+        const bool georeferenced = c.spacingX > 0;
+        EXPECT_EQ(t.georeferenced, georeferenced);
+        EXPECT_EQ(t.notes.empty(), georeferenced);
+        if (georeferenced) {
+            EXPECT_NEAR(t.spacingX / c.spacingX, 1, 1e-4);
+            EXPECT_NEAR(t.spacingZ / c.spacingZ, 1, 1e-4);
+            const double unit = std::sqrt(c.spacingX * c.spacingZ);  // metres per world unit
+            EXPECT_NEAR(d.worldSizeX / (d.cellsX * c.spacingX / unit), 1, 1e-4);
+            EXPECT_NEAR(d.worldSizeZ / (d.cellsZ * c.spacingZ / unit), 1, 1e-4);
+            EXPECT_NEAR(d.heightScale * top * unit / (highest - lowest), 1, 1e-4);
+        } else {
+            EXPECT_DOUBLE_EQ(d.worldSizeX, d.cellsX);
+            EXPECT_DOUBLE_EQ(d.worldSizeZ, d.cellsZ);
+            EXPECT_NEAR(d.heightScale * top, d.worldSizeX / 4, 1e-9);
+        }
+        std::vector<std::string> words = descriptionWords(descriptionFileText(d));
+        EXPECT_EQ(words[7], c.bits == 8 ? "HEIGHT_MAP" : "HEIGHT_MAP_16");
+        EXPECT_EQ(words[8], "data/" + rasterStem(c.file) + ".raw");
     }
 }
 
-TEST(ImportHeightMap, OptionsSetGridWorldAndHeightScale)
+// Projected cells of 30 m: the world is one unit a cell and a relief of 1003 m
+// becomes 1003 / 30 units over the 65535 steps.
+TEST(ImportRaster, HandWorkedDescriptionValues)
 {
     ScratchDir scratch;
-    writeFile("my map.pgm", "P5 3 2 255\n" + raw({1, 2, 3, 4, 5, 6}));
-    fs::create_directory("data");
-    writeFile("data/kvarel.oct", "stale");
-    ImportOptions options;
-    options.cellsX = 64;
-    options.cellsZ = 32;
-    options.worldSizeX = 1000;
-    options.worldSizeZ = 500.5;
-    options.heightScale = 1.5;
+    writeRaster("int16_nodata.tif", formatCases()[0].raster);
+    ImportedTerrain t;
     std::string error;
-    ASSERT_TRUE(importHeightMap("my map.pgm", "data", options, error)) << error;
-    std::vector<std::string> words;
-    for (const std::string& line : lines(readFile("data/kvarel.txt"))) words.push_back(firstWord(line));
-    std::vector<std::string> head(words.begin(), words.begin() + 11);
-    EXPECT_EQ(head, (std::vector<std::string>{"TERRAIN_SETTING", "1000", "500.5", "64", "32", "100", "1.5",
-                                              "HEIGHT_MAP", "data/my_map.raw", "3", "2"}));
-    EXPECT_FALSE(fs::exists("data/kvarel.oct"));  // the cache of the old relief is gone
-    EXPECT_EQ(readFile("data/my_map.raw"), raw({1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(convert("int16_nodata.tif", ImportOptions(), t, error)) << error;
+    std::vector<std::string> words = descriptionWords(descriptionFileText(t.description));
+    std::vector<std::string> head(words.begin(), words.begin() + 12);
+    EXPECT_EQ(head, (std::vector<std::string>{"TERRAIN_SETTING", "5", "4", "5", "4", "100", "0.00051016",
+                                              "HEIGHT_MAP_16", "data/int16_nodata.raw", "6", "5", "0"}));
+    // The lowest elevation, -50 m at the top-left corner, is sample 0; the highest 65535.
+    EXPECT_EQ(samplesOf(t).front(), 0);
+    EXPECT_EQ(samplesOf(t).back(), 65535);
+
+    ImportOptions options;
+    options.exaggerate = 3;
+    ImportedTerrain tall;
+    ASSERT_TRUE(convert("int16_nodata.tif", options, tall, error)) << error;
+    EXPECT_NEAR(tall.description.heightScale, 3 * 1003.0 / 65535 / 30, 1e-12);
+    options.worldSizeX = 50;  // ten times the true width and depth: ten times the heights
+    options.worldSizeZ = 40;
+    ImportedTerrain wide;
+    ASSERT_TRUE(convert("int16_nodata.tif", options, wide, error)) << error;
+    EXPECT_DOUBLE_EQ(wide.description.worldSizeX, 50);
+    EXPECT_NEAR(wide.description.heightScale, 30 * 1003.0 / 65535 / 30, 1e-12);
+    options.heightScale = 0.5;
+    ImportedTerrain given;
+    ASSERT_TRUE(convert("int16_nodata.tif", options, given, error)) << error;
+    EXPECT_DOUBLE_EQ(given.description.heightScale, 1.5);
 }
 
-TEST(ImportHeightMap, BadImagesFailWithOneLineAndWriteNothing)
+// Stored values v stand for v x scale + offset in the band's unit: decimetres above
+// 100 m, and feet (0.3048 m).
+TEST(ImportRaster, ScaleOffsetAndFeetBecomeMetres)
 {
-    std::string png = pngBytes(16, 16, 8, PNG_COLOR_TYPE_GRAY, {10, 200, 30, 7});
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"colour.png", pngBytes(3, 2, 8, PNG_COLOR_TYPE_RGB, {1, 2, 3})},
-        {"truncated.png", png.substr(0, png.size() * 2 / 3)},
-        {"colour.ppm", "P6 3 2 255\n" + std::string(18, 'x')},
-        {"truncated_p5.pgm", "P5 3 2 255\n" + raw({1, 2, 3, 4, 5})},
-        {"truncated_p2.pgm", "P2 3 2 255 1 2 3 4 5"},
-        {"bad_header.pgm", "P5 3\n"},
-        {"above_max.pgm", "P2 2 2 15 1 2 3 16"},
-        {"tiny.pgm", "P5 1 1 255\n" + raw({9})},
-        {"text.png", "this is no image at all"},
+    struct Case {
+        const char* what;
+        const char* unit;
+        double scale, offset;
+        double lowest, highest;
+    } cases[] = {
+        {"metres", "m", 1, 0, 10, 400},
+        {"decimetres above 100 m", "m", 0.1, 100, 101, 140},
+        {"feet", "ft", 1, 0, 3.048, 121.92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        RasterFile r = {"GTiff", GDT_Int16, 2, 2, {10, 400, 10, 10}};
+        r.unit = c.unit;
+        r.scale = c.scale;
+        r.offset = c.offset;
+        writeRaster("r.tif", r);
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", ImportOptions(), t, error)) << error;
+        EXPECT_NEAR(t.lowest, c.lowest, 1e-4);
+        EXPECT_NEAR(t.highest, c.highest, 1e-4);
+    }
+}
+
+TEST(ImportRaster, SampleWidthFollowsTheLevelsOfRelief)
+{
+    struct Case {
+        const char* what;
+        GDALDataType type;
+        double low, high;
+        int bits;  // 0: chosen
+        int expected;
+    } cases[] = {
+        {"256 whole levels", GDT_Int16, -100, 155, 0, 8}, {"257 whole levels", GDT_Int16, -100, 156, 0, 16},
+        {"a fraction", GDT_Float32, 10, 10.5, 0, 16},     {"a flat raster", GDT_Float32, 7, 7, 0, 8},
+        {"bytes asked for", GDT_Int16, 0, 4000, 8, 8},    {"16 bits asked for", GDT_Byte, 0, 20, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        writeRaster("r.tif", {"GTiff", c.type, 2, 2, {c.low, c.high, c.low, c.low}});
+        ImportOptions options;
+        options.bits = c.bits;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        EXPECT_EQ(t.description.heightMapBits, c.expected);
+        const int top = c.expected == 8 ? 255 : 65535;
+        EXPECT_EQ(samplesOf(t), (std::vector<int>{0, c.high > c.low ? top : 0, 0, 0}));
+    }
+}
+
+// A 4 x 4 raster of 30 m pixels averaged into 1 x 1 cells: each of the 2 x 2 samples
+// is the mean of its 2 x 2 block, without the no-data cells.
+TEST(ImportRaster, CellsAverageBlocksWithoutTheirNoDataCells)
+{
+    const std::vector<double> values = {0, 2, 4, 6, 2, 4, 6, 8, 10, 12, 14, 16, 12, 14, 16, 18};
+    struct Case {
+        const char* what;
+        GDALDataType type;
+        double missing;  // the value put into the top-left block's last cell
+        bool noDataValue;
+        double topLeft;
+    } cases[] = {
+        {"full blocks", GDT_Int16, 4, false, 2},
+        {"a no-data value", GDT_Int16, -999, true, 4.0 / 3},
+        {"NaN without a no-data value", GDT_Float32, Nan, false, 4.0 / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        std::vector<double> v = values;
+        v[5] = c.missing;
+        writeRaster("r.tif", {"GTiff", c.type, 4, 4, v, c.noDataValue, -999, "EPSG:32632", {0, 30, 0, 0, 0, -30}});
+        ImportOptions options;
+        options.raster.samplesX = options.raster.samplesZ = 2;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        EXPECT_NEAR(t.lowest, c.topLeft, 1e-5);
+        EXPECT_NEAR(t.highest, 16, 1e-5);
+        const std::vector<double> relief = reliefOf(t);
+        const double expected[4] = {c.topLeft, 6, 12, 16};
+        const double step = (16 - c.topLeft) / (t.description.heightMapBits == 8 ? 255 : 65535);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(relief[k], expected[k] - c.topLeft, step / 2) << k;
+        EXPECT_NEAR(t.spacingX, 60, 1e-9);
+        EXPECT_EQ(t.description.cellsX, 1);
+        EXPECT_NEAR(t.description.worldSizeX, 1, 1e-9);
+    }
+}
+
+TEST(ImportRaster, WindowReadsOnlyItsPixels)
+{
+    ScratchDir scratch;
+    writeRaster("r.tif", {"GTiff", GDT_Int16, 8, 6, grid(8, 6, [](int i, int j) { return i + 10 * j; })});
+    ImportOptions options;
+    options.raster.windowX = 2;
+    options.raster.windowY = 1;
+    options.raster.windowWidth = 4;
+    options.raster.windowHeight = 3;
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+    EXPECT_EQ(t.description.heightMapSizeX, 4);
+    EXPECT_EQ(t.description.heightMapSizeZ, 3);
+    EXPECT_DOUBLE_EQ(t.lowest, 12);
+    EXPECT_DOUBLE_EQ(t.highest, 35);
+    const std::vector<double> relief = reliefOf(t);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(relief[j * 4 + i] + 12, (2 + i) + 10 * (1 + j), 23.0 / 510) << i << "," << j;
+}
+
+// Ten by ten whole values 0 ... 99, once each: the shipped shares (22.1, 55.4, 82.5 and
+// 96.2 %, so 23, 56, 83 and 97 values) put the tops of sand, grass, earth and rock at the
+// values 22, 55, 82 and 96, samples 22 x 255 / 99 = 56.7, 141.7, 211.2 and 247.3 rounded.
+// Bands asked for at 10, 20, 30 and 40 m end at the samples below 25.8, 51.5, 77.3 and
+// 103.0; a band below the lowest elevation or above the highest covers nothing and is
+// left out.
+TEST(ImportRaster, BandsFollowTheDistributionOrTheElevationsAskedFor)
+{
+    ScratchDir scratch;
+    writeRaster("r.tif", {"GTiff", GDT_Byte, 10, 10, grid(10, 10, [](int i, int j) { return 99 - (i + 10 * j); })});
+    const struct {
+        std::vector<double> bands;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{}, {"57-0", "142-1", "211-2", "247-3", "255-4"}},
+        {{10, 20, 30, 40}, {"25-0", "51-1", "77-2", "103-3", "255-4"}},
+        {{-5, 20, 30, 200}, {"51-1", "77-2", "255-3"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
-        ScratchDir scratch;
-        writeFile(c.first, c.second);
-        fs::create_directory("data");
-        writeFile("data/kvarel.txt", "old");
+        ImportOptions options;
+        options.bands = c.bands;
+        ImportedTerrain t;
         std::string error;
-        EXPECT_FALSE(importHeightMap(c.first, "data", ImportOptions(), error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_EQ(error.find(c.first), 0u) << error;
-        EXPECT_EQ(readFile("data/kvarel.txt"), "old");
-        EXPECT_EQ(fileNames("data"), std::set<std::string>{"kvarel.txt"});
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        std::vector<std::string> words = descriptionWords(descriptionFileText(t.description));
+        auto start = std::find(words.begin(), words.end(), "TEXTURE_INTERVAL") + 1;
+        EXPECT_EQ(std::vector<std::string>(start, start + c.lines.size()), c.lines);
+        EXPECT_EQ(start[c.lines.size()], "END");
     }
-    ScratchDir scratch;
-    std::string error;
-    EXPECT_FALSE(importHeightMap("missing.png", "data", ImportOptions(), error));
-    EXPECT_EQ(error.find("missing.png: cannot open"), 0u) << error;
-    EXPECT_FALSE(fs::exists("data"));
 }
 
-TEST(DataToolCommand, ReportsABadImageInOneLineWithAFailingStatus)
+// A 16-bit top q is written as (q + 0.5) / 257, which the viewer's 257 x bound puts
+// between q and q + 1.
+TEST(ImportRaster, SixteenBitBoundsSeparateNeighbouringSamples)
+{
+    ScratchDir scratch;
+    writeRaster("r.tif", {"GTiff", GDT_Float32, 10, 10, grid(10, 10, [](int i, int j) { return (i + 10 * j) * 0.5; })});
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("r.tif", ImportOptions(), t, error)) << error;
+    ASSERT_EQ(t.description.heightMapBits, 16);
+    std::vector<int> samples = samplesOf(t);
+    std::sort(samples.begin(), samples.end());
+    for (int k = 0; k < 4; ++k) {
+        const double bound = t.description.intervals[k].upperBound * 257;
+        const int count = (ShippedBandPermille[k] * 100 + 999) / 1000;  // samples up to the top
+        EXPECT_GT(bound, samples[count - 1]) << k;
+        EXPECT_LT(bound, samples[count]) << k;
+    }
+}
+
+TEST_F(DefaultSet, ShippedBandSharesAreThoseOfTheShippedLandscape)
+{
+    std::string heights = readFile("data/height_map.raw");
+    ASSERT_EQ(heights.size(), 257u * 257u);
+    const int tops[4] = {40, 100, 150, 205};
+    for (int k = 0; k < 4; ++k) {
+        size_t below = 0;
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c) below += static_cast<uint8_t>(heights[r * 257 + c]) <= tops[k];
+        EXPECT_NEAR(below / 65536.0, ShippedBandPermille[k] / 1000.0, 0.001) << tops[k];
+    }
+}
+
+TEST(FillNoData, HandWorkedHoles)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<float> values, expected;
+        size_t filled;
+    } cases[] = {
+        // Four neighbours 2, 4, 5 and 7.
+        {"a hole amid eight values", 3, 3, {1, 2, 3, 4, NAN, 5, 6, 7, 8}, {1, 2, 3, 4, 4.5f, 5, 6, 7, 8}, 1},
+        {"one value", 3, 2, {NAN, NAN, NAN, NAN, NAN, 7}, {7, 7, 7, 7, 7, 7}, 5},
+        {"nothing missing", 2, 2, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"two corners of values", 2, 2, {0, NAN, NAN, 4}, {0, 2, 2, 4}, 2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fillNoData(c.values, c.width, c.height), c.filled);
+        EXPECT_EQ(c.values, c.expected);
+    }
+}
+
+// A membrane over a hole in a plane is that plane; in a row, a straight line.
+TEST(FillNoData, HolesInAPlaneFillWithThePlane)
+{
+    std::vector<float> row = {1, NAN, NAN, NAN, 9};
+    EXPECT_EQ(fillNoData(row, 5, 1), 3u);
+    for (int x = 0; x < 5; ++x) EXPECT_NEAR(row[x], 1 + 2 * x, 0.05) << x;
+
+    const int width = 16, height = 16;
+    std::vector<float> plane;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) plane.push_back(x >= 4 && x < 12 && y >= 3 && y < 13 ? NAN : 2 * x + 3 * y);
+    EXPECT_EQ(fillNoData(plane, width, height), 80u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) EXPECT_NEAR(plane[y * width + x], 2 * x + 3 * y, 0.25) << x << "," << y;
+}
+
+// Rough ground around a round hole 20 cells across: no filled cell stands above or
+// below all four of its neighbours, and none leaves the valid range.
+TEST(FillNoData, NoSpikeOrPitInAHole)
+{
+    const int width = 40, height = 30;
+    std::vector<float> values;
+    std::vector<bool> hole;
+    uint32_t seed = 3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            hole.push_back(std::hypot(x - 20, y - 15) < 10);
+            values.push_back(hole.back() ? NAN : float(seed >> 16 & 0xff));
+        }
+    }
+    fillNoData(values, width, height);
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            const size_t k = static_cast<size_t>(y) * width + x;
+            if (!hole[k]) continue;
+            const float around[4] = {values[k - 1], values[k + 1], values[k - width], values[k + width]};
+            EXPECT_FALSE(std::all_of(around, around + 4, [&](float v) { return values[k] > v; })) << x << "," << y;
+            EXPECT_FALSE(std::all_of(around, around + 4, [&](float v) { return values[k] < v; })) << x << "," << y;
+            EXPECT_GE(values[k], 0);
+            EXPECT_LE(values[k], 255);
+        }
+    }
+}
+
+namespace {
+
+// A directory `data` that holds an earlier description, to see that it survives.
+void placeOldData()
+{
+    fs::create_directories("out/data");
+    writeFile("out/data/kvarel.txt", "old");
+}
+
+}  // namespace
+
+TEST(ImportTerrain, BadInputFailsWithOneLineAndWritesNothing)
+{
+    ScratchDir scratch;
+    std::string tiff;
+    {
+        writeRaster("good.tif", {"GTiff", GDT_Int16, 64, 64, grid(64, 64, [](int i, int j) { return i * j; })});
+        tiff = readFile("good.tif");
+    }
+    // The width and height tags of a 64 x 64 GeoTIFF say 50000 x 50000 (11 GB of samples).
+    std::string damaged = tiff;
+    const uint32_t directory = littleEndian(damaged, 4, 4);
+    for (uint32_t e = 0; e < littleEndian(damaged, directory, 2); ++e) {
+        const size_t at = directory + 2 + 12 * e;
+        const uint32_t tag = littleEndian(damaged, at, 2);
+        if (tag != 256 && tag != 257) continue;
+        ASSERT_EQ(littleEndian(damaged, at + 8, 2), 64u);
+        damaged[at + 8] = static_cast<char>(50000 & 0xff);
+        damaged[at + 9] = static_cast<char>(50000 >> 8);
+    }
+    struct Case {
+        const char* file;
+        std::string bytes;  // empty: written by GDAL below
+        ImportOptions options;
+        const char* reason;  // the start of the message after "file: "
+    };
+    ImportOptions window;
+    window.raster.windowX = 60;
+    window.raster.windowWidth = window.raster.windowHeight = 8;
+    ImportOptions tooMany;
+    tooMany.raster.samplesX = 70000;
+    tooMany.raster.samplesZ = 2;
+    std::vector<Case> cases = {
+        {"text.tif", "this is no raster at all", {}, "not a raster that GDAL reads"},
+        {"truncated.tif", tiff.substr(0, tiff.size() / 3), {}, "cannot read the raster"},
+        {"damaged.tif", damaged, {}, ""},
+        {"tiny.tif", "", {}, "the raster is 1 x 2 pixels; at least 2 x 2 are needed"},
+        {"empty.tif", "", {}, "no cell of the raster holds data"},
+        {"good.tif", "", window, "the window 60 0 8 8 does not lie inside the raster's 64 x 64 pixels"},
+        {"good.tif", "", tooMany, "70000 x 2 samples are more than the grid's 65536 a side"},
+        {"missing.tif", "", {}, "cannot open: No such file or directory"},
+    };
+    writeRaster("tiny.tif", {"GTiff", GDT_Int16, 1, 2, {1, 2}});
+    writeRaster("empty.tif", {"GTiff", GDT_Float32, 3, 3, std::vector<double>(9, -1), true, -1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty()) writeFile(c.file, c.bytes);
+        fs::remove_all("out");
+        placeOldData();
+        ImportedTerrain t;
+        std::string error;
+        EXPECT_FALSE(importTerrain(c.file, "out", c.options, t, error));
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(error.find(std::string(c.file) + ": " + c.reason), 0u) << error;
+        EXPECT_EQ(readFile("out/data/kvarel.txt"), "old");
+        EXPECT_EQ(fileNames("out"), std::set<std::string>{"data"});
+        EXPECT_EQ(fileNames("out/data"), std::set<std::string>{"kvarel.txt"});
+    }
+    // A folder that did not exist is not left behind.
+    ImportedTerrain t;
+    std::string error;
+    EXPECT_FALSE(importTerrain("text.tif", "new/terrain", ImportOptions(), t, error));
+    EXPECT_FALSE(fs::exists("new"));
+}
+
+TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesAnEarlierOne)
+{
+    ScratchDir scratch;
+    writeRaster("hill.tif", {"GTiff",
+                             GDT_Int16,
+                             9,
+                             9,
+                             grid(9, 9, [](int i, int j) { return 400 - (i - 4) * (i - 4) * (j - 4) * (j - 4); }),
+                             false,
+                             0,
+                             "EPSG:32632",
+                             {500000, 30, 0, 5500000, 0, -30}});
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(importTerrain("hill.tif", "hill", ImportOptions(), t, error)) << error;
+    std::set<std::string> expected = fileNames(sourceDir() + "/data");
+    expected.erase("kvarel.oct");
+    expected.erase("height_map.raw");
+    expected.insert("hill.raw");
+    EXPECT_EQ(fileNames("hill/data"), expected);
+    EXPECT_EQ(fileNames("hill"), std::set<std::string>{"data"});
+    for (const std::string& name : expected) {
+        if (name == "hill.raw" || name == "kvarel.txt") continue;
+        EXPECT_TRUE(readFile("hill/data/" + name) == readFile(sourceDir() + "/data/" + name)) << name;
+    }
+    EXPECT_EQ(readFile("hill/data/hill.raw"), t.heightMap);
+    EXPECT_EQ(readFile("hill/data/kvarel.txt"), descriptionFileText(t.description));
+
+    // Again with bytes: the data directory is replaced whole, the folder's other files stay.
+    writeFile("hill/screen00.tga", "a screenshot");
+    writeFile("hill/data/kvarel.oct", "the old relief's octree");
+    ImportOptions bytes;
+    bytes.bits = 8;
+    ImportedTerrain again;
+    ASSERT_TRUE(importTerrain("hill.tif", "hill", bytes, again, error)) << error;
+    EXPECT_EQ(fileNames("hill/data"), expected);
+    EXPECT_EQ(readFile("hill/data/hill.raw").size(), 81u);
+    EXPECT_EQ(readFile("hill/screen00.tga"), "a screenshot");
+    EXPECT_EQ(fileNames("hill"), (std::set<std::string>{"data", "screen00.tga"}));
+
+    // A data directory that is no viewer's is not replaced.
+    fs::create_directories("mine/data");
+    writeFile("mine/data/notes.txt", "mine");
+    EXPECT_FALSE(importTerrain("hill.tif", "mine", ImportOptions(), again, error));
+    EXPECT_EQ(error, "mine/data exists and holds no kvarel.txt: it is no data directory to replace");
+    EXPECT_EQ(fileNames("mine/data"), std::set<std::string>{"notes.txt"});
+}
+
+// The elevation of Luxembourg (tests/data/elev.tif, from Debian's r-cran-terra): Int16
+// metres, 30 arc seconds a cell, no data outside the country.
+TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
+{
+    const std::string source = sourceDir() + "/tests/data/elev.tif";
+    ScratchDir scratch;
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(importTerrain(source, "lux", ImportOptions(), t, error)) << error;
+    const TerrainDescription& d = t.description;
+    EXPECT_EQ(d.heightMapBits, 16);
+    EXPECT_EQ(d.heightMapSizeX, 95);
+    EXPECT_EQ(d.heightMapSizeZ, 90);
+    EXPECT_DOUBLE_EQ(t.lowest, 141);
+    EXPECT_DOUBLE_EQ(t.highest, 547);
+    EXPECT_GT(t.filledCells, 3000u);  // the cells around the country
+    // 30 arc seconds at 49.8 degrees north: about 600 m east-west, 927 m north-south.
+    EXPECT_NEAR(t.spacingX, 600, 3);
+    EXPECT_NEAR(t.spacingZ, 927, 3);
+
+    // The source read on its own: every cell with data comes back within half a step.
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpen(source.c_str(), GA_ReadOnly);
+    ASSERT_NE(dataset, nullptr);
+    std::vector<int16_t> elevations(95 * 90);
+    ASSERT_EQ(
+        GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, 0, 95, 90, elevations.data(), 95, 90, GDT_Int16, 0, 0),
+        CE_None);
+    GDALClose(dataset);
+    const std::vector<double> relief = reliefOf(t);
+    const double step = 406.0 / 65535;
+    size_t valid = 0;
+    for (size_t k = 0; k < elevations.size(); ++k) {
+        if (elevations[k] == -32768) continue;
+        ++valid;
+        ASSERT_NEAR(relief[k], elevations[k] - 141.0, step / 2 * 1.001) << k;
+    }
+    EXPECT_EQ(valid + t.filledCells, elevations.size());
+
+    GlContext gl;
+    ASSERT_TRUE(gl.ok());
+    MessageBoxLog boxes;
+    MaxCellsPerLeaf = 100;
+    fs::current_path("lux");
+    {
+        Terrain terrain;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+        EXPECT_TRUE(boxes.boxes.empty());
+        ASSERT_NE(terrain.heightMap16, nullptr);
+        EXPECT_EQ(terrain.heightMap, nullptr);
+        // The highest vertex stands at the relief over the world's unit, 406 m / ~746 m.
+        float top = 0;
+        for (int v = 0; v < 95 * 90; ++v) top = std::max(top, terrain.vertices[v].y);
+        EXPECT_NEAR(top, 65535 * d.heightScale, 1e-3);
+        EXPECT_NEAR(top, 406 / std::sqrt(t.spacingX * t.spacingZ), 1e-3);
+    }
+    EXPECT_TRUE(fs::exists("data/kvarel.oct"));
+    fs::current_path("..");
+}
+
+TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
 {
     const char* tool = std::getenv("KVAREL_DATA_TOOL");
     ASSERT_NE(tool, nullptr);
     ScratchDir scratch;
-    writeFile("colour.ppm", "P6 1 1 255\nabc");
-    int status = std::system((std::string(tool) + " import colour.ppm out 2> errors.txt").c_str());
-    EXPECT_NE(status, 0);
-    std::vector<std::string> output = lines(readFile("errors.txt"));
-    ASSERT_EQ(output.size(), 1u);
-    EXPECT_EQ(output[0], "kvarel-data: colour.ppm: not a greyscale image (a netpbm bitmap or colour image)");
-    EXPECT_FALSE(fs::exists("out"));
+    writeRaster("slope.asc", {"AAIGrid", GDT_Int16, 4, 3, grid(4, 3, [](int i, int j) { return 10 * i + j; })});
+    int status = std::system((std::string(tool) + " import slope.asc > out.txt 2> errors.txt").c_str());
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> output = lines(readFile("out.txt"));
+    ASSERT_FALSE(output.empty());
+    // "fly it: VIEWER slope", the viewer built beside the tool.
+    const std::string last = output.back();
+    ASSERT_EQ(last.rfind("fly it: ", 0), 0u) << last;
+    ASSERT_EQ(last.substr(last.size() - 6), " slope") << last;
+    const fs::path viewer = last.substr(8, last.size() - 14);
+    EXPECT_EQ(viewer.filename(), "kvarel");
+    EXPECT_TRUE(fs::exists(viewer)) << viewer;
+    EXPECT_EQ(lines(readFile("errors.txt")),
+              std::vector<std::string>{"kvarel-data: slope.asc: no georeferencing: one world unit per pixel, and a "
+                                       "relief of a quarter of the width"});
+    EXPECT_TRUE(fs::exists("slope/data/kvarel.txt"));
 
-    status = std::system((std::string(tool) + " import colour.ppm --cells 0 4 2> errors.txt").c_str());
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(lines(readFile("errors.txt")).size(), 1u);
+    const struct {
+        const char* arguments;
+        const char* message;
+    } failures[] = {
+        {"import colour.ppm out", "kvarel-data: colour.ppm: the raster is 1 x 1 pixels; at least 2 x 2 are needed"},
+        {"import slope.asc out --cells 0 4", "kvarel-data: bad value for --cells (1 to 65535)"},
+        {"import slope.asc out --bits 12", "kvarel-data: bad value for --bits (8 or 16)"},
+        {"import slope.asc out --bands 1 2 3", "kvarel-data: --bands needs 4 values"},
+        {"import slope.asc out --bands 1 3 2 4", "kvarel-data: bad value for --bands (four ascending elevations)"},
+        {"import slope.asc out --rotate 90", "kvarel-data: unknown option --rotate"},
+    };
+    writeFile("colour.ppm", "P6 1 1 255\nabc");
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.arguments);
+        status = std::system((std::string(tool) + " " + f.arguments + " > out.txt 2> errors.txt").c_str());
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(lines(readFile("errors.txt")), std::vector<std::string>{f.message});
+        EXPECT_FALSE(fs::exists("out"));
+    }
 }

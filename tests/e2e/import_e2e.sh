@@ -1,0 +1,112 @@
+# Real terrain end to end: rasters written by GDAL are imported with kvarel-data and
+# flown with `kvarel DIR` from another working directory. A gentle slope imported with
+# 16-bit heights is lit without the contour bands that its 8-bit import shows; the
+# elevation of Luxembourg (tests/data/elev.tif) imports and draws; a folder without a
+# terrain is refused in one line.
+# Usage: bash import_e2e.sh <kvarel binary> <repository root>, with KVAREL_DATA_TOOL
+# naming the data tool.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+TOOL=$(realpath "${KVAREL_DATA_TOOL:?the data tool}")
+e2e_start_display 800x600
+SHOT_SIZE=$((18 + 800 * 600 * 3))
+
+# fly_shot <name>: S stays down until the viewer has written screen00.tga in the terrain
+# folder, which is then moved to <name>.tga in the work directory.
+fly_shot() {
+  local shot="$E2E_RUN/screen00.tga" i
+  e2e_key_down s
+  for i in $(seq 1200); do
+    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
+    sleep 0.05
+  done
+  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
+  mv "$shot" "$E2E_WORK/$1.tga"
+  e2e_key_up s
+}
+
+# fly <folder> <name>: `kvarel <folder>` started in the work directory; T (the light
+# stops), F (no fog) and S reach its first frame, whose picture is <name>_lit.tga; then
+# L gives <name>_unlit.tga, and Escape ends it.
+fly() {
+  E2E_RUN=$(realpath "$1")
+  printf 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n' >"$E2E_RUN/data/init.txt"
+  (cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  E2E_KVAREL_PID=$!
+  e2e_wait_window Kvarel 120
+  e2e_focus "$E2E_WINDOW"
+  e2e_key_down t
+  e2e_key_down f
+  fly_shot "$2_lit"
+  e2e_key_up t
+  e2e_key_up f
+  e2e_key_down l
+  fly_shot "$2_unlit"
+  e2e_key_up l
+  e2e_key_down Escape
+  e2e_wait_clean_end 60
+  e2e_key_up Escape
+}
+
+# import <raster> <folder> [options]: the data tool, which must name the folder to fly.
+import() {
+  (cd "$E2E_WORK" && "$TOOL" import "$@") >"$E2E_WORK/import.out" 2>"$E2E_WORK/import.err" ||
+    e2e_fail "import $*: $(cat "$E2E_WORK/import.err")"
+  tail -n 1 "$E2E_WORK/import.out" | grep -q "^fly it: .*kvarel $2\$" ||
+    e2e_fail "import $* did not name the command: $(tail -n 1 "$E2E_WORK/import.out")"
+}
+
+e2e_step "gdal_translate writes a gentle slope: 257 x 257 cells of 30 m, falling 0.9 m a cell to the east," \
+  "and a peak of 4 km in a far corner, so that 8-bit steps are 16 m"
+python3 - "$E2E_WORK/slope.asc" <<'PY'
+import sys
+n = 257
+def elevation(i, j):
+    return 4100 if (i, j) == (256, 256) else 100 + 0.9 * (256 - i)
+rows = [" ".join("%.2f" % elevation(i, j) for i in range(n)) for j in range(n)]
+with open(sys.argv[1], "w") as f:
+    f.write("ncols 257\nnrows 257\nxllcorner 500000\nyllcorner 5500000\ncellsize 30\nNODATA_value -9999\n")
+    f.write("\n".join(rows) + "\n")
+PY
+gdal_translate -q -a_srs EPSG:32632 -ot Float32 "$E2E_WORK/slope.asc" "$E2E_WORK/slope.tif" || e2e_fail "gdal_translate"
+
+e2e_step "the slope imported twice, 16-bit (chosen) and 8-bit (asked for), eight cells a world unit, one texture"
+options=(--world 32 32 --bands 9000 9001 9002 9003)
+import slope.tif smooth "${options[@]}"
+import slope.tif terraced "${options[@]}" --bits 8
+grep -q '^HEIGHT_MAP_16 ' "$E2E_WORK/smooth/data/kvarel.txt" || e2e_fail "the slope is not 16-bit"
+grep -q '^HEIGHT_MAP ' "$E2E_WORK/terraced/data/kvarel.txt" || e2e_fail "the 8-bit import is not 8-bit"
+
+e2e_step "kvarel DIR flies both; the 8-bit slope shows contour bands in its lighting, the 16-bit one none"
+fly "$E2E_WORK/smooth" smooth
+fly "$E2E_WORK/terraced" terraced
+[ ! -e "$E2E_WORK/screen00.tga" ] || e2e_fail "a screenshot landed in the starting directory, not in DIR"
+# Turns of the lighting along four rows of the ground, from far to near.
+turns() { echo "sum(lighting_turns('$1_lit.tga', '$1_unlit.tga', y) for y in (360, 400, 450, 500))"; }
+for y in 360 400 450 500; do
+  e2e_pictures show "[lighting_turns(n + '_lit.tga', n + '_unlit.tga', $y) for n in ('smooth', 'terraced')]"
+done
+e2e_pictures check "$(turns smooth) == 0" || e2e_fail "the 16-bit slope's lighting has bands"
+e2e_pictures check "$(turns terraced) >= 12" || e2e_fail "the 8-bit slope's lighting shows no contour bands"
+
+e2e_step "the elevation of Luxembourg, heights times ten, draws terrain under the grey sky"
+cp "$E2E_REPO/tests/data/elev.tif" "$E2E_WORK/"
+import elev.tif lux --exaggerate 10
+grep -q '^HEIGHT_MAP_16 ' "$E2E_WORK/lux/data/kvarel.txt" || e2e_fail "Luxembourg is not 16-bit"
+fly "$E2E_WORK/lux" lux
+e2e_pictures check "0.2 < share('lux_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of Luxembourg"
+e2e_pictures check "share('lux_lit.tga', 'grey', (0, 450, 800, 600)) < 0.05" || e2e_fail "sky below the horizon"
+e2e_pictures check "differs('lux_lit.tga', 'lux_unlit.tga') > 0.05" || e2e_fail "L changes nothing on Luxembourg"
+
+e2e_step "a folder without a terrain: one line, exit code 1, no window"
+mkdir -p "$E2E_WORK/empty"
+code=0
+(cd "$E2E_WORK" && "$E2E_KVAREL" empty) >"$E2E_WORK/refused.out" 2>"$E2E_WORK/refused.err" || code=$?
+[ "$code" -eq 1 ] || e2e_fail "exit code $code"
+[ "$(cat "$E2E_WORK/refused.err")" = "kvarel: empty: no data/kvarel.txt in it" ] ||
+  e2e_fail "message: $(cat "$E2E_WORK/refused.err")"
+[ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window was opened"
+
+echo "PASS"
