@@ -1,10 +1,9 @@
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "app/display_window.h"
@@ -71,10 +70,21 @@ std::string sourceDir() {
     return dir ? dir : fs::current_path().string();
 }
 
+namespace {
+// A new directory in the temporary folder; a random name, tried again while taken, so
+// that tests running at the same time never share one.
+std::string makeTemporaryDirectory() {
+    std::random_device random;
+    for (;;) {
+        fs::path candidate = fs::temp_directory_path() / ("kvarel-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) return candidate.string();
+    }
+}
+}  // namespace
+
 ScratchDir::ScratchDir() {
     previous_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "kvarel-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    path_ = makeTemporaryDirectory();
     fs::current_path(path_);
 }
 
