@@ -17,7 +17,7 @@ const wchar_t* const ClassName = L"OpenGL";
 HWND MainWindow = nullptr;  // the window message boxes can be owned by
 bool ForceDisplayResult = false;
 DisplayChangeResult ForcedDisplayResult = DisplayChangeSuccessful;
-int CursorDisplayCount = 0;  // what ShowCursor last returned; shown while not negative
+bool CursorVisible = true;
 MessageBoxRecorder Recorder = nullptr;
 const PlatformClock* Clock = nullptr;
 
@@ -227,14 +227,17 @@ void platformPostQuit(int exitCode) {
 }
 
 // --- cursor -------------------------------------------------------------------------
-// Windows counts shows and hides; the cursor is visible while the count is not negative.
+// Windows counts shows and hides; here the cursor is either shown or hidden, so only a
+// change is passed on and a second show or hide does nothing.
 
 void platformShowCursor(bool show) {
-    CursorDisplayCount = ShowCursor(show ? TRUE : FALSE);
+    if (show == CursorVisible) return;
+    ShowCursor(show ? TRUE : FALSE);
+    CursorVisible = show;
 }
 
 bool platformCursorShown() {
-    return CursorDisplayCount >= 0;
+    return CursorVisible;
 }
 
 void platformGetCursorPos(int* x, int* y) {

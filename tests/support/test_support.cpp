@@ -111,8 +111,13 @@ void ScratchDir::copyData(const std::string& file) const {
     fs::path from = fs::path(sourceDir()) / "data";
     fs::path to = fs::path(path_) / "data";
     fs::create_directories(to);
-    if (file.empty())
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    else
+    if (!file.empty()) {
         fs::copy_file(from / file, to / file, fs::copy_options::overwrite_existing);
+        return;
+    }
+    // Entry by entry: copying the folder onto the existing one fails with mingw, whose
+    // file identity check takes any two folders of one drive for the same.
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+        fs::copy(entry.path(), to / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
