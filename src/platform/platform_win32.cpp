@@ -81,6 +81,14 @@ PIXELFORMATDESCRIPTOR pixelFormatWanted(int colorBits) {
     return descriptor;
 }
 
+// Whether two pixel formats differ in nothing but their depth buffers.
+bool sameButDepth(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) {
+    return a.dwFlags == b.dwFlags && a.iPixelType == b.iPixelType && a.cColorBits == b.cColorBits &&
+           a.cRedBits == b.cRedBits && a.cGreenBits == b.cGreenBits && a.cBlueBits == b.cBlueBits &&
+           a.cAlphaBits == b.cAlphaBits && a.cAccumBits == b.cAccumBits && a.cStencilBits == b.cStencilBits &&
+           a.cAuxBuffers == b.cAuxBuffers && a.iLayerType == b.iLayerType;
+}
+
 DisplayChangeResult displayChangeResult(LONG result) {
     switch (result) {
     case DISP_CHANGE_SUCCESSFUL: return DisplayChangeSuccessful;
@@ -153,9 +161,25 @@ bool platformReleaseDevice(PlatformWindow* window, PlatformDevice* device) {
     return ReleaseDC(windowHandle(window), deviceHandle(device)) != 0;
 }
 
+// The format closest to the one asked for, then of the formats like it the one with
+// the deepest depth buffer. The 16 bits asked for are the least the viewer needs; GLX
+// on the other platform hands out its deepest buffer too, and a depth buffer of other
+// precision decides some edge pixels of the terrain differently.
 int platformChoosePixelFormat(PlatformDevice* device, int colorBits) {
+    HDC dc = deviceHandle(device);
     PIXELFORMATDESCRIPTOR wanted = pixelFormatWanted(colorBits);
-    return ChoosePixelFormat(deviceHandle(device), &wanted);
+    int chosen = ChoosePixelFormat(dc, &wanted);
+    PIXELFORMATDESCRIPTOR best = {};
+    int formats = chosen == 0 ? 0 : DescribePixelFormat(dc, chosen, sizeof best, &best);
+    for (int format = 1; format <= formats; ++format) {
+        PIXELFORMATDESCRIPTOR candidate = {};
+        if (DescribePixelFormat(dc, format, sizeof candidate, &candidate) && sameButDepth(candidate, best) &&
+            candidate.cDepthBits > best.cDepthBits) {
+            chosen = format;
+            best = candidate;
+        }
+    }
+    return chosen;
 }
 
 bool platformSetPixelFormat(PlatformDevice* device, int format) {
