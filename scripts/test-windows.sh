@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build of scripts/build-windows.sh under wine on virtual displays:
 # its unit and GL tests (ctest, with wine as the emulator), then the end-to-end smoke
-# test of kvarel.exe beside the Linux build (build/kvarel, built here when missing).
-# Wine gets a prefix of its own, build-win/wineprefix, made on the first run.
+# test of kvarel.exe as the zip ships it, beside the Linux build (build/kvarel, built
+# here when missing). Wine gets a prefix of its own, build-win/wineprefix, made on the
+# first run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEPREFIX=$PWD/build-win/wineprefix
@@ -22,7 +23,7 @@ prepare_prefix() {
   wineserver -w
 }
 
-[ -x build-win/kvarel.exe ] || { echo "No build-win/kvarel.exe: run scripts/build-windows.sh first." >&2; exit 1; }
+[ -f build-win/kvarel-windows.zip ] || { echo "No build-win/kvarel-windows.zip: run scripts/build-windows.sh first." >&2; exit 1; }
 if [ ! -x build/kvarel ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target kvarel -j 4
@@ -37,6 +38,6 @@ on_display ctest --test-dir build-win --output-on-failure -j 4 || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS
-bash tests/e2e/wine_smoke.sh build-win/kvarel.exe build/kvarel . || status=$?
+bash tests/e2e/wine_smoke.sh build-win/kvarel-windows.zip build/kvarel . || status=$?
 echo "end-to-end smoke test under wine in $((SECONDS - started)) s"
 exit $status

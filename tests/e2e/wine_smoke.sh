@@ -5,13 +5,16 @@
 # with time (unlit from the start pose, with blending fog and with no fog) and the
 # same octree cache; H; F1 into a full-screen mode the screen has and back; closing
 # the window; a missing texture's message boxes and a clean end; Escape.
-# Usage: bash wine_smoke.sh <kvarel.exe> <Linux kvarel binary> <repository root>
+# The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
+# Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$2" "$3"
 LINUX_KVAREL=$E2E_KVAREL
+python3 -m zipfile -e "$1" "$E2E_WORK/package" || e2e_fail "cannot unpack $1"
+PACKAGE="$E2E_WORK/package/kvarel"
 WINE_KVAREL="$E2E_WORK/kvarel-wine"
-printf '#!/bin/sh\nexec wine "%s"\n' "$(realpath "$1")" >"$WINE_KVAREL"
+printf '#!/bin/sh\nexec wine "%s"\n' "$PACKAGE/kvarel.exe" >"$WINE_KVAREL"
 chmod +x "$WINE_KVAREL"
 
 # Wine's processes go before the display they draw on.
@@ -106,11 +109,14 @@ smoke_pictures() {
   cp "$E2E_RUN/data/kvarel.oct" "$E2E_WORK/$1.oct"
 }
 
-# smoke_scratch: a fresh working directory without an octree cache, windowed 800 x 600.
+# smoke_scratch <data folder>: a fresh working directory with a copy of the folder as
+# data/, without an octree cache, windowed 800 x 600.
 smoke_scratch() {
   e2e_make_scratch
-  e2e_write_init "$windowed"
+  rm -rf "$E2E_RUN/data"
+  cp -r "$1" "$E2E_RUN/data"
   rm -f "$E2E_RUN/data/kvarel.oct"
+  e2e_write_init "$windowed"
 }
 
 # smoke_start <binary>: the viewer in the scratch directory; its window in $window.
@@ -122,7 +128,7 @@ smoke_start() {
 }
 
 e2e_step "Linux build: the pictures to match"
-smoke_scratch
+smoke_scratch "$E2E_REPO/data"
 smoke_start "$LINUX_KVAREL"
 smoke_focus "$window"
 smoke_shot linux-first
@@ -132,7 +138,7 @@ e2e_wait_clean_end 60
 e2e_key_up Escape
 
 e2e_step "Windows build: a window \"Kvarel\" with a client area of 800 x 600 and its first frame"
-smoke_scratch
+smoke_scratch "$PACKAGE/data"
 smoke_start "$WINE_KVAREL"
 smoke_client "$window"
 [ "$(e2e_window_size "$CLIENT")" = 800x600 ] || e2e_fail "client size $(e2e_window_size "$CLIENT")"
@@ -167,7 +173,7 @@ e2e_wait_clean_end 60
 e2e_key_up Escape
 
 e2e_step "Windows build: F1 into the full-screen mode 800 x 600 and back; closing the window ends with 0"
-smoke_scratch
+smoke_scratch "$PACKAGE/data"
 smoke_start "$WINE_KVAREL"
 desktop=$(e2e_windows_named "$DESKTOP")
 for mode in "full screen" windowed; do
@@ -194,7 +200,7 @@ e2e_close_window "$window"
 e2e_wait_clean_end 60
 
 e2e_step "Windows build: a missing ground texture gives its boxes over the loading screen, then a clean end"
-smoke_scratch
+smoke_scratch "$PACKAGE/data"
 rm "$E2E_RUN/data/grass.jpg"
 E2E_KVAREL=$WINE_KVAREL
 e2e_start_kvarel
