@@ -5,14 +5,14 @@
 # which Debian has no mingw package of, is built from Debian's source package and
 # GoogleTest from Debian's googletest sources, both once, into build-win/deps.
 # As root it installs what is missing with apt-get; any other user gets the exact
-# command to run and a failure.
+# command to run and a failure. JOBS sets the build parallelism (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-win
 deps=$build/deps
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 packages=(
   cmake make dpkg-dev zip
