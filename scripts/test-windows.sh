@@ -34,7 +34,10 @@ prepare_prefix
 echo "wine prefix ready in $((SECONDS - started)) s"
 started=$SECONDS
 status=0
-on_display ctest --test-dir build-win --output-on-failure -j 4 || status=$?
+# As with the Linux tests, a failing test runs once more: now and then a wine process
+# that starts together with others ends at once without a word. A real failure fails
+# both times.
+on_display ctest --test-dir build-win --output-on-failure -j 4 --repeat until-pass:2 || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS

@@ -3,8 +3,9 @@
 # client size, the loading screen and the first frame; screenshots byte for byte the
 # same below the frame rate as the Linux build's of the pictures that do not change
 # with time (unlit from the start pose, with blending fog and with no fog) and the
-# same octree cache; H; F1 into a full-screen mode the screen has and back; closing
-# the window; a missing texture's message boxes and a clean end; Escape.
+# same octree cache; Alt+S and the numeric pad by Num Lock as Windows gives them; H;
+# F1 into a full-screen mode the screen has and back; closing the window; a missing
+# texture's message boxes over the loading screen and a clean end; Escape.
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
 # Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
@@ -155,6 +156,27 @@ for picture in unlit nofog; do
 done
 smoke_check "no fog looks like blending fog" "differs('wine-unlit.tga', 'wine-nofog.tga') > 0.05"
 cmp -s "$E2E_WORK/wine.oct" "$E2E_WORK/linux.oct" || e2e_fail "the octree caches differ"
+
+e2e_step "Windows build: keys as Windows gives them: Alt+S a system key, keypad 8 Up only with Num Lock off"
+e2e_key_down alt
+e2e_hold_key s 0.3
+e2e_key_up alt
+sleep 0.5
+[ ! -e "$E2E_RUN/screen00.tga" ] || e2e_fail "Alt+S wrote a screenshot"
+# Alt used with another key leaves no window menu behind: S alone reaches the viewer.
+smoke_shot after-alt
+smoke_check "Alt+S changed the picture" "picture('after-alt.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+# The display starts with Num Lock off; the keypad's 8 is then Up, which moves the view.
+e2e_hold_key KP_Up 1
+smoke_shot keypad-up
+smoke_check "keypad 8 with Num Lock off did not move the view" "differs('keypad-up.tga', 'wine-nofog.tga') > 0.1"
+smoke_press r reset
+smoke_check "R did not return to the start pose" "picture('reset.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+xdotool key Num_Lock
+e2e_hold_key KP_Up 1
+xdotool key Num_Lock
+smoke_shot keypad-8
+smoke_check "keypad 8 with Num Lock on moved the view" "picture('keypad-8.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 
 e2e_step "Windows build: H darkens everything below the top 45 pixels"
 e2e_grab "$CLIENT" "$E2E_WORK/plain.rgb"
