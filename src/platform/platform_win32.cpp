@@ -161,10 +161,10 @@ bool platformReleaseDevice(PlatformWindow* window, PlatformDevice* device) {
     return ReleaseDC(windowHandle(window), deviceHandle(device)) != 0;
 }
 
-// The format closest to the one asked for, then of the formats like it the one with
-// the deepest depth buffer. The 16 bits asked for are the least the viewer needs; GLX
-// on the other platform hands out its deepest buffer too, and a depth buffer of other
-// precision decides some edge pixels of the terrain differently.
+// The format closest to the one asked for, then, of the formats that differ from it in
+// their depth buffers alone, the deepest: the 16 bits asked for are the least the
+// viewer needs. GLX on the other platform hands out its deepest buffer too, and a depth
+// buffer of another precision decides some edge pixels of the terrain differently.
 int platformChoosePixelFormat(PlatformDevice* device, int colorBits) {
     HDC dc = deviceHandle(device);
     PIXELFORMATDESCRIPTOR wanted = pixelFormatWanted(colorBits);
