@@ -141,7 +141,12 @@ int countNodes(const OctreeNode* node) {
 // failed write leaves the previous cache (or none) and never a truncated one.
 bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
     std::string temporary = std::string(path) + ".tmp";
-    if (writeTree(root, temporary.c_str(), grid) && std::rename(temporary.c_str(), path) == 0) return true;
+    bool written = writeTree(root, temporary.c_str(), grid);
+#ifdef _WIN32
+    // Windows' rename does not replace an existing file.
+    if (written) std::remove(path);
+#endif
+    if (written && std::rename(temporary.c_str(), path) == 0) return true;
     std::remove(temporary.c_str());
     return false;
 }

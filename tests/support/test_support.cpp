@@ -1,10 +1,9 @@
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "app/display_window.h"
@@ -78,10 +77,21 @@ std::string sourceDir() {
     return dir ? dir : fs::current_path().string();
 }
 
+namespace {
+// A new directory in the temporary folder; a random name, tried again while taken, so
+// that tests running at the same time never share one.
+std::string makeTemporaryDirectory() {
+    std::random_device random;
+    for (;;) {
+        fs::path candidate = fs::temp_directory_path() / ("kvarel-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) return candidate.string();
+    }
+}
+}  // namespace
+
 ScratchDir::ScratchDir() {
     previous_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "kvarel-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    path_ = makeTemporaryDirectory();
     fs::current_path(path_);
 }
 
@@ -108,8 +118,13 @@ void ScratchDir::copyData(const std::string& file) const {
     fs::path from = fs::path(sourceDir()) / "data";
     fs::path to = fs::path(path_) / "data";
     fs::create_directories(to);
-    if (file.empty())
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    else
+    if (!file.empty()) {
         fs::copy_file(from / file, to / file, fs::copy_options::overwrite_existing);
+        return;
+    }
+    // Entry by entry: copying the folder onto the existing one fails with mingw, whose
+    // file identity check takes any two folders of one drive for the same.
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+        fs::copy(entry.path(), to / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the Windows build of scripts/build-windows.sh under wine on virtual displays:
+# its unit and GL tests (ctest, with wine as the emulator), then the end-to-end smoke
+# test of kvarel.exe as the zip ships it, beside the Linux build (build/kvarel, built
+# here when missing). Wine gets a prefix of its own, build-win/wineprefix, made on the
+# first run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export WINEPREFIX=$PWD/build-win/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+on_display() {
+  xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+}
+
+# Every program runs in one virtual desktop: without a window manager, wine would wait
+# two seconds for every window it destroys outside one.
+prepare_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] || on_display sh -c 'wineboot -i && wineserver -w'
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+  wineserver -w
+}
+
+[ -f build-win/kvarel-windows.zip ] || { echo "No build-win/kvarel-windows.zip: run scripts/build-windows.sh first." >&2; exit 1; }
+if [ ! -x build/kvarel ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target kvarel -j 4
+fi
+
+started=$SECONDS
+prepare_prefix
+echo "wine prefix ready in $((SECONDS - started)) s"
+started=$SECONDS
+status=0
+# As with the Linux tests, a failing test runs once more: now and then a wine process
+# ends at once without a word as it starts. A real failure fails both times.
+on_display ctest --test-dir build-win --output-on-failure -j 4 --repeat until-pass:2 || status=$?
+wineserver -k 2>/dev/null || true
+echo "unit tests under wine in $((SECONDS - started)) s"
+started=$SECONDS
+smoke=(bash tests/e2e/wine_smoke.sh build-win/kvarel-windows.zip build/kvarel .)
+"${smoke[@]}" || { echo "once more:"; "${smoke[@]}"; } || status=$?
+echo "end-to-end smoke test under wine in $((SECONDS - started)) s"
+exit $status

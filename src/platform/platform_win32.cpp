@@ -1,0 +1,331 @@
+// The platform layer on the Win32 API and WGL: the only file that speaks to Windows.
+
+#include "platform/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace {
+
+const wchar_t* const ClassName = L"OpenGL";
+
+HWND MainWindow = nullptr;  // the window message boxes can be owned by
+bool ForceDisplayResult = false;
+DisplayChangeResult ForcedDisplayResult = DisplayChangeSuccessful;
+bool CursorVisible = true;
+MessageBoxRecorder Recorder = nullptr;
+const PlatformClock* Clock = nullptr;
+
+// The window procedure runs inside dispatching and inside the window calls that send
+// messages synchronously; what it receives waits here until platformPeekMessage hands
+// it to the viewer, in the order it came.
+std::deque<PlatformMessage> Received;
+
+void receive(MessageType type, WPARAM wParam, LPARAM lParam) {
+    Received.push_back({type, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)});
+}
+
+// Turns the messages the viewer handles into window messages; everything else, and
+// the system keys too, goes on to the default window procedure as Windows expects.
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN: receive(MsgKeyDown, wParam, lParam); return 0;
+    case WM_KEYUP: receive(MsgKeyUp, wParam, lParam); return 0;
+    case WM_SYSKEYDOWN: receive(MsgSysKeyDown, wParam, lParam); break;
+    case WM_SYSKEYUP: receive(MsgSysKeyUp, wParam, lParam); break;
+    case WM_LBUTTONDOWN: receive(MsgLButtonDown, wParam, lParam); return 0;
+    case WM_LBUTTONUP: receive(MsgLButtonUp, wParam, lParam); return 0;
+    case WM_RBUTTONDOWN: receive(MsgRButtonDown, wParam, lParam); return 0;
+    case WM_RBUTTONUP: receive(MsgRButtonUp, wParam, lParam); return 0;
+    case WM_ACTIVATE: receive(MsgActivate, wParam, lParam); return 0;
+    case WM_SIZE: receive(MsgSize, wParam, lParam); return 0;
+    case WM_CLOSE: receive(MsgClose, wParam, lParam); return 0;
+    case WM_SYSCOMMAND:
+        // Neither the screen saver nor monitor power-down starts while the viewer runs.
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 0;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The viewer's texts are UTF-8; Windows takes UTF-16.
+std::vector<wchar_t> wide(const char* text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::vector<wchar_t> result(length > 0 ? length : 1, L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), length);
+    return result;
+}
+
+HWND windowHandle(PlatformWindow* window) { return reinterpret_cast<HWND>(window); }
+HDC deviceHandle(PlatformDevice* device) { return reinterpret_cast<HDC>(device); }
+HGLRC contextHandle(PlatformContext* context) { return reinterpret_cast<HGLRC>(context); }
+
+// The descriptor asked for: double-buffered RGBA of colorBits with a 16-bit depth
+// buffer, every other size left to the driver.
+PIXELFORMATDESCRIPTOR pixelFormatWanted(int colorBits) {
+    PIXELFORMATDESCRIPTOR descriptor = {};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = static_cast<BYTE>(colorBits);
+    descriptor.cDepthBits = 16;
+    descriptor.iLayerType = PFD_MAIN_PLANE;
+    return descriptor;
+}
+
+// Whether two pixel formats differ in nothing but their depth buffers.
+bool sameButDepth(const PIXELFORMATDESCRIPTOR& a, const PIXELFORMATDESCRIPTOR& b) {
+    return a.dwFlags == b.dwFlags && a.iPixelType == b.iPixelType && a.cColorBits == b.cColorBits &&
+           a.cRedBits == b.cRedBits && a.cGreenBits == b.cGreenBits && a.cBlueBits == b.cBlueBits &&
+           a.cAlphaBits == b.cAlphaBits && a.cAccumBits == b.cAccumBits && a.cStencilBits == b.cStencilBits &&
+           a.cAuxBuffers == b.cAuxBuffers && a.iLayerType == b.iLayerType;
+}
+
+DisplayChangeResult displayChangeResult(LONG result) {
+    switch (result) {
+    case DISP_CHANGE_SUCCESSFUL: return DisplayChangeSuccessful;
+    case DISP_CHANGE_RESTART: return DisplayChangeRestart;
+    case DISP_CHANGE_BADFLAGS: return DisplayChangeBadFlags;
+    case DISP_CHANGE_BADMODE: return DisplayChangeBadMode;
+    case DISP_CHANGE_FAILED: return DisplayChangeFailed;
+    default: return DisplayChangeOther;
+    }
+}
+
+}  // namespace
+
+// --- window class and window --------------------------------------------------------
+
+bool platformRegisterClass() {
+    WNDCLASSW windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = ClassName;
+    return RegisterClassW(&windowClass) != 0;
+}
+
+bool platformUnregisterClass() {
+    return UnregisterClassW(ClassName, GetModuleHandleW(nullptr)) != 0;
+}
+
+PlatformWindow* platformCreateWindow(const char* title, int width, int height, int colorBits,
+                                     bool fullscreen) {
+    DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    DWORD extendedStyle = fullscreen ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    HWND window = CreateWindowExW(extendedStyle, ClassName, wide(title).data(),
+                                  style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) return nullptr;
+    MainWindow = window;
+    return reinterpret_cast<PlatformWindow*>(window);
+}
+
+bool platformDestroyWindow(PlatformWindow* window) {
+    if (windowHandle(window) == MainWindow) MainWindow = nullptr;
+    return DestroyWindow(windowHandle(window)) != 0;
+}
+
+void platformShowWindow(PlatformWindow* window) {
+    ShowWindow(windowHandle(window), SW_SHOW);
+    SetForegroundWindow(windowHandle(window));
+    SetFocus(windowHandle(window));
+}
+
+bool platformClientSize(PlatformWindow* window, int* width, int* height) {
+    RECT client;
+    if (!GetClientRect(windowHandle(window), &client)) return false;
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return true;
+}
+
+// --- drawing surface and rendering context ------------------------------------------
+
+PlatformDevice* platformGetDevice(PlatformWindow* window) {
+    if (!window) return nullptr;  // GetDC would hand out the whole screen's
+    return reinterpret_cast<PlatformDevice*>(GetDC(windowHandle(window)));
+}
+
+bool platformReleaseDevice(PlatformWindow* window, PlatformDevice* device) {
+    return ReleaseDC(windowHandle(window), deviceHandle(device)) != 0;
+}
+
+// The format closest to the one asked for, then, of the formats that differ from it in
+// their depth buffers alone, the deepest: the 16 bits asked for are the least the
+// viewer needs. GLX on the other platform hands out its deepest buffer too, and a depth
+// buffer of another precision decides some edge pixels of the terrain differently.
+int platformChoosePixelFormat(PlatformDevice* device, int colorBits) {
+    HDC dc = deviceHandle(device);
+    PIXELFORMATDESCRIPTOR wanted = pixelFormatWanted(colorBits);
+    int chosen = ChoosePixelFormat(dc, &wanted);
+    PIXELFORMATDESCRIPTOR best = {};
+    int formats = chosen == 0 ? 0 : DescribePixelFormat(dc, chosen, sizeof best, &best);
+    for (int format = 1; format <= formats; ++format) {
+        PIXELFORMATDESCRIPTOR candidate = {};
+        if (DescribePixelFormat(dc, format, sizeof candidate, &candidate) && sameButDepth(candidate, best) &&
+            candidate.cDepthBits > best.cDepthBits) {
+            chosen = format;
+            best = candidate;
+        }
+    }
+    return chosen;
+}
+
+bool platformSetPixelFormat(PlatformDevice* device, int format) {
+    PIXELFORMATDESCRIPTOR chosen = {};
+    if (!DescribePixelFormat(deviceHandle(device), format, sizeof chosen, &chosen)) return false;
+    return SetPixelFormat(deviceHandle(device), format, &chosen) != 0;
+}
+
+PlatformContext* platformCreateContext(PlatformDevice* device) {
+    return reinterpret_cast<PlatformContext*>(wglCreateContext(deviceHandle(device)));
+}
+
+bool platformMakeCurrent(PlatformDevice* device, PlatformContext* context) {
+    return wglMakeCurrent(deviceHandle(device), contextHandle(context)) != 0;
+}
+
+bool platformDeleteContext(PlatformContext* context) {
+    return wglDeleteContext(contextHandle(context)) != 0;
+}
+
+void platformSwapBuffers(PlatformDevice* device) {
+    SwapBuffers(deviceHandle(device));
+}
+
+// --- display mode -------------------------------------------------------------------
+// The change is for this program only (CDS_FULLSCREEN); Windows undoes it at the end.
+
+DisplayChangeResult platformChangeDisplayMode(int width, int height, int bits) {
+    if (ForceDisplayResult) return ForcedDisplayResult;
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = static_cast<DWORD>(bits);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return displayChangeResult(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN));
+}
+
+// Back to the mode stored in the registry, the desktop's.
+void platformRestoreDisplayMode() {
+    ChangeDisplaySettingsW(nullptr, 0);
+}
+
+void platformForceDisplayChangeResult(bool enable, DisplayChangeResult result) {
+    ForceDisplayResult = enable;
+    ForcedDisplayResult = result;
+}
+
+// --- messages -----------------------------------------------------------------------
+
+bool platformPeekMessage(PlatformMessage* message) {
+    MSG queued;
+    while (Received.empty()) {
+        if (!PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) return false;
+        if (queued.message == WM_QUIT) {
+            *message = {MsgQuit, static_cast<uint32_t>(queued.wParam), 0};
+            return true;
+        }
+        TranslateMessage(&queued);
+        DispatchMessageW(&queued);
+    }
+    *message = Received.front();
+    Received.pop_front();
+    return true;
+}
+
+void platformPostQuit(int exitCode) {
+    PostQuitMessage(exitCode);
+}
+
+// --- cursor -------------------------------------------------------------------------
+// Windows counts shows and hides; here the cursor is either shown or hidden, so only a
+// change is passed on and a second show or hide does nothing.
+
+void platformShowCursor(bool show) {
+    if (show == CursorVisible) return;
+    ShowCursor(show ? TRUE : FALSE);
+    CursorVisible = show;
+}
+
+bool platformCursorShown() {
+    return CursorVisible;
+}
+
+void platformGetCursorPos(int* x, int* y) {
+    POINT position = {0, 0};
+    GetCursorPos(&position);
+    *x = position.x;
+    *y = position.y;
+}
+
+void platformSetCursorPos(int x, int y) {
+    SetCursorPos(x, y);
+}
+
+// --- message boxes ------------------------------------------------------------------
+
+MessageAnswer platformMessageBox(const char* text, const char* caption, MessageIcon icon,
+                                 MessageButtons buttons, bool owned) {
+    if (Recorder) return Recorder(text, caption, icon, buttons, owned);
+
+    UINT style = buttons == ButtonsYesNo ? MB_YESNO : MB_OK;
+    if (icon == IconError) style |= MB_ICONERROR;
+    else if (icon == IconWarning) style |= MB_ICONWARNING;
+    else if (icon == IconInformation) style |= MB_ICONINFORMATION;
+    else if (icon == IconQuestion) style |= MB_ICONQUESTION;
+
+    MessageAnswer refusal = buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
+    switch (MessageBoxW(owned ? MainWindow : nullptr, wide(text).data(), wide(caption).data(), style)) {
+    case IDYES: return AnswerYes;
+    case IDNO: return AnswerNo;
+    case IDOK: return AnswerOk;
+    case 0:
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return refusal;
+    default: return refusal;
+    }
+}
+
+void platformSetMessageBoxRecorder(MessageBoxRecorder recorder) {
+    Recorder = recorder;
+}
+
+// --- clocks -------------------------------------------------------------------------
+
+bool platformCounterFrequency(int64_t* frequency) {
+    if (Clock) return Clock->counterFrequency(frequency);
+    LARGE_INTEGER ticksPerSecond;
+    if (!QueryPerformanceFrequency(&ticksPerSecond)) return false;
+    *frequency = ticksPerSecond.QuadPart;
+    return *frequency > 0;
+}
+
+int64_t platformCounter() {
+    if (Clock) return Clock->counter();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return count.QuadPart;
+}
+
+// The multimedia clock: milliseconds since Windows started.
+uint32_t platformMilliseconds() {
+    if (Clock) return Clock->milliseconds();
+    return timeGetTime();
+}
+
+void platformSetClock(const PlatformClock* clock) {
+    Clock = clock;
+}
