@@ -265,3 +265,14 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
 }
 
 }  // namespace
+
+TEST_F(CameraTest, TheFrameReadsTheCursorOffsetAndPutsTheCursorBack) {
+    platformSetCursorPos(400 + 7, 300 - 3);
+    CameraInput input = readFrameInput().camera;
+    EXPECT_EQ(input.cursorOffsetX, 7);
+    EXPECT_EQ(input.cursorOffsetY, -3);
+    expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
+    input = readFrameInput().camera;
+    EXPECT_EQ(input.cursorOffsetX, 0);
+    EXPECT_EQ(input.cursorOffsetY, 0);
+}

@@ -596,7 +596,8 @@ TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
 }
 
 // The frame's input is read once from the key table: each held key, alone, sets exactly
-// its own field; W needs + or - to change the first ball's density.
+// its own field; W needs + or - to change the first ball's density. (The cursor offset
+// is the camera test's.)
 TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
     struct Case {
         std::vector<int> keys;
@@ -618,7 +619,6 @@ TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
         SCOPED_TRACE(c.field);
         std::memset(KeyStates, 0, sizeof KeyStates);
         for (int key : c.keys) KeyStates[key] = 1;
-        platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
         FrameInput input = readFrameInput();
         const CameraInput& m = input.camera;
         const std::pair<const char*, bool> fields[] = {
@@ -638,16 +638,6 @@ TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
         for (const auto& [name, set] : fields)
             EXPECT_EQ(set, expected.find(std::string(" ") + name + " ") != std::string::npos) << name;
         EXPECT_FALSE(m.reset) << "R is the frame's to consume";
-        EXPECT_EQ(m.cursorOffsetX, 0);
-        EXPECT_EQ(m.cursorOffsetY, 0);
     }
     std::memset(KeyStates, 0, sizeof KeyStates);
-    platformSetCursorPos(DisplaySettings.width / 2 + 7, DisplaySettings.height / 2 - 3);
-    FrameInput moved = readFrameInput();
-    EXPECT_EQ(moved.camera.cursorOffsetX, 7);
-    EXPECT_EQ(moved.camera.cursorOffsetY, -3);
-    int x, y;
-    platformGetCursorPos(&x, &y);
-    EXPECT_EQ(x, DisplaySettings.width / 2) << "the cursor is put back to the centre";
-    EXPECT_EQ(y, DisplaySettings.height / 2);
 }
