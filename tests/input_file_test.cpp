@@ -53,13 +53,16 @@ TEST(RegularFiles, OnlyRegularFilesOpen) {
     ScratchDir dir;
     dir.write("file.txt", "text");
     std::filesystem::create_directory("folder.txt");
-    std::filesystem::create_symlink("file.txt", "link.txt");
     struct Case {
         const char* path;
         bool opens;
-    } cases[] = {
-        {"file.txt", true}, {"link.txt", true}, {"folder.txt", false}, {"missing.txt", false}, {"/dev/null", false},
     };
+    std::vector<Case> cases = {{"file.txt", true}, {"folder.txt", false}, {"missing.txt", false}};
+#ifndef _WIN32
+    std::filesystem::create_symlink("file.txt", "link.txt");
+    cases.push_back({"link.txt", true});
+    cases.push_back({"/dev/null", false});
+#endif
     for (const Case& c : cases) {
         FILE* file = openRegularFile(c.path, "rb");
         EXPECT_EQ(file != nullptr, c.opens) << c.path;

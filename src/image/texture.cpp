@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "image/dib_reader.h"
 #include "image/image.h"
@@ -93,11 +95,11 @@ int loadBmpTexture(const char* path, unsigned& textureName, bool repeat) {
     return createMipmappedTexture(loadBmpImage(path), path, textureName, repeat);
 }
 
-// The existence check comes first so that a missing file shows only the caller's box.
+// The existence check comes first so that a missing file shows only the caller's box;
+// anything else standing under the name (a directory) is the reader's to refuse.
 RgbImage* loadBmpImage(const char* path) {
     if (!path) return nullptr;
-    FILE* file = std::fopen(path, "r");
-    if (!file) return nullptr;
-    std::fclose(file);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return nullptr;
     return readDibFile(path);
 }
