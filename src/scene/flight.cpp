@@ -33,20 +33,17 @@ CameraPose Flight::poseAt(double seconds) const {
 }
 
 bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems) {
+    auto timeGoesOn = [](const PoseLine& line, const std::vector<PoseLine>& before) {
+        return !before.empty() && line.key < before.back().key ? "the time goes back" : "";
+    };
     std::vector<PoseLine> lines;
-    if (!readPoseLines(path, lines, problems)) {
+    if (!readPoseLines(path, timeGoesOn, lines, problems)) {
         problems.push_back(path + ": cannot be read");
         return false;
     }
     flight.name = path;
     flight.poses.clear();
-    for (const PoseLine& line : lines) {
-        if (!flight.poses.empty() && line.key < flight.poses.back().time) {
-            reportSkippedLine(problems, path, line.lineNumber, "the time goes back");
-            continue;
-        }
-        flight.poses.push_back({line.key, line.pose});
-    }
+    for (const PoseLine& line : lines) flight.poses.push_back({line.key, line.pose});
     if (flight.poses.empty()) {
         problems.push_back(path + ": no poses in it");
         return false;

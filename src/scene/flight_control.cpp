@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/key_states.h"
+#include "platform/platform.h"
 #include "scene/viewpoints.h"
 
 Flight ReplayFlight;
@@ -32,19 +33,31 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-FlightControl::FlightControl() : replaying_(!ReplayFlight.poses.empty()) {}
+void Stopwatch::restart() {
+    startCount_ = platformCounter();
+    startMilliseconds_ = platformMilliseconds();
+}
+
+// Without a counter the millisecond clock, whose wrap-around the unsigned difference bridges.
+double Stopwatch::seconds() const {
+    int64_t frequency = 0;
+    if (platformCounterFrequency(&frequency)) return double(platformCounter() - startCount_) / double(frequency);
+    return double(uint32_t(platformMilliseconds() - startMilliseconds_)) / 1000;
+}
+
+FlightControl::FlightControl() : replay_(ReplayFlight) {}
 
 bool FlightControl::steerCamera(Camera& camera, const CameraInput& input, bool control, float fps) {
     if (consumeKey(RecordKey)) toggleRecording();
-    recordTime_ = recorder_.frames() == 0 ? 0 : recordClock_.elapsedSeconds();
+    recordTime_ = recorder_.frames() == 0 ? 0 : recordClock_.seconds();
 
     for (int number = 1; number <= ViewpointCount; ++number) {
         if (!consumeKey('0' + number)) continue;
         if (control) saveViewpoint(number, camera);
-        else if (!replaying_) startMove(number, camera);
+        else if (!replaying()) startMove(number, camera);
     }
 
-    if (replaying_) {
+    if (replaying()) {
         replayStep(camera);
         return true;
     }
@@ -114,13 +127,13 @@ void FlightControl::replayStep(Camera& camera) {
     if (!replayStarted_) {
         replayStarted_ = true;
         replayClock_.restart();
-        say("replaying " + ReplayFlight.name + ": " + std::to_string(ReplayFlight.poses.size()) + " poses, " +
-            fixed(ReplayFlight.duration(), 1) + " s");
+        say("replaying " + replay_.name + ": " + std::to_string(replay_.poses.size()) + " poses, " +
+            fixed(replay_.duration(), 1) + " s");
     }
-    double seconds = replayClock_.elapsedSeconds();
-    double duration = ReplayFlight.duration();
+    double seconds = replayClock_.seconds();
+    double duration = replay_.duration();
     if (replayLoops && seconds > duration) seconds = duration > 0 ? std::fmod(seconds, duration) : 0;
-    placeCamera(camera, ReplayFlight.poseAt(seconds));
+    placeCamera(camera, replay_.poseAt(seconds));
 }
 
 void FlightControl::moveStep(Camera& camera, float fps) {

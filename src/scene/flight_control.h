@@ -4,16 +4,29 @@
 // replay of the flight that `kvarel --replay` read.
 #pragma once
 
+#include <cstdint>
+
 #include "camera/camera.h"
 #include "camera/camera_pose.h"
 #include "scene/flight.h"
-#include "scene/frame_timer.h"
 
 // The flight to replay; no poses when there is none. Every Scene made while it holds
-// poses replays it from its first frame.
+// poses replays (a copy of) it from its first frame.
 extern Flight ReplayFlight;
 
 const int RecordKey = 0x74;  // F5
+
+// Seconds since a start on the platform's clock, in double precision, so that tick
+// counts give their times exactly: the video export's frame k at k / fps.
+class Stopwatch {
+public:
+    void restart();
+    double seconds() const;
+
+private:
+    int64_t startCount_ = 0;
+    uint32_t startMilliseconds_ = 0;
+};
 const float ViewpointMoveSeconds = 0.5f;
 
 class FlightControl {
@@ -31,7 +44,7 @@ public:
     void recordFrame(const Camera& camera);
 
     bool recording() const { return recorder_.recording(); }
-    bool replaying() const { return replaying_; }
+    bool replaying() const { return !replay_.poses.empty(); }
 
     // An interactive replay starts again from the beginning after its last pose; the
     // video export flies it once and holds the last pose.
@@ -45,12 +58,12 @@ private:
     void moveStep(Camera& camera, float fps);
 
     FlightRecorder recorder_;
-    FrameTimer recordClock_;
+    Stopwatch recordClock_;
     double recordTime_ = 0;
 
-    bool replaying_ = false;
+    Flight replay_;
     bool replayStarted_ = false;
-    FrameTimer replayClock_;
+    Stopwatch replayClock_;
 
     bool moving_ = false;
     CameraPose moveFrom_{};

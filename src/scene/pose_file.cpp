@@ -81,14 +81,15 @@ bool skipRestOfLine(FILE* file, const char* piece) {
     return true;
 }
 
-}  // namespace
-
 void reportSkippedLine(std::vector<std::string>& problems, const std::string& path, int lineNumber,
                        const std::string& reason) {
     problems.push_back(path + ":" + std::to_string(lineNumber) + ": " + reason + " (line skipped)");
 }
 
-bool readPoseLines(const std::string& path, std::vector<PoseLine>& lines, std::vector<std::string>& problems) {
+}  // namespace
+
+bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
+                   std::vector<std::string>& problems) {
     FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return false;
     char text[LineBufferSize];
@@ -101,6 +102,7 @@ bool readPoseLines(const std::string& path, std::vector<PoseLine>& lines, std::v
         PoseLine line{lineNumber, 0, {}};
         std::string reason;
         if (!readPoseLine(text, line, reason)) continue;
+        if (reason.empty()) reason = check(line, lines);
         if (reason.empty()) lines.push_back(line);
         else reportSkippedLine(problems, path, lineNumber, reason);
     }

@@ -7,6 +7,7 @@
 // to the end of its line; empty lines are left out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,16 @@ struct PoseLine {
     CameraPose pose;  // upright (makeUpright)
 };
 
+// What a reader asks of a line beyond being one, given the lines kept before it: the
+// reason it is refused, or nothing.
+using PoseLineCheck = std::function<std::string(const PoseLine& line, const std::vector<PoseLine>& before)>;
+
 // Reads every pose line of the file. A damaged line (not ten numbers, a number out of
-// range, no upright camera) is left out with one line in `problems`:
-// "PATH:LINE: reason (line skipped)". False, with no problem added, when the file
-// cannot be opened or is no regular file.
-bool readPoseLines(const std::string& path, std::vector<PoseLine>& lines, std::vector<std::string>& problems);
+// range, no upright camera, refused by the check) is left out with one line in
+// `problems`: "PATH:LINE: reason (line skipped)". False, with no problem added, when
+// the file cannot be opened or is no regular file.
+bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
+                   std::vector<std::string>& problems);
 
 // The nine numbers of a pose with enough digits to read back bit for bit.
 std::string poseText(const CameraPose& pose);
-
-// Adds "PATH:LINE: reason (line skipped)" to the problems.
-void reportSkippedLine(std::vector<std::string>& problems, const std::string& path, int lineNumber,
-                       const std::string& reason);

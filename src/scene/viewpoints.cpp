@@ -30,19 +30,16 @@ bool writeAll(FILE* file, const Viewpoints& viewpoints) {
 bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector<std::string>& problems) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
+    auto numbered = [](const PoseLine& line, const std::vector<PoseLine>&) {
+        bool valid = line.key == double(int(line.key)) && line.key >= 1 && line.key <= ViewpointCount;
+        return valid ? "" : "the viewpoint number is not 1 to 9";
+    };
     std::vector<PoseLine> lines;
-    if (!readPoseLines(path, lines, problems)) {
+    if (!readPoseLines(path, numbered, lines, problems)) {
         problems.push_back(path + ": cannot be read");
         return false;
     }
-    for (const PoseLine& line : lines) {
-        int number = int(line.key);
-        if (double(number) != line.key || number < 1 || number > ViewpointCount) {
-            reportSkippedLine(problems, path, line.lineNumber, "the viewpoint number is not 1 to 9");
-            continue;
-        }
-        viewpoints[number] = line.pose;
-    }
+    for (const PoseLine& line : lines) viewpoints[int(line.key)] = line.pose;
     return true;
 }
 
