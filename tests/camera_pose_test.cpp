@@ -39,10 +39,15 @@ TEST(CameraPose, UprightPosesStayBitForBitOthersAreMadeUpright) {
         {"up rolled to the side", looking({0, 0, -1}, {1, 1, 0}), true, {0, 0, -1}, {0, 1, 0}},
         {"upside down", looking({0, 0, -1}, {0, -1, 0}), true, {0, 0, -1}, {0, 1, 0}},
         {"looking down with up straight up", looking({0, -1, -1}, {0, 1, 0}), true, {0, -R, -R}, {0, R, -R}},
+        {"up along a level view", looking({0, 0, -1}, {0, 0, 2}), true, {0, 0, -1}, {0, 1, 0}},
+        {"up of length 0", looking({0, 0, -1}, {0, 0, 0}), true, {0, 0, -1}, {0, 1, 0}},
+        {"rolled a quarter round", looking({1, 0, 0}, {0, 0, 1}), true, {1, 0, 0}, {0, 1, 0}},
+        {"straight up, up tilted", looking({0, 3, 0}, {1, 1, 0}), true, {0, 1, 0}, {1, 0, 0}},
+        {"up far off the view", looking({0, -0.195090324f, -0.980785251f}, {5251, -5251, -0.195090324f}), true,
+         {0, -0.195090324f, -0.980785251f}, {0, 0.980785251f, -0.195090324f}},
         {"no view", looking({0, 0, 0}, {0, 1, 0}), false, {}, {}},
-        {"up along the view", looking({0, 0, -1}, {0, 0, 2}), false, {}, {}},
-        {"up of length 0", looking({0, 0, -1}, {0, 0, 0}), false, {}, {}},
-        {"rolled a quarter round", looking({1, 0, 0}, {0, 0, 1}), false, {}, {}},
+        {"straight down, up along it", looking({0, -1, 0}, {0, -2, 0}), false, {}, {}},
+        {"straight down, up of length 0", looking({0, -1, 0}, {0, 0, 0}), false, {}, {}},
     };
     for (const Case& c : cases) {
         CameraPose pose = c.pose;
@@ -51,6 +56,9 @@ TEST(CameraPose, UprightPosesStayBitForBitOthersAreMadeUpright) {
         expectVec(pose.forward, c.forward, std::string(c.what) + ": forward");
         expectVec(pose.up, c.up, std::string(c.what) + ": up");
         expectVec(pose.position, {1, 2, 3}, c.what);
+        CameraPose again = pose;
+        ASSERT_TRUE(makeUpright(again)) << c.what;
+        EXPECT_TRUE(samePose(again, pose)) << c.what << ": made upright once for all";
     }
     // A camera's own pose, as a flight records it, is not touched at all.
     CameraPose own = looking({0.6f, -0.28f, -0.7483315f}, {0.17497f, 0.96f, -0.218206f});

@@ -8,6 +8,7 @@
 namespace {
 
 const float UprightTolerance = 1e-3f;
+const float NoLength = 1e-6f;  // shorter vectors have no direction worth the name
 const float Pi = 3.14159265f;
 const Vec3 WorldUp = {0, 1, 0};
 
@@ -75,13 +76,13 @@ void placeCamera(Camera& camera, const CameraPose& pose) {
 bool makeUpright(CameraPose& pose) {
     if (isUpright(pose)) return true;
     Vec3 forward = normalize(pose.forward);
-    Vec3 side = horizontal(cross(forward, pose.up));
-    if (length(forward) == 0 || length(side) < UprightTolerance) return false;
-    Vec3 right = normalize(side);
-    Vec3 up = normalize(cross(right, forward));
-    if (up.y < 0) up = up * -1;  // an upside-down up turns the right way round
+    // The right direction is horizontal and across the view; only a vertical view
+    // leaves it to the up given.
+    Vec3 side = {-forward.z, 0, forward.x};
+    if (length(side) < NoLength) side = horizontal(cross(forward, pose.up));
+    if (length(side) < NoLength) return false;
     pose.forward = forward;
-    pose.up = up;
+    pose.up = normalize(cross(normalize(side), forward));
     return true;
 }
 

@@ -23,8 +23,9 @@ void placeCamera(Camera& camera, const CameraPose& pose);
 
 // Makes a pose upright: one that is so already (within 1e-3, as the camera's own are
 // after any flight) stays bit for bit; any other keeps its position and view and gets
-// the up of an upright camera looking that way. False when there is none: a view of
-// length 0, or an up along the view.
+// the up of an upright camera looking that way, which for a view straight up or down
+// is the given up laid across it. False when there is none: a view of length 0, or a
+// vertical view with an up along it.
 bool makeUpright(CameraPose& pose);
 
 // The pose a fraction `amount` of the way from a (0) to b (1), both upright: the

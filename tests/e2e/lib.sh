@@ -126,10 +126,10 @@ e2e_write_init() {
   fi
 }
 
-# e2e_start_kvarel: the viewer in the background, in the scratch directory.
+# e2e_start_kvarel [arguments]: the viewer in the background, in the scratch directory.
 e2e_start_kvarel() {
   E2E_EXIT_CODE=""
-  (cd "$E2E_RUN" && exec "$E2E_KVAREL") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  (cd "$E2E_RUN" && exec "$E2E_KVAREL" "$@") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
   E2E_KVAREL_PID=$!
 }
 
