@@ -21,7 +21,7 @@ extern bool SceneFailed;
 // read once at its start, and the cursor's offset from the screen centre.
 struct FrameInput {
     CameraInput camera;          // movement, turning and Shift; the frame adds R
-    bool control = false;        // with L: the interface language
+    bool control = false;        // with L: the interface language; with a digit: save the viewpoint
     bool shift = false;
     bool add = false;            // numeric-pad +
     bool subtract = false;       // numeric-pad -
