@@ -20,10 +20,13 @@
 #include "app/shell.h"
 #include "array_pass.h"
 #include "camera/camera.h"
+#include "camera/camera_pose.h"
 #include "octree/visibility.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "render/blending_fog.h"
+#include "scene/flight.h"
+#include "scene/render_method.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
@@ -51,31 +54,11 @@ struct Options {
     int height = 600;
 };
 
-struct Method {
-    const char* id;
-    const char* name;
-    bool lighting;
-    bool openGl;
-    int fogMode;
-    bool skyBox;
-};
-
-const Method Methods[] = {
-    {"unlit", "unlit", false, false, 0, false},
-    {"unlit-glfog", "unlit + OpenGL fog", false, false, 1, false},
-    {"unlit-blendfog", "unlit + blending fog", false, false, 2, false},
-    {"gl", "OpenGL lighting", true, true, 0, false},
-    {"gl-glfog", "OpenGL lighting + OpenGL fog", true, true, 1, false},
-    {"gl-blendfog", "OpenGL lighting + blending fog", true, true, 2, false},
-    {"cpu", "CPU lighting", true, false, 0, false},
-    {"cpu-glfog", "CPU lighting + OpenGL fog", true, false, 1, false},
-    {"cpu-blendfog", "CPU lighting + blending fog", true, false, 2, false},
-    {"gl-skybox", "OpenGL lighting + sky box", true, true, 0, true},
-};
+using Method = RenderMethod;
+const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
 
 struct Pose {
-    Vec3 position;
-    Vec3 forward;
+    CameraPose camera;
     float lightAngle;
 };
 
@@ -199,6 +182,13 @@ MessageAnswer printBox(const char* text, const char* caption, MessageIcon, Messa
     return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
 }
 
+// A camera at the position looking along the unit direction, with the right direction
+// horizontal.
+CameraPose levelPose(Vec3 position, Vec3 forward) {
+    Vec3 right = normalize(cross(forward, {0, 1, 0}));
+    return {position, forward, cross(right, forward)};
+}
+
 // ---------------------------------------------------------------------------------
 // The built-in path: one loop around the centre at 0.3 of the smaller world size,
 // three units above the ground, heading along the loop with the view swinging 30
@@ -217,45 +207,64 @@ std::vector<Pose> builtInPath(const Terrain& terrain, int count) {
         float heading = angle + Pi / 2 + 0.52f * std::sin(4 * Pi * u);
         float pitch = -0.05f - 0.15f * (1 + std::sin(6 * Pi * u));
         Vec3 forward{std::cos(heading) * std::cos(pitch), std::sin(pitch), std::sin(heading) * std::cos(pitch)};
-        path.push_back({position, forward, 360 * u});
+        path.push_back({levelPose(position, forward), 360 * u});
     }
     return path;
 }
 
-// A path file: one pose a line, "x y z fx fy fz light-degrees"; # starts a comment.
+// The number of words on the first line of the file that is not empty or a comment.
+size_t firstLineWords(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        size_t count = 0;
+        for (std::string word; words >> word;) ++count;
+        if (count > 0) return count;
+    }
+    return 0;
+}
+
+// A flight the viewer recorded; the light at each pose is where the viewer's own
+// turning light stands that long after its start at 120 degrees.
+bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
+    Flight flight;
+    std::vector<std::string> problems;
+    bool read = readFlight(file, flight, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "kvarel-bench: %s\n", problem.c_str());
+    for (const FlightPose& pose : flight.poses) {
+        double seconds = pose.time - flight.poses.front().time;
+        path.push_back({pose.pose, float(std::fmod(120 + 30 * seconds, 360.0))});
+    }
+    return read;
+}
+
+// A path file: a recorded flight (ten numbers a line, see scene/flight.h), or one pose
+// a line as "x y z fx fy fz [light-degrees]"; # starts a comment.
 bool readPath(const std::string& file, std::vector<Pose>& path) {
+    if (firstLineWords(file) == 10) return readFlightPath(file, path);
     std::ifstream in(file);
     if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
         line = line.substr(0, line.find('#'));
-        Pose pose{};
+        Vec3 position, forward;
+        float lightAngle = 0;
         std::istringstream fields(line);
-        if (!(fields >> pose.position.x >> pose.position.y >> pose.position.z >> pose.forward.x >>
-              pose.forward.y >> pose.forward.z))
-            continue;
-        if (!(fields >> pose.lightAngle)) pose.lightAngle = 0;
-        pose.forward = normalize(pose.forward);
-        path.push_back(pose);
+        if (!(fields >> position.x >> position.y >> position.z >> forward.x >> forward.y >> forward.z)) continue;
+        fields >> lightAngle;
+        path.push_back({levelPose(position, normalize(forward)), lightAngle});
     }
     return !path.empty();
 }
 
 void placeCamera(Camera& camera, const Pose& pose) {
-    camera.position = pose.position;
-    camera.forward = pose.forward;
-    camera.right = normalize(cross(pose.forward, {0, 1, 0}));
-    camera.up = cross(camera.right, camera.forward);
+    placeCamera(camera, pose.camera);
     camera.changed = true;
 }
 
 void applyMethod(Scene& scene, const Method& method) {
-    scene.lightingOn = method.lighting;
-    scene.openGlLighting = method.openGl;
-    scene.fogMode = method.fogMode;
-    if (method.fogMode == 1) glEnable(GL_FOG);
-    else glDisable(GL_FOG);
-    scene.showSkyBox = method.skyBox;
+    applyRenderMethod(scene, method);
     scene.collision = false;
     scene.rotateLight = true;
     scene.wireframe = false;

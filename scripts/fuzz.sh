@@ -6,7 +6,7 @@
 # the input that did it is kept in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(settings description sky_box octree_file dib_reader jpeg)
+targets=(settings description sky_box octree_file dib_reader jpeg flight viewpoints)
 out="$PWD/build-fuzz"
 
 # Runs every target at once; called again by this script on the virtual display.

@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   libgtest-dev googletest libbenchmark-dev
   libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
   xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
   clang libclang-rt-dev
 )
-[ "${1:-}" = "--viewer" ] && packages=(cmake g++ make pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev)
+[ "${1:-}" = "--viewer" ] && packages=(cmake g++ make pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
 
 missing=()
 for p in "${packages[@]}"; do

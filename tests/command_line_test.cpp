@@ -1,5 +1,5 @@
-// The viewer's command line: no argument, --help, a terrain folder to run in, and the
-// arguments it refuses.
+// The viewer's command line: no argument, --help, a terrain folder to run in, the
+// replay and export options, and the arguments it refuses.
 
 #include <gtest/gtest.h>
 
@@ -93,4 +93,80 @@ TEST(CommandLine, RefusedArgumentsEndWithoutAWindow) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(fs::current_path(), before);
     }
+}
+
+TEST(CommandLine, ReplayAndExportOptionsInAnyOrderWithPathsFromTheStart) {
+    ScratchDir dir;
+    dir.write("lux/data/kvarel.txt", "TERRAIN_SETTING\n");
+    const fs::path start = fs::current_path();
+    Outcome o = run({"kvarel", "--replay", "flights/f.txt", "lux", "--fps", "12", "--export", "out/", "--size",
+                     "640x360", "--method", "unlit", "--overlay"});
+    ASSERT_TRUE(o.starts) << o.err;
+    EXPECT_EQ(o.out + o.err, "");
+    EXPECT_EQ(fs::current_path(), start / "lux");
+    EXPECT_EQ(Replay.flight, (start / "flights/f.txt").string());
+    EXPECT_EQ(Replay.exportTarget, (start / "out/").string()) << "a folder keeps its slash";
+    EXPECT_EQ(Replay.width, 640);
+    EXPECT_EQ(Replay.height, 360);
+    EXPECT_EQ(Replay.fps, 12);
+    EXPECT_EQ(Replay.method, "unlit");
+    EXPECT_TRUE(Replay.overlay);
+}
+
+TEST(CommandLine, ExportDefaultsAndAPlainStartHasNoReplay) {
+    ScratchDir dir;
+    Outcome o = run({"kvarel", "--replay", "f.txt", "--export", "v.mp4"});
+    ASSERT_TRUE(o.starts) << o.err;
+    EXPECT_EQ(Replay.exportTarget, (fs::current_path() / "v.mp4").string());
+    EXPECT_EQ(Replay.width, 0) << "the size of data/init.txt";
+    EXPECT_EQ(Replay.fps, 30);
+    EXPECT_EQ(Replay.method, "gl-blendfog");
+    EXPECT_FALSE(Replay.overlay);
+    ASSERT_TRUE(run({"kvarel"}).starts);
+    EXPECT_EQ(Replay.flight, "") << "nothing left from before";
+    EXPECT_EQ(Replay.exportTarget, "");
+}
+
+TEST(CommandLine, RefusedReplayOptionsGiveTheReasonAndTheUsage) {
+    ScratchDir dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;  // the first line; empty: the usage alone
+    } cases[] = {
+        {{"kvarel", "--replay"}, "kvarel: no value after --replay"},
+        {{"kvarel", "--replay", ""}, "kvarel: an empty value after --replay"},
+        {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay"},
+        {{"kvarel", "--replay", "f.txt", "--fps", "30"}, "kvarel: --size, --fps, --method and --overlay need --export"},
+        {{"kvarel", "--replay", "f.txt", "--overlay"}, "kvarel: --size, --fps, --method and --overlay need --export"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--size", "640"},
+         "kvarel: --size takes WIDTHxHEIGHT, each 16 to 8192, not 640"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--size", "640x360x"},
+         "kvarel: --size takes WIDTHxHEIGHT, each 16 to 8192, not 640x360x"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--size", "8x8"},
+         "kvarel: --size takes WIDTHxHEIGHT, each 16 to 8192, not 8x8"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--fps", "0"}, "kvarel: --fps takes 1 to 240, not 0"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--fps", "25.5"}, "kvarel: --fps takes 1 to 240, not 25.5"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--method", "fancy"}, "kvarel: no method fancy"},
+        {{"kvarel", "--replay", "f", "--loop"}, ""},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(c.arguments);
+        EXPECT_FALSE(o.starts) << c.reason;
+        EXPECT_EQ(o.exitCode, 2) << c.reason;
+        std::string usage = o.err.substr(c.reason.empty() ? 0 : c.reason.size() + 1);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(o.err.substr(0, c.reason.size() + 1), c.reason + "\n");
+        }
+        EXPECT_EQ(usage.rfind("usage: kvarel [DIR]\n", 0), 0u) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST(CommandLine, HelpListsTheKeysWithTheNewOnes) {
+    Outcome o = run({"kvarel", "--help"});
+    for (const char* line : {"  Ctrl + 1 ... 9               save the camera as viewpoint N in data/viewpoints.txt\n",
+                             "  1 ... 9                      fly to viewpoint N (a half-second smooth move)\n",
+                             "  F5                           record the flight to flightNN.txt on/off\n",
+                             "  --replay FILE", "  --export OUT", "gl-blendfog, cpu, cpu-glfog"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line;
 }

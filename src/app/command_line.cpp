@@ -1,19 +1,73 @@
-// The command line: at most one folder to run in, or --help.
+// The command line: at most one folder to run in, --help, and the replay and export
+// options.
 
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "scene/render_method.h"
+
+ReplayOptions Replay;
+
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const Usage =
     "usage: kvarel [DIR]\n"
+    "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
-    "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots go\n"
-    "  to that folder.\n";
+    "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
+    "  recorded flights go to that folder.\n"
+    "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
+    "                  and over; the method keys still work\n"
+    "  --export OUT    renders the flight once instead, at a fixed time step, into OUT: an\n"
+    "                  H.264 MP4 file, or numbered PNG pictures when OUT ends in /\n"
+    "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
+    "  --fps N         frames a second of the video (default 30)\n"
+    "  --method ID     the rendering method of the video (default gl-blendfog), one of\n"
+    "                  ";
+
+const char* const Keys =
+    "keys:\n"
+    "  mouse                        look around\n"
+    "  mouse buttons, Up / Down     move forward / back\n"
+    "  Left / Right, PgUp / PgDn    turn left / right, look down / up\n"
+    "  Insert / Delete, Home / End  move right / left, up / down\n"
+    "  Shift (held)                 a fifth of the speed\n"
+    "  numeric-pad + / -            clipping distance up / down\n"
+    "  A or D with + / -            ambient or diffuse factor (Shift+A: 0, Shift+D: 1, A+D: sum 1)\n"
+    "  L, B, F                      lighting on/off (Ctrl+L: language), OpenGL / CPU colours, fog\n"
+    "  W with + / -                 density of the first fog ball\n"
+    "  T, V, P, C, K, N             light rotation, sky box, wireframe, culling, collision, normals\n"
+    "  Q, O, Y, Z, M, J (held)      octree cubes (E: inside), freeze cells / fog, hide parts\n"
+    "  R                            camera reset\n"
+    "  Ctrl + 1 ... 9               save the camera as viewpoint N in data/viewpoints.txt\n"
+    "  1 ... 9                      fly to viewpoint N (a half-second smooth move)\n"
+    "  F5                           record the flight to flightNN.txt on/off\n"
+    "  H (held)                     help page\n"
+    "  S                            screenshot to screenNN.tga\n"
+    "  F1                           full screen / window\n"
+    "  Escape                       quit\n";
+
+void printUsage(FILE* stream) {
+    std::fputs(Usage, stream);
+    for (int i = 0; i < RenderMethodCount; ++i)
+        std::fprintf(stream, "%s%s", i == 0 ? "" : i % 5 == 0 ? ",\n                  " : ", ", RenderMethods[i].id);
+    std::fputs("\n  --overlay       the statistics in the video as well\n", stream);
+}
+
+// The usage on standard error, after the reason when there is one.
+bool refuse(const std::string& reason, int* exitCode) {
+    if (!reason.empty()) std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
+    printUsage(stderr);
+    *exitCode = 2;
+    return false;
+}
 
 bool failWith(const std::string& reason, int* exitCode) {
     std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
@@ -21,26 +75,89 @@ bool failWith(const std::string& reason, int* exitCode) {
     return false;
 }
 
+bool readSize(const std::string& text, int* width, int* height) {
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%dx%d%c", width, height, &rest) == 2 && *width >= 16 && *height >= 16 &&
+           *width <= 8192 && *height <= 8192;
+}
+
+bool readFps(const std::string& text, int* fps) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end || value < 1 || value > 240) return false;
+    *fps = int(value);
+    return true;
+}
+
+// An absolute path that keeps a trailing '/', which makes an export target a folder.
+std::string absolutePath(const std::string& path) {
+    std::error_code ignored;
+    std::string absolute = fs::absolute(path, ignored).string();
+    if (path.back() == '/' && absolute.back() != '/') absolute += '/';
+    return absolute;
+}
+
+// One option and its value into Replay; the reason when the value is refused.
+bool readOption(const std::string& option, const std::string& value, std::string& reason) {
+    if (value.empty()) reason = "an empty value after " + option;
+    else if (option == "--replay") Replay.flight = absolutePath(value);
+    else if (option == "--export") Replay.exportTarget = absolutePath(value);
+    else if (option == "--size" && !readSize(value, &Replay.width, &Replay.height))
+        reason = "--size takes WIDTHxHEIGHT, each 16 to 8192, not " + value;
+    else if (option == "--fps" && !readFps(value, &Replay.fps)) reason = "--fps takes 1 to 240, not " + value;
+    else if (option == "--method") {
+        if (findRenderMethod(value.c_str())) Replay.method = value;
+        else reason = "no method " + value;
+    }
+    return reason.empty();
+}
+
+// The folder and the options, in any order; false with the reason (empty for the
+// bare usage) on anything it does not take.
+bool readArguments(int argc, char** argv, std::string& folder, std::string& reason) {
+    bool exportOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        bool takesValue = argument == "--replay" || argument == "--export" || argument == "--size" ||
+                          argument == "--fps" || argument == "--method";
+        if (takesValue) {
+            if (i + 1 == argc) {
+                reason = "no value after " + argument;
+                return false;
+            }
+            if (!readOption(argument, argv[++i], reason)) return false;
+            exportOptions = exportOptions || (argument != "--replay" && argument != "--export");
+        } else if (argument == "--overlay") {
+            Replay.overlay = true;
+            exportOptions = true;
+        } else if (argument.empty() || argument[0] == '-' || !folder.empty()) {
+            return false;
+        } else {
+            folder = argument;
+        }
+    }
+    if (!Replay.exportTarget.empty() && Replay.flight.empty()) reason = "--export needs --replay";
+    else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method and --overlay need --export";
+    return reason.empty();
+}
+
 }  // namespace
 
 bool applyCommandLine(int argc, char** argv, int* exitCode) {
-    namespace fs = std::filesystem;
-    if (argc <= 1) return true;
-    const std::string argument = argv[1];
-    if (argc == 2 && (argument == "--help" || argument == "-h")) {
-        std::fputs(Usage, stdout);
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        printUsage(stdout);
+        std::fputs(Keys, stdout);
         *exitCode = 0;
         return false;
     }
-    if (argc > 2 || argument.empty() || argument[0] == '-') {
-        std::fputs(Usage, stderr);
-        *exitCode = 2;
-        return false;
-    }
+    Replay = ReplayOptions();
+    std::string folder, reason;
+    if (!readArguments(argc, argv, folder, reason)) return refuse(reason, exitCode);
+    if (folder.empty()) return true;
     std::error_code failure;
-    if (!fs::is_regular_file(fs::path(argument) / "data" / "kvarel.txt", failure))
-        return failWith(argument + ": no data/kvarel.txt in it", exitCode);
-    fs::current_path(argument, failure);
-    if (failure) return failWith("cannot change into " + argument + ": " + failure.message(), exitCode);
+    if (!fs::is_regular_file(fs::path(folder) / "data" / "kvarel.txt", failure))
+        return failWith(folder + ": no data/kvarel.txt in it", exitCode);
+    fs::current_path(folder, failure);
+    if (failure) return failWith("cannot change into " + folder + ": " + failure.message(), exitCode);
     return true;
 }

@@ -1,10 +1,31 @@
-// Program entry: an optional folder to run in (see command_line.h), then the viewer.
+// Program entry: an optional folder to run in and a flight to replay (see
+// command_line.h), then the viewer, or the video of the flight.
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/shell.h"
+#include "app/video_export.h"
+#include "scene/flight_control.h"
+
+namespace {
+
+// The flight is read before any window opens: a file that holds no pose ends here.
+bool readReplayFlight() {
+    std::vector<std::string> problems;
+    bool read = readFlight(Replay.flight, ReplayFlight, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "kvarel: %s\n", problem.c_str());
+    return read;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int exitCode = 0;
     if (!applyCommandLine(argc, argv, &exitCode)) return exitCode;
+    if (!Replay.flight.empty() && !readReplayFlight()) return 1;
+    if (!Replay.exportTarget.empty()) return runVideoExport();
     return runKvarel();
 }

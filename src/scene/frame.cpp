@@ -138,13 +138,14 @@ void Scene::drawFrame(const FrameInput& input) {
 
     CameraInput cameraInput = input.camera;
     cameraInput.reset = consumeKey('R');
-    camera->update(cameraInput, fps);
+    // A pose set by a flight is where the camera is to be: the collision leaves it.
+    bool posePlaced = flights.steerCamera(*camera, cameraInput, input.control, fps);
     if (input.shift) camera->changed = true;
     if (consumeKey('K')) {
         collision = !collision;
         camera->changed = true;
     }
-    if (camera->changed && collision) {
+    if (camera->changed && collision && !posePlaced) {
         camera->position.y = terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1;
         camera->lookAt();
     }
@@ -220,7 +221,8 @@ void Scene::drawFrame(const FrameInput& input) {
     glColor4f(1, 1, 1, 1);
 
     measureFrameRate();
-    drawOverlay(input);
+    if (statisticsShown) drawOverlay(input);
+    flights.recordFrame(*camera);
     camera->changed = false;
 }
 

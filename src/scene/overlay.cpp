@@ -1,5 +1,5 @@
 // The frame's overlay: frame time and rate, the statistics and switch states in both
-// languages, the screenshot moment, and the help page while H is held.
+// languages, the screenshot moment, the recording mark, and the help page while H is held.
 
 #include "app/key_states.h"
 #include "app/settings.h"
@@ -17,6 +17,7 @@ const double ShownRatePeriod = 0.2;      // seconds averaged for the shown rate
 const int LeftNumberColumn = 24;
 const int TriangleNumberColumn = 26;
 const int RightColumn = 55;
+const int RecordingMarkColumn = 45;
 const char* const CreditLine = "Kvarel - terrain viewer";
 const int ScreenshotKey = 'S';  // consumed
 
@@ -131,14 +132,15 @@ void Scene::measureFrameRate() {
 
 // ---------------------------------------------------------------------------------
 // drawOverlay: shows the smoothed rate, takes a requested screenshot while only that
-// rate is on the picture, then writes the statistics, the switches and, while H is
-// held, the help.
+// rate is on the picture, then writes the recording mark, the statistics, the
+// switches and, while H is held, the help.
 // ---------------------------------------------------------------------------------
 void Scene::drawOverlay(const FrameInput& input) {
     font->begin2D();
     font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
 
     if (consumeKey(ScreenshotKey)) saveScreenshot();
+    if (flights.recording()) drawRecordingMark();
 
     const int triangles = terrain->trianglesDrawn;
     font->print(TriangleNumberColumn, 1, formatNumber(triangles, 8, numberText), 0);
@@ -169,6 +171,14 @@ void Scene::drawOverlay(const FrameInput& input) {
 
     if (input.help) drawHelpPage();
     font->end2D();
+}
+
+// In the free space of row 0, between the frame rate and the switches, and drawn only
+// after the screenshot moment, so that no picture shows it.
+void Scene::drawRecordingMark() const {
+    glColor3f(1, 0.2f, 0.2f);
+    font->print(RecordingMarkColumn, 0, "REC", 0);
+    glColor3f(1, 1, 1);
 }
 
 // ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "octree/frustum.h"
 #include "render/blending_fog.h"
 #include "render/terrain_draw.h"
+#include "scene/flight_control.h"
 #include "scene/frame_timer.h"
 #include "text/loading_screen.h"
 
@@ -20,7 +21,7 @@ extern bool SceneFailed;
 // read once at its start, and the cursor's offset from the screen centre.
 struct FrameInput {
     CameraInput camera;          // movement, turning and Shift; the frame adds R
-    bool control = false;        // with L: the interface language
+    bool control = false;        // with L: the interface language; with a digit: save the viewpoint
     bool shift = false;
     bool add = false;            // numeric-pad +
     bool subtract = false;       // numeric-pad -
@@ -84,6 +85,8 @@ public:
     bool fogFactorsStale = false;
     // The last selection ran while T was down and left the row lists un-normalised.
     bool rowSpansGathered = false;
+    FlightControl flights;  // viewpoints, recording and replay
+    bool statisticsShown = true;  // the video export leaves the overlay out unless asked
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
@@ -102,6 +105,7 @@ public:
     // help page gives back texturing and the font's blending.
     void drawOverlay(const FrameInput& input);
     void drawHelpPage() const;
+    void drawRecordingMark() const;
     void saveScreenshot() const;
 
     static bool hasExtension(const char* extensionList, const char* name);

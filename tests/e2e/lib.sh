@@ -126,10 +126,10 @@ e2e_write_init() {
   fi
 }
 
-# e2e_start_kvarel: the viewer in the background, in the scratch directory.
+# e2e_start_kvarel [arguments]: the viewer in the background, in the scratch directory.
 e2e_start_kvarel() {
   E2E_EXIT_CODE=""
-  (cd "$E2E_RUN" && exec "$E2E_KVAREL") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  (cd "$E2E_RUN" && exec "$E2E_KVAREL" "$@") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
   E2E_KVAREL_PID=$!
 }
 
@@ -196,9 +196,17 @@ e2e_window_size() {
 }
 
 # windowfocus --sync may hang without a window manager: plain focus and a short pause.
+# A window that exists but is not mapped yet refuses the focus, so it is tried again.
 e2e_focus() {
-  xdotool windowfocus "$1" 2>/dev/null
-  sleep 0.3
+  local i
+  for i in $(seq 50); do
+    if xdotool windowfocus "$1" 2>/dev/null; then
+      sleep 0.3
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "cannot focus window $1"
 }
 
 # e2e_hold_key <key> <seconds>: the key stays down long enough for a frame to see it.

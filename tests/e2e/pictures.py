@@ -114,6 +114,11 @@ def differs(a, b, box=SCENE):
     return changed / total
 
 
+def same_scene(a, b):
+    """Whether two pictures are equal byte for byte below the top row of text."""
+    return picture(a)[3 * W * SCENE[1]:] == picture(b)[3 * W * SCENE[1]:]
+
+
 KINDS = {
     "yellow": lambda r, g, b: r >= 200 and g >= 200 and b <= 90,
     "blue": lambda r, g, b: b >= r + 40 and b >= g + 15,

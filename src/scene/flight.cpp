@@ -1,0 +1,94 @@
+// Flights: reading a flight file, the pose at any time of it, and recording one.
+
+#include "scene/flight.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "scene/pose_file.h"
+
+namespace {
+
+const char* const FlightHeader = "# kvarel flight: time  x y z  fx fy fz  ux uy uz\n";
+
+std::string flightName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "flight%02d.txt", n);
+    return name;
+}
+
+}  // namespace
+
+double Flight::duration() const { return poses.empty() ? 0 : poses.back().time - poses.front().time; }
+
+CameraPose Flight::poseAt(double seconds) const {
+    double time = poses.front().time + seconds;
+    auto later = std::upper_bound(poses.begin(), poses.end(), time,
+                                  [](double t, const FlightPose& pose) { return t < pose.time; });
+    if (later == poses.begin()) return poses.front().pose;
+    if (later == poses.end()) return poses.back().pose;
+    const FlightPose& before = *(later - 1);
+    return blendPoses(before.pose, later->pose, float((time - before.time) / (later->time - before.time)));
+}
+
+bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems) {
+    auto timeGoesOn = [](const PoseLine& line, const std::vector<PoseLine>& before) {
+        return !before.empty() && line.key < before.back().key ? "the time goes back" : "";
+    };
+    std::vector<PoseLine> lines;
+    if (!readPoseLines(path, timeGoesOn, lines, problems)) {
+        problems.push_back(path + ": cannot be read");
+        return false;
+    }
+    flight.name = path;
+    flight.poses.clear();
+    for (const PoseLine& line : lines) flight.poses.push_back({line.key, line.pose});
+    if (flight.poses.empty()) {
+        problems.push_back(path + ": no poses in it");
+        return false;
+    }
+    return true;
+}
+
+FlightRecorder::~FlightRecorder() { stop(); }
+
+bool FlightRecorder::start(std::string& error) {
+    stop();
+    for (int n = 0; n < FlightNames; ++n) {
+        std::string name = flightName(n);
+        if (FILE* existing = std::fopen(name.c_str(), "rb")) {
+            std::fclose(existing);
+            continue;
+        }
+        file_ = std::fopen(name.c_str(), "wb");
+        if (!file_) {
+            error = "cannot create " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        name_ = name;
+        frames_ = 0;
+        lastTime_ = 0;
+        std::fputs(FlightHeader, file_);
+        return true;
+    }
+    error = flightName(0) + " to " + flightName(FlightNames - 1) + " all exist";
+    return false;
+}
+
+bool FlightRecorder::write(double time, const CameraPose& pose, std::string& error) {
+    if (std::fprintf(file_, "%.6f %s\n", time, poseText(pose).c_str()) < 0 || std::fflush(file_) != 0) {
+        error = "cannot write " + name_ + ": " + std::strerror(errno);
+        stop();
+        return false;
+    }
+    ++frames_;
+    lastTime_ = time;
+    return true;
+}
+
+void FlightRecorder::stop() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+}

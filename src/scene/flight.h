@@ -1,0 +1,65 @@
+// Flights: the camera of every frame with its time, as F5 records them into
+// flightNN.txt and `kvarel --replay`, the video export and kvarel-bench fly them. A
+// flight file holds pose lines (pose_file.h) whose key is the time in seconds since
+// the recording began, never going back:
+//
+//     # kvarel flight: time  x y z  fx fy fz  ux uy uz
+//     0.000000 0 12.7 8 0 0 -1 0 1 0
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "camera/camera_pose.h"
+
+struct FlightPose {
+    double time;  // seconds
+    CameraPose pose;
+};
+
+struct Flight {
+    std::string name;  // the file it was read from
+    std::vector<FlightPose> poses;  // at least one once read
+
+    double duration() const;  // from the first pose's time to the last one's
+    // The pose `seconds` after the first pose: between two recorded poses blended by
+    // time (blendPoses), exactly a recorded pose at its own time; before the start
+    // the first pose, after the end the last.
+    CameraPose poseAt(double seconds) const;
+};
+
+// Reads a flight file. Damaged lines, and lines whose time goes back, are left out
+// with a line each in `problems`. False, with the reason as the last problem, when
+// the file cannot be read or holds no pose.
+bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems);
+
+const int FlightNames = 100;  // flight00.txt ... flight99.txt
+
+// Writes a flight as it is flown, one line a frame, each flushed at once: a crash
+// loses at most the frame it happened in.
+class FlightRecorder {
+public:
+    FlightRecorder() = default;
+    ~FlightRecorder();
+    FlightRecorder(const FlightRecorder&) = delete;
+    FlightRecorder& operator=(const FlightRecorder&) = delete;
+
+    // Creates the first free flightNN.txt in the working directory and writes its
+    // header. False, with the reason, when all names are taken or it cannot be created.
+    bool start(std::string& error);
+    // False, with the reason, when the line could not be written; recording then ends.
+    bool write(double time, const CameraPose& pose, std::string& error);
+    void stop();
+
+    bool recording() const { return file_ != nullptr; }
+    const std::string& name() const { return name_; }
+    int frames() const { return frames_; }
+    double lastTime() const { return lastTime_; }
+
+private:
+    FILE* file_ = nullptr;
+    std::string name_;
+    int frames_ = 0;
+    double lastTime_ = 0;
+};

@@ -1,0 +1,147 @@
+// Viewpoints, recording and replay in the frame's camera step. What they have to say
+// goes to standard error: none of it stops the viewer.
+
+#include "scene/flight_control.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/key_states.h"
+#include "platform/platform.h"
+#include "scene/viewpoints.h"
+
+Flight ReplayFlight;
+
+namespace {
+
+void say(const std::string& text) { std::fprintf(stderr, "kvarel: %s\n", text.c_str()); }
+
+void sayAll(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) say(text);
+}
+
+// Starts and ends gently: the move neither jerks away nor bumps into the viewpoint.
+float smoothStep(float t) { return t * t * (3 - 2 * t); }
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+void Stopwatch::restart() {
+    startCount_ = platformCounter();
+    startMilliseconds_ = platformMilliseconds();
+}
+
+// Without a counter the millisecond clock, whose wrap-around the unsigned difference bridges.
+double Stopwatch::seconds() const {
+    int64_t frequency = 0;
+    if (platformCounterFrequency(&frequency)) return double(platformCounter() - startCount_) / double(frequency);
+    return double(uint32_t(platformMilliseconds() - startMilliseconds_)) / 1000;
+}
+
+FlightControl::FlightControl() : replay_(ReplayFlight) {}
+
+bool FlightControl::steerCamera(Camera& camera, const CameraInput& input, bool control, float fps) {
+    if (consumeKey(RecordKey)) toggleRecording();
+    recordTime_ = recorder_.frames() == 0 ? 0 : recordClock_.seconds();
+
+    for (int number = 1; number <= ViewpointCount; ++number) {
+        if (!consumeKey('0' + number)) continue;
+        if (control) saveViewpoint(number, camera);
+        else if (!replaying()) startMove(number, camera);
+    }
+
+    if (replaying()) {
+        replayStep(camera);
+        return true;
+    }
+    if (moving_) {
+        moveStep(camera, fps);
+        return true;
+    }
+    camera.update(input, fps);
+    return false;
+}
+
+void FlightControl::recordFrame(const Camera& camera) {
+    if (!recorder_.recording()) return;
+    std::string error;
+    if (!recorder_.write(recordTime_, poseOf(camera), error)) say(error + "; the recording ends");
+}
+
+void FlightControl::toggleRecording() {
+    if (recorder_.recording()) {
+        recorder_.stop();
+        say("recorded " + std::to_string(recorder_.frames()) + " frames, " + fixed(recorder_.lastTime(), 1) +
+            " s, in " + recorder_.name());
+        return;
+    }
+    std::string error;
+    if (!recorder_.start(error)) {
+        say(error + "; nothing is recorded");
+        return;
+    }
+    recordClock_.restart();
+    say("recording to " + recorder_.name() + " (F5 stops)");
+}
+
+// The file is read again at every save, so a line the user added meanwhile stays.
+void FlightControl::saveViewpoint(int number, const Camera& camera) const {
+    Viewpoints viewpoints;
+    std::vector<std::string> problems;
+    bool read = readViewpoints(ViewpointsPath, viewpoints, problems);
+    sayAll(problems);
+    if (!read) return;
+    viewpoints[number] = poseOf(camera);
+    std::string error;
+    if (writeViewpoints(ViewpointsPath, viewpoints, error))
+        say("viewpoint " + std::to_string(number) + " saved in " + ViewpointsPath);
+    else say(error);
+}
+
+void FlightControl::startMove(int number, const Camera& camera) {
+    Viewpoints viewpoints;
+    std::vector<std::string> problems;
+    readViewpoints(ViewpointsPath, viewpoints, problems);
+    sayAll(problems);
+    if (!viewpoints[number]) {
+        say("no viewpoint " + std::to_string(number) + " in " + ViewpointsPath + " (Ctrl+" + std::to_string(number) +
+            " saves one)");
+        return;
+    }
+    moving_ = true;
+    moveFrom_ = poseOf(camera);
+    moveTo_ = *viewpoints[number];
+    moveProgress_ = 0;
+}
+
+// The flight's clock starts with its first frame, not with the Scene, whose loading
+// may take seconds.
+void FlightControl::replayStep(Camera& camera) {
+    if (!replayStarted_) {
+        replayStarted_ = true;
+        replayClock_.restart();
+        say("replaying " + replay_.name + ": " + std::to_string(replay_.poses.size()) + " poses, " +
+            fixed(replay_.duration(), 1) + " s");
+    }
+    double seconds = replayClock_.seconds();
+    double duration = replay_.duration();
+    if (replayLoops && seconds > duration) seconds = duration > 0 ? std::fmod(seconds, duration) : 0;
+    placeCamera(camera, replay_.poseAt(seconds));
+}
+
+void FlightControl::moveStep(Camera& camera, float fps) {
+    moveProgress_ += 1 / (fps * ViewpointMoveSeconds);
+    if (!(moveProgress_ < 1)) {
+        moving_ = false;
+        placeCamera(camera, moveTo_);
+        return;
+    }
+    placeCamera(camera, blendPoses(moveFrom_, moveTo_, smoothStep(moveProgress_)));
+}

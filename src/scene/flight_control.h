@@ -1,0 +1,72 @@
+// The flights of the frame's camera step: viewpoints (Ctrl with a digit 1 to 9 saves
+// the camera in data/viewpoints.txt, the digit alone flies there in a short smooth
+// move), recording (F5 starts and stops writing every frame to flightNN.txt) and the
+// replay of the flight that `kvarel --replay` read.
+#pragma once
+
+#include <cstdint>
+
+#include "camera/camera.h"
+#include "camera/camera_pose.h"
+#include "scene/flight.h"
+
+// The flight to replay; no poses when there is none. Every Scene made while it holds
+// poses replays (a copy of) it from its first frame.
+extern Flight ReplayFlight;
+
+const int RecordKey = 0x74;  // F5
+
+// Seconds since a start on the platform's clock, in double precision, so that tick
+// counts give their times exactly: the video export's frame k at k / fps.
+class Stopwatch {
+public:
+    void restart();
+    double seconds() const;
+
+private:
+    int64_t startCount_ = 0;
+    uint32_t startMilliseconds_ = 0;
+};
+const float ViewpointMoveSeconds = 0.5f;
+
+class FlightControl {
+public:
+    FlightControl();
+    FlightControl(const FlightControl&) = delete;
+    FlightControl& operator=(const FlightControl&) = delete;
+
+    // The camera step of a frame: the F5 and digit keys (consumed), then the pose. A
+    // replay or a move to a viewpoint sets it (placeCamera): true, and the frame's
+    // collision leaves it so. Otherwise the camera's own update with the input: false.
+    bool steerCamera(Camera& camera, const CameraInput& input, bool control, float fps);
+    // The end of a frame: a recording writes the pose the frame showed, with the time
+    // taken at its camera step.
+    void recordFrame(const Camera& camera);
+
+    bool recording() const { return recorder_.recording(); }
+    bool replaying() const { return !replay_.poses.empty(); }
+
+    // An interactive replay starts again from the beginning after its last pose; the
+    // video export flies it once and holds the last pose.
+    bool replayLoops = true;
+
+private:
+    void toggleRecording();
+    void saveViewpoint(int number, const Camera& camera) const;
+    void startMove(int number, const Camera& camera);
+    void replayStep(Camera& camera);
+    void moveStep(Camera& camera, float fps);
+
+    FlightRecorder recorder_;
+    Stopwatch recordClock_;
+    double recordTime_ = 0;
+
+    Flight replay_;
+    bool replayStarted_ = false;
+    Stopwatch replayClock_;
+
+    bool moving_ = false;
+    CameraPose moveFrom_{};
+    CameraPose moveTo_{};
+    float moveProgress_ = 0;  // 0 ... 1 over ViewpointMoveSeconds
+};

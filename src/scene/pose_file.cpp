@@ -1,0 +1,119 @@
+// Pose lines: comments cut off, the words read as numbers, the pose made upright;
+// every damaged line named with its reason.
+
+#include "scene/pose_file.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/input_file.h"
+
+namespace {
+
+const int NumbersPerLine = 10;  // the key and the pose
+const int LineBufferSize = 512;
+// Far beyond any terrain, and small enough that squared distances stay finite floats.
+const double LargestNumber = 1e9;
+
+// A word of a damaged line as the message shows it: at most 24 characters, anything
+// unprintable as '?'.
+std::string quoted(const char* word) {
+    const size_t Shown = 24;
+    std::string text;
+    for (size_t i = 0; word[i] && i < Shown; ++i) text += std::isprint(static_cast<unsigned char>(word[i])) ? word[i] : '?';
+    if (std::strlen(word) > Shown) text += "...";
+    return "\"" + text + "\"";
+}
+
+// The numbers of a line, or the reason it holds something else. Each word must be a
+// whole decimal number no larger than LargestNumber.
+bool readNumbers(char* text, std::vector<double>& numbers, std::string& reason) {
+    const char* const Separators = " \t\r\n\v\f";
+    for (char* word = std::strtok(text, Separators); word; word = std::strtok(nullptr, Separators)) {
+        char* end = nullptr;
+        double value = std::strtod(word, &end);
+        if (end == word || *end != '\0') {
+            reason = quoted(word) + " is not a number";
+            return false;
+        }
+        if (!std::isfinite(value) || std::fabs(value) > LargestNumber) {
+            reason = quoted(word) + " is out of range";
+            return false;
+        }
+        numbers.push_back(value);
+    }
+    return true;
+}
+
+Vec3 vecAt(const std::vector<double>& numbers, size_t first) {
+    return {float(numbers[first]), float(numbers[first + 1]), float(numbers[first + 2])};
+}
+
+// One line without its comment: false when it holds nothing; a reason when damaged.
+bool readPoseLine(char* text, PoseLine& line, std::string& reason) {
+    if (char* comment = std::strchr(text, '#')) *comment = '\0';
+    std::vector<double> numbers;
+    if (!readNumbers(text, numbers, reason)) return true;
+    if (numbers.empty()) return false;
+    if (numbers.size() != NumbersPerLine) {
+        reason = "expected " + std::to_string(NumbersPerLine) + " numbers, found " + std::to_string(numbers.size());
+        return true;
+    }
+    line.key = numbers[0];
+    line.pose = {vecAt(numbers, 1), vecAt(numbers, 4), vecAt(numbers, 7)};
+    if (!makeUpright(line.pose)) reason = "no upright camera looks along that view with that up";
+    return true;
+}
+
+// A line longer than the buffer is read on to its end, so its rest is not taken for
+// the next line.
+bool skipRestOfLine(FILE* file, const char* piece) {
+    size_t length = std::strlen(piece);
+    if (length < size_t(LineBufferSize - 1) || piece[length - 1] == '\n') return false;
+    char rest[LineBufferSize];
+    while (readTextLine(file, rest, LineBufferSize)) {
+        size_t restLength = std::strlen(rest);
+        if (restLength > 0 && rest[restLength - 1] == '\n') break;
+    }
+    return true;
+}
+
+void reportSkippedLine(std::vector<std::string>& problems, const std::string& path, int lineNumber,
+                       const std::string& reason) {
+    problems.push_back(path + ":" + std::to_string(lineNumber) + ": " + reason + " (line skipped)");
+}
+
+}  // namespace
+
+bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
+                   std::vector<std::string>& problems) {
+    FILE* file = openRegularFile(path.c_str(), "rb");
+    if (!file) return false;
+    char text[LineBufferSize];
+    for (int lineNumber = 1; readTextLine(file, text, LineBufferSize); ++lineNumber) {
+        if (skipRestOfLine(file, text)) {
+            reportSkippedLine(problems, path, lineNumber,
+                              "longer than " + std::to_string(LineBufferSize - 2) + " characters");
+            continue;
+        }
+        PoseLine line{lineNumber, 0, {}};
+        std::string reason;
+        if (!readPoseLine(text, line, reason)) continue;
+        if (reason.empty()) reason = check(line, lines);
+        if (reason.empty()) lines.push_back(line);
+        else reportSkippedLine(problems, path, lineNumber, reason);
+    }
+    std::fclose(file);
+    return true;
+}
+
+std::string poseText(const CameraPose& pose) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g", double(pose.position.x),
+                  double(pose.position.y), double(pose.position.z), double(pose.forward.x), double(pose.forward.y),
+                  double(pose.forward.z), double(pose.up.x), double(pose.up.y), double(pose.up.z));
+    return text;
+}

@@ -1,0 +1,24 @@
+// The rendering methods by name, as kvarel-bench measures them and the video export
+// draws them: a lighting, a fog and the sky box, set on the Scene as their keys would.
+#pragma once
+
+class Scene;
+
+struct RenderMethod {
+    const char* id;
+    const char* name;
+    bool lighting;
+    bool openGl;
+    int fogMode;  // as the Scene's fogMode
+    bool skyBox;
+};
+
+const int RenderMethodCount = 10;
+extern const RenderMethod RenderMethods[RenderMethodCount];
+
+// The method of that id, or null.
+const RenderMethod* findRenderMethod(const char* id);
+
+// Sets the Scene's lighting, fog (with GL_FOG) and sky-box switches; the CPU colours
+// follow the light at the next lit frame.
+void applyRenderMethod(Scene& scene, const RenderMethod& method);

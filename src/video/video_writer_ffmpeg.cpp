@@ -1,0 +1,236 @@
+// The video writer on FFmpeg's libraries: libx264 through libavcodec into an MP4 file
+// by libavformat, or libavcodec's PNG encoder into one file a frame; libswscale turns
+// the frames the right way up and into the encoder's pixel format.
+
+#include "video/video_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool isFolder(const std::string& target) { return !target.empty() && target.back() == '/'; }
+
+}  // namespace
+
+struct VideoWriter::Encoder {
+    AVCodecContext* codec = nullptr;
+    AVFormatContext* format = nullptr;  // the MP4 file; null for PNG pictures
+    AVStream* stream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    fs::path folder;
+    std::string videoPath;  // removed again unless the video was finished
+    bool finished = false;
+    int width = 0;
+    int height = 0;
+    int64_t framesSent = 0;
+    int picturesWritten = 0;
+
+    ~Encoder() {
+        if (format) {
+            if (format->pb) avio_closep(&format->pb);
+            avformat_free_context(format);
+            if (!finished && !videoPath.empty()) std::remove(videoPath.c_str());
+        }
+        avcodec_free_context(&codec);
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+
+    bool openCodec(const AVCodec* encoder, AVPixelFormat pixelFormat, int fps, std::string& error) {
+        codec = avcodec_alloc_context3(encoder);
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!codec || !frame || !packet) {
+            error = "out of memory";
+            return false;
+        }
+        codec->width = width;
+        codec->height = height;
+        codec->pix_fmt = pixelFormat;
+        codec->time_base = AVRational{1, fps};
+        codec->framerate = AVRational{fps, 1};
+        if (format && (format->oformat->flags & AVFMT_GLOBALHEADER)) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int result = avcodec_open2(codec, encoder, nullptr);
+        if (result < 0) {
+            error = std::string("cannot open the ") + encoder->name + " encoder: " + errorText(result);
+            return false;
+        }
+        frame->format = pixelFormat;
+        frame->width = width;
+        frame->height = height;
+        result = av_frame_get_buffer(frame, 0);
+        scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixelFormat, SWS_BILINEAR,
+                                nullptr, nullptr, nullptr);
+        if (result < 0 || !scaler) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
+
+    bool openPictures(const std::string& target, int fps, std::string& error) {
+        folder = target;
+        std::error_code failure;
+        fs::create_directories(folder, failure);
+        if (!fs::is_directory(folder)) {
+            error = "cannot make the folder " + target + (failure ? ": " + failure.message() : "");
+            return false;
+        }
+        const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
+        if (!png) {
+            error = "this libavcodec has no PNG encoder";
+            return false;
+        }
+        return openCodec(png, AV_PIX_FMT_RGB24, fps, error);
+    }
+
+    bool openVideo(const std::string& target, int fps, std::string& error) {
+        if (width % 2 || height % 2) {
+            error = "an MP4 video needs an even width and height, not " + std::to_string(width) + " x " +
+                    std::to_string(height);
+            return false;
+        }
+        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+        if (!h264) h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+        if (!h264) {
+            error = "this libavcodec has no H.264 encoder";
+            return false;
+        }
+        int result = avformat_alloc_output_context2(&format, nullptr, "mp4", target.c_str());
+        if (result < 0) {
+            error = "cannot make an MP4 file: " + errorText(result);
+            return false;
+        }
+        stream = avformat_new_stream(format, nullptr);
+        if (!stream) {
+            error = "out of memory";
+            return false;
+        }
+        if (!openCodec(h264, AV_PIX_FMT_YUV420P, fps, error)) return false;
+        stream->time_base = codec->time_base;
+        stream->avg_frame_rate = codec->framerate;
+        avcodec_parameters_from_context(stream->codecpar, codec);
+        result = avio_open(&format->pb, target.c_str(), AVIO_FLAG_WRITE);
+        if (result < 0) {
+            error = "cannot create " + target + ": " + errorText(result);
+            return false;
+        }
+        videoPath = target;
+        // The index goes to the front, so that a player can start before the end arrives.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "movflags", "faststart", 0);
+        result = avformat_write_header(format, &options);
+        av_dict_free(&options);
+        if (result < 0) {
+            error = "cannot write " + target + ": " + errorText(result);
+            return false;
+        }
+        return true;
+    }
+
+    bool writePicture(std::string& error) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", picturesWritten);
+        fs::path path = folder / name;
+        FILE* file = std::fopen(path.string().c_str(), "wb");
+        bool written = file && std::fwrite(packet->data, 1, size_t(packet->size), file) == size_t(packet->size);
+        if (file) written = std::fclose(file) == 0 && written;
+        av_packet_unref(packet);
+        if (!written) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+        ++picturesWritten;
+        return true;
+    }
+
+    bool writePacket(std::string& error) {
+        if (!format) return writePicture(error);
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        int result = av_interleaved_write_frame(format, packet);
+        if (result < 0) {
+            error = "cannot write the video: " + errorText(result);
+            return false;
+        }
+        return true;
+    }
+
+    // Hands a frame (null at the end) to the encoder and writes every packet it has ready.
+    bool encode(AVFrame* input, std::string& error) {
+        int result = avcodec_send_frame(codec, input);
+        while (result >= 0) {
+            result = avcodec_receive_packet(codec, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+            if (result >= 0 && !writePacket(error)) return false;
+        }
+        error = "the encoder failed: " + errorText(result);
+        return false;
+    }
+};
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::open(const std::string& target, int width, int height, int fps, std::string& error) {
+    av_log_set_level(AV_LOG_ERROR);  // the encoder's own statistics stay off standard error
+    encoder_ = std::make_unique<Encoder>();
+    encoder_->width = width;
+    encoder_->height = height;
+    bool opened = isFolder(target) ? encoder_->openPictures(target, fps, error) : encoder_->openVideo(target, fps, error);
+    if (!opened) encoder_.reset();
+    return opened;
+}
+
+bool VideoWriter::addFrame(const unsigned char* pixels, std::string& error) {
+    Encoder& e = *encoder_;
+    int result = av_frame_make_writable(e.frame);
+    if (result < 0) {
+        error = "out of memory";
+        return false;
+    }
+    // The last row first, with a negative stride: the picture the right way up.
+    const int stride = 3 * e.width;
+    const uint8_t* rows[1] = {pixels + size_t(stride) * size_t(e.height - 1)};
+    const int strides[1] = {-stride};
+    sws_scale(e.scaler, rows, strides, 0, e.height, e.frame->data, e.frame->linesize);
+    e.frame->pts = e.framesSent++;
+    return e.encode(e.frame, error);
+}
+
+bool VideoWriter::finish(std::string& error) {
+    Encoder& e = *encoder_;
+    if (!e.encode(nullptr, error)) return false;
+    if (e.format) {
+        int result = av_write_trailer(e.format);
+        if (result < 0) {
+            error = "cannot finish the video: " + errorText(result);
+            return false;
+        }
+        e.finished = true;
+    }
+    encoder_.reset();
+    return true;
+}

@@ -1,0 +1,178 @@
+# Flights end to end: F5 records a flight flown with keys and the mouse into
+# flight00.txt; `kvarel --replay` flies it again and its picture at a recorded moment
+# is that of the recording; kvarel-bench --path measures it; --export makes an MP4 that
+# ffprobe reads with the right frame count, size and rate, and PNG frames whose count
+# matches and whose pictures are those of the recording; damaged flight files give
+# their messages and no crash.
+# Usage: bash flights_e2e.sh <kvarel binary> <repository root>, with KVAREL_BENCH_PROGRAM
+# naming kvarel-bench (left out when not set).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" "$2"
+e2e_start_display 800x600
+
+check() {
+  e2e_pictures check "$2" || e2e_fail "$1"
+}
+
+press() { e2e_hold_key "$1" 0.3; sleep 0.3; }
+
+# shot <name>: S held until the next screenNN.tga is there, kept as <name>.tga. The
+# first shot also waits for the loading to end.
+shot() {
+  local before i
+  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
+  e2e_key_down s
+  for i in $(seq 1200); do
+    [ "$(ls "$E2E_RUN" | grep -c '^screen' || true)" -gt "$before" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot $1"
+    sleep 0.05
+  done
+  e2e_key_up s
+  sleep 0.2
+  cp "$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)" "$E2E_WORK/$1.tga"
+}
+
+# wait_for <file> <pattern> [timeout]: until a line of the file matches (grep -E).
+wait_for() {
+  local i
+  for i in $(seq $((${3:-10} * 10))); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  e2e_fail "no line matching \"$2\" in $1"
+}
+
+# flight <question>: what the recorded flight says. "stills" gives the middle times of
+# the spans of at least 1.5 s in which the camera stood still, "duration" the time from
+# the first pose to the last, "frames FPS" how many frames an export at FPS makes.
+flight() {
+  python3 - "$E2E_WORK/flight00.txt" "$@" <<'PY'
+import math, sys
+rows = [l.split('#')[0].split() for l in open(sys.argv[1])]
+rows = [(float(r[0]), r[1:]) for r in rows if r]
+question = sys.argv[2]
+if question == "stills":
+    spans, start = [], 0
+    for i in range(1, len(rows) + 1):
+        if i == len(rows) or rows[i][1] != rows[start][1]:
+            if rows[i - 1][0] - rows[start][0] >= 1.5:
+                spans.append((rows[start][0] + rows[i - 1][0]) / 2 - rows[0][0])
+            start = i
+    print(" ".join("%.3f" % t for t in spans))
+elif question == "duration":
+    print("%.6f" % (rows[-1][0] - rows[0][0]))
+else:
+    print(int(math.floor((rows[-1][0] - rows[0][0]) * int(sys.argv[3]) + 1e-6)) + 1)
+PY
+}
+
+e2e_step "F5 records the flight: a run forward, a stop, a turn, a stop"
+e2e_make_scratch
+e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
+e2e_start_kvarel
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+shot loaded
+press l  # unlit: the pictures do not depend on the turning light
+press F5
+wait_for "$E2E_WORK/kvarel.err" '^kvarel: recording to flight00.txt \(F5 stops\)$'
+e2e_grab "$E2E_WINDOW" "$E2E_WORK/recording.rgb"
+check "REC on the display while recording" \
+  "sum(1 for r, g, b in pixels('recording.rgb', (495, 0, 531, 16)) if r > g + 50) > 10"
+e2e_key_down Up
+sleep 0.8
+e2e_key_up Up
+sleep 1.2
+shot still_a
+sleep 1.2
+xdotool mousemove_relative -- 120 0
+sleep 1.2
+shot still_b
+sleep 1.2
+press F5
+wait_for "$E2E_WORK/kvarel.err" '^kvarel: recorded [0-9]+ frames, [0-9.]+ s, in flight00.txt$'
+check "no REC in the screenshots" "sum(1 for r, g, b in pixels('still_a.tga', (495, 0, 531, 16)) if r > g + 50) == 0"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
+cp "$E2E_RUN/flight00.txt" "$E2E_WORK/flight00.txt"
+head -n 1 "$E2E_WORK/flight00.txt" | grep -q '^# kvarel flight' || e2e_fail "no header in flight00.txt"
+read -r still_a still_b rest <<<"$(flight stills)"
+[ -n "${still_b:-}" ] && [ -z "${rest:-}" ] || e2e_fail "not two stops in the flight: $(flight stills)"
+echo "   stops at $still_a s and $still_b s of $(flight duration) s"
+
+e2e_step "--replay flies it again: the picture half way through the first stop is the recorded one"
+e2e_start_kvarel --replay flight00.txt
+e2e_wait_window Kvarel 120
+wait_for "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
+started=$(date +%s.%N)
+e2e_focus "$E2E_WINDOW"
+press l  # the method keys work during a replay
+sleep "$(python3 -c "import time; print(max(0, $started + $still_a - time.time()))")"
+shot replayed_a
+check "the replayed picture is the recorded one" "same_scene('replayed_a.tga', 'still_a.tga')"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
+
+if [ -n "${KVAREL_BENCH_PROGRAM:-}" ]; then
+  e2e_step "kvarel-bench --path measures the recorded flight"
+  (cd "$E2E_WORK" && "$KVAREL_BENCH_PROGRAM" --data "$E2E_RUN/data" --path flight00.txt --frames 10 --warmup 2 \
+    --methods unlit,gl --rows viewer,limit --csv bench.csv) >"$E2E_WORK/bench.out" 2>"$E2E_WORK/bench.err" ||
+    { cat "$E2E_WORK/bench.err" >&2; e2e_fail "kvarel-bench failed"; }
+  for row in '| unlit | viewer |' '| unlit | limit |' '| OpenGL lighting | viewer |' '| OpenGL lighting | limit |'; do
+    grep -qF -- "$row" "$E2E_WORK/bench.out" || e2e_fail "no row \"$row\" in the table"
+  done
+  [ "$(grep -c '^|' "$E2E_WORK/bench.out")" -eq 6 ] || e2e_fail "the table is not a header and four rows"
+fi
+
+e2e_step "--export makes an H.264 MP4 of the flight's frame count, size and rate"
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay flight00.txt --export "$E2E_WORK/flight.mp4" --size 320x240 --fps 10 \
+  --method unlit) >"$E2E_WORK/export.out" 2>"$E2E_WORK/export.err" || { cat "$E2E_WORK/export.err" >&2; e2e_fail "the export failed"; }
+frames=$(flight frames 10)
+probe=$(ffprobe -v error -count_frames -select_streams v:0 \
+  -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 "$E2E_WORK/flight.mp4")
+for entry in codec_name=h264 width=320 height=240 r_frame_rate=10/1 "nb_read_frames=$frames"; do
+  grep -qxF -- "$entry" <<<"$probe" || e2e_fail "ffprobe: no $entry in: $(echo $probe)"
+done
+grep -qE "^kvarel: frame $frames/$frames, [0-9]+ s left$" "$E2E_WORK/export.err" || e2e_fail "no progress line"
+[ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
+
+e2e_step "--export DIR/ writes PNG frames: their count, and the recorded pictures at the stops"
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay flight00.txt --export frames/ --fps 4 --method unlit-blendfog) \
+  >"$E2E_WORK/export.out" 2>"$E2E_WORK/export.err" || { cat "$E2E_WORK/export.err" >&2; e2e_fail "the export failed"; }
+frames=$(flight frames 4)
+[ "$(ls "$E2E_RUN/frames" | grep -c '^frame[0-9]\{5\}\.png$')" -eq "$frames" ] ||
+  e2e_fail "$(ls "$E2E_RUN/frames" | wc -l) PNG frames, not $frames"
+for stop in a b; do
+  eval "t=\$still_$stop"
+  name=$(printf 'frame%05d.png' "$(python3 -c "print(round($t * 4))")")
+  ffmpeg -v error -i "$E2E_RUN/frames/$name" -f rawvideo -pix_fmt rgb24 "$E2E_WORK/exported_$stop.rgb"
+  check "the exported $name is the recorded picture" "same_scene('exported_$stop.rgb', 'still_$stop.tga')"
+done
+
+e2e_step "a damaged flight file: a message a damaged line, the good pose is flown"
+printf '# kvarel flight\n0 1 2\nsoon 0 60 100 0 -0.4 -1 0 1 0\n1 0 60 100 0 -0.4 -1 0 1 0\n0.5 0 60 100 0 -0.4 -1 0 1 0\n' \
+  >"$E2E_RUN/damaged.txt"
+code=0
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay damaged.txt --export one/ --fps 5 --size 64x48) \
+  >"$E2E_WORK/damaged.out" 2>"$E2E_WORK/damaged.err" || code=$?
+[ "$code" -eq 0 ] || { cat "$E2E_WORK/damaged.err" >&2; e2e_fail "exit code $code"; }
+err="$E2E_WORK/damaged.err"
+wait_for "$err" '^kvarel: .*/damaged.txt:2: expected 10 numbers, found 3 \(line skipped\)$' 1
+wait_for "$err" '^kvarel: .*/damaged.txt:3: "soon" is not a number \(line skipped\)$' 1
+wait_for "$err" '^kvarel: .*/damaged.txt:5: the time goes back \(line skipped\)$' 1
+[ "$(ls "$E2E_RUN/one" | wc -l)" -eq 1 ] || e2e_fail "a flight of one pose is not one frame"
+
+e2e_step "a flight file without a pose: its message, exit code 1, no window"
+printf 'garbage\n' >"$E2E_RUN/garbage.txt"
+code=0
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay garbage.txt) >"$E2E_WORK/garbage.out" 2>"$E2E_WORK/garbage.err" || code=$?
+[ "$code" -eq 1 ] || e2e_fail "exit code $code"
+wait_for "$E2E_WORK/garbage.err" '^kvarel: .*/garbage.txt: no poses in it$' 1
+code=0
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay missing.txt) >/dev/null 2>"$E2E_WORK/missing.err" || code=$?
+[ "$code" -eq 1 ] || e2e_fail "exit code $code for a missing flight"
+wait_for "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read$' 1
+echo "PASS"

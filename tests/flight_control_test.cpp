@@ -1,0 +1,244 @@
+// Flights in the frame on a real context with the shipped data and a clock that only
+// the test advances: Ctrl with a digit saves the viewpoint, the digit flies back to it
+// in half a second; F5 records every frame with its time and pose, and the REC mark is
+// on the display but never in a screenshot; a replay flies the recorded poses at their
+// times, loops, keeps the method keys and leaves the collision out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/key_states.h"
+#include "app/settings.h"
+#include "camera/camera_pose.h"
+#include "platform/gl.h"
+#include "scene/flight.h"
+#include "scene/flight_control.h"
+#include "scene/scene.h"
+#include "scene/viewpoints.h"
+#include "support/test_support.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+int64_t Ticks = 0;  // milliseconds
+bool fakeFrequency(int64_t* frequency) {
+    *frequency = 1000;
+    return true;
+}
+int64_t fakeCounter() { return Ticks; }
+uint32_t fakeMilliseconds() { return static_cast<uint32_t>(Ticks); }
+const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
+
+class FlightControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platformSetClock(&FakeClock);
+        DisplaySettings = DisplaySettingsRecord{};
+        DisplaySettings.fullscreen = false;
+        UiLanguage.english = true;
+        dir = new ScratchDir();
+        dir->copyData();
+        context = new GlContext(800, 600);
+        scene = new Scene();
+    }
+
+    static void TearDownTestSuite() {
+        delete scene;
+        delete context;
+        delete dir;
+        platformSetClock(nullptr);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(context->ok());
+        ASSERT_FALSE(SceneFailed);
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        std::remove("data/viewpoints.txt");
+        std::remove("flight00.txt");
+        scene->camera->reset();
+        scene->camera->changed = true;
+        scene->collision = true;
+        frame(100);
+    }
+
+    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
+
+    // One frame lasting `milliseconds` on the clock, its rates divided by the same.
+    static void frame(int milliseconds) {
+        scene->fps = 1000.0f / float(milliseconds);
+        Ticks += milliseconds;
+        scene->drawFrame();
+    }
+
+    static void press(const std::vector<int>& keys) {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : keys) KeyStates[key] = 1;
+    }
+
+    // A pixel of red text: the font's blending pales it over the grey.
+    static bool reddish(unsigned char red, unsigned char green, unsigned char blue) {
+        return red > green + 50 && red > blue + 50;
+    }
+
+    // Red pixels of the REC mark's place in row 0 of the text space (columns 45 to 47).
+    static int redPixelsOfTheMark() {
+        std::vector<unsigned char> pixels(36 * 16 * 3);
+        glReadPixels(495, 584, 36, 16, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        int red = 0;
+        for (size_t i = 0; i < pixels.size(); i += 3)
+            if (reddish(pixels[i], pixels[i + 1], pixels[i + 2])) ++red;
+        return red;
+    }
+
+    static ScratchDir* dir;
+    static GlContext* context;
+    static Scene* scene;
+};
+
+ScratchDir* FlightControlTest::dir = nullptr;
+GlContext* FlightControlTest::context = nullptr;
+Scene* FlightControlTest::scene = nullptr;
+
+}  // namespace
+
+TEST_F(FlightControlTest, CtrlAndADigitSaveTheViewpointTheDigitFliesBackInHalfASecond) {
+    const CameraPose saved = poseOf(*scene->camera);
+    press({VkControl, '3'});
+    frame(100);
+    EXPECT_EQ(KeyStates['3'], 0) << "consumed";
+    Viewpoints viewpoints;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readViewpoints(ViewpointsPath, viewpoints, problems));
+    ASSERT_TRUE(viewpoints[3]);
+    EXPECT_TRUE(samePose(*viewpoints[3], saved));
+    EXPECT_FALSE(viewpoints[2]);
+
+    press({VkUp, VkRight});
+    for (int i = 0; i < 10; ++i) frame(100);
+    const CameraPose away = poseOf(*scene->camera);
+    ASSERT_FALSE(samePose(away, saved));
+
+    press({'3'});
+    frame(100);
+    press({VkUp});  // the move owns the camera: no key moves it meanwhile
+    const Vec3 first = scene->camera->position;
+    EXPECT_FALSE(samePose(poseOf(*scene->camera), away)) << "on the way after a fifth of the move";
+    EXPECT_FALSE(samePose(poseOf(*scene->camera), saved));
+    for (int i = 0; i < 3; ++i) frame(100);
+    EXPECT_FALSE(samePose(poseOf(*scene->camera), saved)) << "still on the way after four fifths";
+    EXPECT_LT(length(scene->camera->position - saved.position), length(first - saved.position));
+    frame(100);
+    EXPECT_TRUE(samePose(poseOf(*scene->camera), saved)) << "there after half a second, exactly";
+    press({});
+    frame(100);
+    EXPECT_TRUE(samePose(poseOf(*scene->camera), saved)) << "and stays";
+}
+
+TEST_F(FlightControlTest, ADigitWithoutItsViewpointLeavesTheCameraAlone) {
+    press({VkControl, '5'});
+    frame(100);
+    press({VkUp});
+    frame(100);
+    const CameraPose before = poseOf(*scene->camera);
+    press({'4'});
+    frame(100);
+    EXPECT_EQ(KeyStates['4'], 0);
+    press({});
+    frame(100);
+    EXPECT_TRUE(samePose(poseOf(*scene->camera), before));
+}
+
+TEST_F(FlightControlTest, F5RecordsEveryFrameWithItsTimeAndPose) {
+    std::vector<CameraPose> shown;
+    press({RecordKey});
+    frame(100);
+    EXPECT_EQ(KeyStates[RecordKey], 0);
+    EXPECT_TRUE(scene->flights.recording());
+    shown.push_back(poseOf(*scene->camera));
+    press({VkUp});
+    for (int i = 0; i < 4; ++i) {
+        frame(100);
+        shown.push_back(poseOf(*scene->camera));
+    }
+    press({});
+    frame(250);
+    shown.push_back(poseOf(*scene->camera));
+    press({RecordKey});
+    frame(100);
+    EXPECT_FALSE(scene->flights.recording());
+
+    // Each frame's time is taken at its camera step, the length of the frames before it.
+    const double times[] = {0, 0.1, 0.2, 0.3, 0.4, 0.65};
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("flight00.txt", flight, problems));
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(flight.poses.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(flight.poses[i].time, times[i], 1e-9) << i;
+        EXPECT_TRUE(samePose(flight.poses[i].pose, shown[i])) << i;
+    }
+    EXPECT_GT(length(shown[4].position - shown[0].position), 1.5f) << "the camera flew";
+}
+
+TEST_F(FlightControlTest, TheRecordingMarkIsShownButNeverInAScreenshot) {
+    frame(100);
+    EXPECT_EQ(redPixelsOfTheMark(), 0);
+    press({RecordKey, 'S'});
+    frame(100);
+    EXPECT_GT(redPixelsOfTheMark(), 10);
+    std::string shot = dir->read("screen00.tga");
+    ASSERT_EQ(shot.size(), 18u + 800 * 600 * 3);
+    int red = 0;
+    for (int y = 584; y < 600; ++y) {
+        for (int x = 495; x < 531; ++x) {
+            size_t at = 18 + (size_t(y) * 800 + x) * 3;  // blue, green, red
+            if (reddish(uint8_t(shot[at + 2]), uint8_t(shot[at + 1]), uint8_t(shot[at]))) ++red;
+        }
+    }
+    EXPECT_EQ(red, 0);
+    press({RecordKey});
+    frame(100);
+    EXPECT_EQ(redPixelsOfTheMark(), 0);
+    std::remove("screen00.tga");
+}
+
+TEST_F(FlightControlTest, AReplayFliesThePosesAtTheirTimesLoopsAndKeepsTheMethodKeys) {
+    // Two poses high above the ground, where the collision would pull the camera down.
+    Flight flight;
+    flight.name = "test flight";
+    flight.poses = {{2.0, {{0, 40, 8}, {0, 0, -1}, {0, 1, 0}}}, {3.0, {{10, 40, 8}, {1, 0, 0}, {0, 1, 0}}}};
+    delete scene;
+    ReplayFlight = flight;
+    scene = new Scene();
+    ReplayFlight = Flight();
+    ASSERT_FALSE(SceneFailed);
+    ASSERT_TRUE(scene->flights.replaying());
+
+    press({VkUp});
+    frame(5000);  // the first frame after loading starts the flight, however long it took
+    EXPECT_TRUE(samePose(poseOf(*scene->camera), flight.poses[0].pose));
+    frame(500);
+    EXPECT_NEAR(scene->camera->position.x, 5, 1e-5f);
+    EXPECT_NEAR(scene->camera->position.y, 40, 1e-5f) << "no collision";
+    frame(500);
+    EXPECT_TRUE(samePose(poseOf(*scene->camera), flight.poses[1].pose));
+    frame(250);
+    EXPECT_NEAR(scene->camera->position.x, 2.5f, 1e-5f) << "round again";
+
+    const bool lighting = scene->lightingOn;
+    press({'L'});
+    frame(100);
+    EXPECT_NE(scene->lightingOn, lighting);
+    press({'5'});
+    frame(100);
+    EXPECT_NEAR(scene->camera->position.x, 4.5f, 1e-5f) << "no viewpoint move during a replay";
+
+    delete scene;
+    scene = new Scene();
+    EXPECT_FALSE(scene->flights.replaying());
+}

@@ -1,0 +1,306 @@
+// The pose lines of viewpoint and flight files, and the two readers on them: a table
+// of damaged lines with the message each one gives, the lines kept bit for bit, poses
+// made upright, flights whose time goes back, viewpoint numbers, and the atomic write.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scene/flight.h"
+#include "scene/pose_file.h"
+#include "scene/viewpoints.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const GoodPose = "1.5 2.25 -3 0 0 -1 0 1 0";
+const PoseLineCheck AnyLine = [](const PoseLine&, const std::vector<PoseLine>&) { return std::string(); };
+
+void expectVec(Vec3 actual, Vec3 expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-6f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6f) << what;
+}
+
+}  // namespace
+
+TEST(PoseFile, DamagedLinesAreSkippedWithTheirReason) {
+    struct Case {
+        std::string line;
+        std::string reason;  // empty: the line is read
+    } cases[] = {
+        {std::string("7 ") + GoodPose, ""},
+        {std::string("7 ") + GoodPose + "   # a comment", ""},
+        {std::string("\t7\t") + GoodPose + "\r", ""},
+        {"7 1 2 3 0 0 -1", "expected 10 numbers, found 7"},
+        {std::string("7 ") + GoodPose + " 4", "expected 10 numbers, found 11"},
+        {"7 1 2 x 0 0 -1 0 1 0", "\"x\" is not a number"},
+        {"7 1 2 3,5 0 0 -1 0 1 0", "\"3,5\" is not a number"},
+        {"7 1 2 nan 0 0 -1 0 1 0", "\"nan\" is out of range"},
+        {"7 1 2 inf 0 0 -1 0 1 0", "\"inf\" is out of range"},
+        {"7 1 2 1e300 0 0 -1 0 1 0", "\"1e300\" is out of range"},
+        {"7 1 2 2e9 0 0 -1 0 1 0", "\"2e9\" is out of range"},
+        {"7 1 2 3 0 0 0 0 1 0", "no upright camera looks along that view with that up"},
+        {"7 1 2 3 0 1 0 0 -1 0", "no upright camera looks along that view with that up"},
+        {"7 1 2 3 0 -1 0 0 0 0", "no upright camera looks along that view with that up"},
+        {"7 1 2 3 0 0 -1 0 0 0", ""},
+        {"7 1 2 3 " + std::string(600, '0') + " 0 -1 0 1 0", "longer than 510 characters"},
+        {"7 1 2 \x01\x02" + std::string(40, 'y') + " 0 0 -1 0 1 0",
+         "\"??" + std::string(22, 'y') + "...\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("poses.txt", "# header\n\n" + c.line + "\n8 " + GoodPose + "\n");
+        std::vector<PoseLine> lines;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(readPoseLines("poses.txt", AnyLine, lines, problems));
+        if (c.reason.empty()) {
+            ASSERT_EQ(lines.size(), 2u) << c.line;
+            EXPECT_TRUE(problems.empty()) << c.line;
+            EXPECT_EQ(lines[0].key, 7);
+            EXPECT_EQ(lines[0].lineNumber, 3);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << c.line;
+            EXPECT_EQ(problems[0], "poses.txt:3: " + c.reason + " (line skipped)");
+            ASSERT_EQ(lines.size(), 1u) << "the next line is read: " << c.line;
+            EXPECT_EQ(lines[0].key, 8);
+            EXPECT_EQ(lines[0].lineNumber, 4);
+        }
+    }
+}
+
+TEST(PoseFile, AMissingFileOrADirectoryCannotBeOpened) {
+    ScratchDir dir;
+    dir.write("folder/inside.txt", "");
+    std::vector<PoseLine> lines;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(readPoseLines("missing.txt", AnyLine, lines, problems));
+    EXPECT_FALSE(readPoseLines("folder", AnyLine, lines, problems));
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(PoseFile, WrittenPosesReadBackBitForBit) {
+    ScratchDir dir;
+    CameraPose pose = {{-12.3456789f, 7.0000001f, 1e-7f}, {0.6f, -0.28f, -0.7483315f}, {0.17497f, 0.96f, -0.218206f}};
+    ASSERT_TRUE(makeUpright(pose));
+    dir.write("pose.txt", "1 " + poseText(pose) + "\n");
+    std::vector<PoseLine> lines;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(samePose(lines[0].pose, pose)) << poseText(lines[0].pose);
+}
+
+TEST(PoseFile, AHandWrittenPoseIsMadeUpright) {
+    ScratchDir dir;
+    // Looking along -z and down by a half, with up written as straight up: the view
+    // keeps its direction, up tilts back to stay perpendicular to it.
+    dir.write("pose.txt", "1 0 10 8 0 -1 -2 0 1 0\n");
+    std::vector<PoseLine> lines;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems));
+    ASSERT_EQ(lines.size(), 1u);
+    const float s = 1 / std::sqrt(5.0f);
+    expectVec(lines[0].pose.forward, {0, -s, -2 * s}, "forward");
+    expectVec(lines[0].pose.up, {0, 2 * s, -s}, "up");
+    expectVec(lines[0].pose.position, {0, 10, 8}, "position");
+}
+
+TEST(Flight, ReadsTimedPosesAndSkipsTimesThatGoBack) {
+    ScratchDir dir;
+    dir.write("flight.txt", std::string("# kvarel flight\n") + "0.5 " + GoodPose + "\n1.0 " + GoodPose + "\n0.9 " +
+                                GoodPose + "\n1.0 " + GoodPose + "\nnonsense\n2.5 " + GoodPose + "\n");
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("flight.txt", flight, problems));
+    ASSERT_EQ(flight.poses.size(), 4u);
+    EXPECT_EQ(flight.poses[0].time, 0.5);
+    EXPECT_EQ(flight.poses[3].time, 2.5);
+    EXPECT_EQ(flight.duration(), 2.0);
+    EXPECT_EQ(flight.name, "flight.txt");
+    const std::vector<std::string> expected = {
+        "flight.txt:4: the time goes back (line skipped)",
+        "flight.txt:6: \"nonsense\" is not a number (line skipped)",
+    };
+    EXPECT_EQ(problems, expected);
+}
+
+TEST(Flight, NoPosesOrNoFileIsRefused) {
+    ScratchDir dir;
+    dir.write("empty.txt", "# nothing\n\n");
+    dir.write("garbage.txt", "1 2 3\n");
+    struct Case {
+        const char* path;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"empty.txt", {"empty.txt: no poses in it"}},
+        {"garbage.txt", {"garbage.txt:1: expected 10 numbers, found 3 (line skipped)", "garbage.txt: no poses in it"}},
+        {"missing.txt", {"missing.txt: cannot be read"}},
+    };
+    for (const Case& c : cases) {
+        Flight flight;
+        std::vector<std::string> problems;
+        EXPECT_FALSE(readFlight(c.path, flight, problems)) << c.path;
+        EXPECT_EQ(problems, c.problems) << c.path;
+    }
+}
+
+TEST(Flight, PoseAtBlendsByTimeAndHoldsTheEnds) {
+    // From (0, 10, 0) looking along -z to (4, 10, 0) looking along +x in 2 seconds.
+    Flight flight;
+    flight.poses = {{1.0, {{0, 10, 0}, {0, 0, -1}, {0, 1, 0}}}, {3.0, {{4, 10, 0}, {1, 0, 0}, {0, 1, 0}}}};
+    struct Case {
+        double seconds;
+        Vec3 position;
+        Vec3 forward;
+    } cases[] = {
+        {-1, {0, 10, 0}, {0, 0, -1}},
+        {0, {0, 10, 0}, {0, 0, -1}},
+        {0.5, {1, 10, 0}, {0.3826834f, 0, -0.9238795f}},  // a quarter of the way: 22.5 degrees
+        {1, {2, 10, 0}, {0.7071068f, 0, -0.7071068f}},
+        {2, {4, 10, 0}, {1, 0, 0}},
+        {9, {4, 10, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CameraPose pose = flight.poseAt(c.seconds);
+        expectVec(pose.position, c.position, "position at " + std::to_string(c.seconds));
+        expectVec(pose.forward, c.forward, "forward at " + std::to_string(c.seconds));
+        expectVec(pose.up, {0, 1, 0}, "up at " + std::to_string(c.seconds));
+    }
+    EXPECT_TRUE(samePose(flight.poseAt(2), flight.poses[1].pose)) << "the end exactly";
+}
+
+TEST(Flight, ARecordedPoseIsShownExactlyAtItsTime) {
+    CameraPose a = {{0.1f, 10.3f, 5}, {0.6f, -0.28f, -0.7483315f}, {0, 1, 0}};
+    CameraPose b = {{0.7f, 10.1f, 4}, {0.5f, -0.1f, -0.86f}, {0, 1, 0}};
+    ASSERT_TRUE(makeUpright(a));
+    ASSERT_TRUE(makeUpright(b));
+    Flight flight;
+    flight.poses = {{0.0, a}, {0.25, b}, {0.5, b}, {0.75, a}};
+    EXPECT_TRUE(samePose(flight.poseAt(0.25), b));
+    EXPECT_TRUE(samePose(flight.poseAt(0.4), b)) << "standing still between two equal poses";
+    EXPECT_TRUE(samePose(flight.poseAt(0.75), a));
+}
+
+TEST(FlightRecorder, WritesTheFirstFreeNameLineByLineAsItGoes) {
+    ScratchDir dir;
+    dir.write("flight00.txt", "kept");
+    dir.write("flight02.txt", "kept");
+    CameraPose pose = {{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    FlightRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.start(error)) << error;
+    EXPECT_EQ(recorder.name(), "flight01.txt");
+    ASSERT_TRUE(recorder.write(0, pose, error));
+    pose.position.x = 1.25f;
+    ASSERT_TRUE(recorder.write(0.0333333, pose, error));
+    // Read while the recorder is still open: every frame is on disk already.
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("flight01.txt", flight, problems));
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(flight.poses.size(), 2u);
+    EXPECT_EQ(flight.poses[1].time, 0.033333);
+    EXPECT_EQ(flight.poses[1].pose.position.x, 1.25f);
+    EXPECT_EQ(recorder.frames(), 2);
+    recorder.stop();
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(dir.read("flight00.txt"), "kept");
+    EXPECT_EQ(dir.read("flight02.txt"), "kept");
+}
+
+TEST(FlightRecorder, NeverOverwritesAFlight) {
+    ScratchDir dir;
+    char name[16];
+    for (int n = 0; n < FlightNames; ++n) {
+        std::snprintf(name, sizeof name, "flight%02d.txt", n);
+        dir.write(name, "kept");
+    }
+    FlightRecorder recorder;
+    std::string error;
+    EXPECT_FALSE(recorder.start(error));
+    EXPECT_EQ(error, "flight00.txt to flight99.txt all exist");
+    EXPECT_EQ(dir.read("flight99.txt"), "kept");
+}
+
+TEST(Viewpoints, NumbersOneToNineAndTheLaterLineCounts) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt", std::string("3 ") + GoodPose + "\n0 " + GoodPose + "\n10 " + GoodPose + "\n2.5 " +
+                                         GoodPose + "\n3 9 9 9 0 0 -1 0 1 0\n9 " + GoodPose + "\n");
+    Viewpoints viewpoints;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readViewpoints(ViewpointsPath, viewpoints, problems));
+    const std::vector<std::string> expected = {
+        "data/viewpoints.txt:2: the viewpoint number is not 1 to 9 (line skipped)",
+        "data/viewpoints.txt:3: the viewpoint number is not 1 to 9 (line skipped)",
+        "data/viewpoints.txt:4: the viewpoint number is not 1 to 9 (line skipped)",
+    };
+    EXPECT_EQ(problems, expected);
+    for (int n = 1; n <= ViewpointCount; ++n) EXPECT_EQ(bool(viewpoints[n]), n == 3 || n == 9) << n;
+    EXPECT_EQ(viewpoints[3]->position.x, 9);
+}
+
+TEST(Viewpoints, NoFileHoldsNoneAndADirectoryIsAProblem) {
+    ScratchDir dir;
+    Viewpoints viewpoints;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(readViewpoints(ViewpointsPath, viewpoints, problems));
+    EXPECT_TRUE(problems.empty());
+    dir.write("data/viewpoints.txt/inside", "");
+    EXPECT_FALSE(readViewpoints(ViewpointsPath, viewpoints, problems));
+    EXPECT_EQ(problems, std::vector<std::string>{"data/viewpoints.txt: cannot be read"});
+}
+
+TEST(Viewpoints, WrittenAllAnewAndReadBack) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt", "# the user's notes\n5 1 1 1 0 0 -1 0 1 0\n");
+    Viewpoints viewpoints;
+    viewpoints[2] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    viewpoints[7] = CameraPose{{-4, 5.5f, 6}, {1, 0, 0}, {0, 1, 0}};
+    std::string error;
+    ASSERT_TRUE(writeViewpoints(ViewpointsPath, viewpoints, error)) << error;
+    EXPECT_EQ(dir.read("data/viewpoints.txt").find("# the user's notes"), std::string::npos);
+    EXPECT_NE(dir.read("data/viewpoints.txt").find("\n2 1 2 3 0 0 -1 0 1 0\n7 -4 5.5 6 1 0 0 0 1 0\n"),
+              std::string::npos)
+        << dir.read("data/viewpoints.txt");
+    EXPECT_NE(access("data/viewpoints.txt.tmp", F_OK), 0) << "no temporary file is left";
+    Viewpoints back;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readViewpoints(ViewpointsPath, back, problems));
+    EXPECT_TRUE(problems.empty());
+    for (int n = 1; n <= ViewpointCount; ++n) {
+        ASSERT_EQ(bool(back[n]), bool(viewpoints[n])) << n;
+        if (back[n]) {
+            EXPECT_TRUE(samePose(*back[n], *viewpoints[n])) << n;
+        }
+    }
+}
+
+TEST(Viewpoints, AFailedWriteLeavesTheOldFile) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt", "old");
+    dir.write("data/viewpoints.txt.tmp/inside", "");  // the temporary file cannot be made
+    Viewpoints viewpoints;
+    viewpoints[1] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    std::string error;
+    EXPECT_FALSE(writeViewpoints(ViewpointsPath, viewpoints, error));
+    EXPECT_EQ(error.rfind("cannot create data/viewpoints.txt.tmp: ", 0), 0u) << error;
+    EXPECT_EQ(dir.read("data/viewpoints.txt"), "old");
+}
+
+TEST(Viewpoints, ADirectoryInTheWayOfTheRenameLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt/inside", "");
+    Viewpoints viewpoints;
+    viewpoints[1] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    std::string error;
+    EXPECT_FALSE(writeViewpoints(ViewpointsPath, viewpoints, error));
+    EXPECT_EQ(error.rfind("cannot replace data/viewpoints.txt: ", 0), 0u) << error;
+    EXPECT_NE(access("data/viewpoints.txt.tmp", F_OK), 0);
+    EXPECT_EQ(dir.read("data/viewpoints.txt/inside"), "");
+}
