@@ -104,8 +104,9 @@ TEST(CommandLine, ReplayAndExportOptionsInAnyOrderWithPathsFromTheStart) {
     ASSERT_TRUE(o.starts) << o.err;
     EXPECT_EQ(o.out + o.err, "");
     EXPECT_EQ(fs::current_path(), start / "lux");
-    EXPECT_EQ(Replay.flight, (start / "flights/f.txt").string());
-    EXPECT_EQ(Replay.exportTarget, (start / "out/").string()) << "a folder keeps its slash";
+    EXPECT_EQ(fs::path(Replay.flight).lexically_normal(), (start / "flights/f.txt").lexically_normal());
+    EXPECT_EQ(fs::path(Replay.exportTarget).lexically_normal(), (start / "out/").lexically_normal());
+    EXPECT_TRUE(fs::path(Replay.exportTarget).filename().empty()) << "a folder keeps its slash";
     EXPECT_EQ(Replay.width, 640);
     EXPECT_EQ(Replay.height, 360);
     EXPECT_EQ(Replay.fps, 12);

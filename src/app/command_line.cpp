@@ -93,7 +93,8 @@ bool readFps(const std::string& text, int* fps) {
 std::string absolutePath(const std::string& path) {
     std::error_code ignored;
     std::string absolute = fs::absolute(path, ignored).string();
-    if (path.back() == '/' && absolute.back() != '/') absolute += '/';
+    bool endsInSeparator = absolute.back() == '/' || absolute.back() == char(fs::path::preferred_separator);
+    if (path.back() == '/' && !endsInSeparator) absolute += '/';
     return absolute;
 }
 
