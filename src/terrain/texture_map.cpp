@@ -2,7 +2,9 @@
 // size to one entry per grid cell.
 
 #include <cstring>
+#include <vector>
 
+#include "common/parallel.h"
 #include "io/input_file.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -22,16 +24,17 @@ bool readIntervalLine(char* line, TextureInterval* interval) {
 // Cells whose height sample lies in (lower, upper] get the texture; the sample is taken
 // at the cell's first corner.
 void Terrain::applyTextureInterval(double lower, double upper, int texture) {
-    for (int r = 0; r < cellsZ; r++) {
+    std::vector<int> sampleColumn(cellsX);
+    for (int c = 0; c < cellsX; c++) sampleColumn[c] = int(double(c) / cellsX * heightMapSizeX);
+    parallelFor(cellsZ, [&](int r) {
         int j = int(double(r) / cellsZ * heightMapSizeZ);
         const uint8_t* sampleRow = heightMap + size_t(j) * heightMapSizeX;
         uint8_t* cell = textureMap + size_t(r) * cellsX;
         for (int c = 0; c < cellsX; c++) {
-            int i = int(double(c) / cellsX * heightMapSizeX);
-            double s = sampleRow[i];
+            double s = sampleRow[sampleColumn[c]];
             if (lower < s && s <= upper) cell[c] = uint8_t(texture);
         }
-    }
+    });
 }
 
 uint8_t Terrain::textureMapSample(int column, int row) const {
@@ -48,10 +51,10 @@ bool Terrain::resampleTextureMap() {
         reportMemoryFailure("Malo pamete pre pomocnu vyskovu mapu");
         return false;
     }
-    uint8_t* entry = resampled;
-    for (int r = 0; r < cellsZ; r++) {
-        for (int c = 0; c < cellsX; c++) *entry++ = textureMapSample(c, r);
-    }
+    parallelFor(cellsZ, [&](int r) {
+        uint8_t* entry = resampled + size_t(r) * cellsX;
+        for (int c = 0; c < cellsX; c++) entry[c] = textureMapSample(c, r);
+    });
     delete[] textureMap;
     textureMap = resampled;
     textureMapSizeX = cellsX;
