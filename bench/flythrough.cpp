@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/display_window.h"
@@ -20,6 +22,7 @@
 #include "app/shell.h"
 #include "array_pass.h"
 #include "camera/camera.h"
+#include "common/parallel.h"
 #include "octree/visibility.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -49,6 +52,7 @@ struct Options {
     std::vector<std::string> rows = {"viewer", "limit", "naive"};
     int width = 800;
     int height = 600;
+    bool startup = false;
 };
 
 struct Method {
@@ -96,7 +100,7 @@ struct RowResult {
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,naive]\n"
-                 "                    [--size WxH]\n"
+                 "                    [--size WxH] [--startup]\n"
                  "methods:");
     for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
     std::fprintf(stderr, "\n");
@@ -137,6 +141,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--csv") options.csv = value();
         else if (arg == "--methods") options.methods = splitList(value());
         else if (arg == "--rows") options.rows = splitList(value());
+        else if (arg == "--startup") options.startup = true;
         else if (arg == "--size") {
             if (std::sscanf(value(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
                 options.height < 64)
@@ -535,6 +540,86 @@ bool wanted(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// ---------------------------------------------------------------------------------
+// --startup: how long the viewer takes to start, from opening the window (the Scene's
+// whole load: font, sky box, the description file and everything the terrain builds)
+// to the first frame on screen. The first start finds no octree cache, builds the
+// octree and writes the cache; the second reads it. Each start runs in a process of
+// its own, so that its peak resident size is its own.
+// ---------------------------------------------------------------------------------
+struct StartResult {
+    int cells = 0;
+    int threads = 0;
+    double seconds = 0;
+    double peakMiB = 0;
+    bool cacheFound = false;  // data/kvarel.oct existed when the start began
+};
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Runs in the child process; false when the window or the Scene could not be made.
+bool startOnce(const Options& options, StartResult& result) {
+    result.cacheFound = fs::exists("data/kvarel.oct");
+    result.threads = WorkerThreads;
+    Clock::time_point start = Clock::now();
+    if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) return false;
+    ActiveScene->drawFrame(FrameInput());
+    glFinish();
+    platformSwapBuffers(DeviceContext);
+    result.seconds = secondsSince(start);
+    result.peakMiB = peakResidentMiB();
+    result.cells = ActiveScene->terrain->cellsX;
+    delete ActiveScene;
+    ActiveScene = nullptr;
+    destroyDisplayWindow();
+    return true;
+}
+
+bool startInChild(const Options& options, StartResult& result) {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(channel[0]);
+        StartResult own;
+        bool ok = startOnce(options, own);
+        ssize_t written = ok ? write(channel[1], &own, sizeof own) : 0;
+        _exit(written == ssize_t(sizeof own) ? 0 : 1);
+    }
+    close(channel[1]);
+    ssize_t got = read(channel[0], &result, sizeof result);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got == ssize_t(sizeof result) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One table row: grid, threads, first start and start with the cache (seconds), and
+// the peak resident size of each (MiB).
+int measureStartup(const Options& options) {
+    std::error_code error;
+    fs::remove("data/kvarel.oct", error);  // a link to DIR's cache, never the file itself
+    StartResult cold, warm;
+    if (!startInChild(options, cold) || !startInChild(options, warm)) {
+        std::fprintf(stderr, "kvarel-bench: a start failed\n");
+        return 1;
+    }
+    if (cold.cacheFound || !warm.cacheFound) {
+        std::fprintf(stderr, "kvarel-bench: the first start wrote no octree cache\n");
+        return 1;
+    }
+    std::printf("| %d x %d | %d | %.2f | %.2f | %.0f | %.0f |\n", cold.cells, cold.cells, cold.threads,
+                cold.seconds, warm.seconds, cold.peakMiB, warm.peakMiB);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -550,6 +635,11 @@ int main(int argc, char** argv) {
     DisplaySettings.colorbit = 24;
     DisplaySettings.fullscreen = false;
     UiLanguage.english = true;
+    if (options.startup) {
+        int status = measureStartup(options);
+        directory.leave();
+        return status;
+    }
     std::fprintf(stderr, "kvarel-bench: loading %s\n", directory.source.c_str());
     if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) {
         std::fprintf(stderr, "kvarel-bench: the window or the scene could not be made\n");
