@@ -76,14 +76,13 @@ void parallelFor(int count, const std::function<void(int)>& fn) {
 }
 
 void parallelForWaiting(int count, const std::function<void(int)>& fn, const std::function<void()>& whileWaiting) {
-    int threads = std::min(WorkerThreads, count);
-    if (threads <= 1) {
+    if (WorkerThreads <= 1 || count <= 0) {
         for (int i = 0; i < count; ++i) fn(i);
         whileWaiting();
         return;
     }
     Work work(fn, count);
-    std::vector<std::thread> helpers = startHelpers(work, threads);
+    std::vector<std::thread> helpers = startHelpers(work, std::min(WorkerThreads, count));
     if (helpers.empty()) work.run();
     std::unique_lock<std::mutex> lock(work.mutex);
     while (!work.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return work.unfinished == 0; })) {

@@ -15,9 +15,10 @@ extern int WorkerThreads;
 // belongs to its index. With one thread (or one index) they run in order on the caller.
 void parallelFor(int count, const std::function<void(int)>& fn);
 
-// The same on WorkerThreads threads of its own, while the calling thread runs
-// whileWaiting every few milliseconds and once more when all are done. With one
-// thread the calls run in order on the caller and whileWaiting runs once at the end.
+// The same on threads of its own (at most WorkerThreads, at least one), while the
+// calling thread runs whileWaiting every few milliseconds and once more when all are
+// done. With WorkerThreads 1 the calls run in order on the caller and whileWaiting
+// runs once at the end.
 void parallelForWaiting(int count, const std::function<void(int)>& fn, const std::function<void()>& whileWaiting);
 
 // Splits 0 ... count - 1 into consecutive blocks of `block` indices (the last one

@@ -38,21 +38,6 @@ int estimateNodeTotal(int cellCount) {
     return total < 2147483648.0f ? static_cast<int>(total) : std::numeric_limits<int>::max();
 }
 
-// Shows the last hundredth of the expected total that the count has reached. Counted
-// one by one on this thread, that is every hundredth in turn; while other threads
-// build, it is polled, and shows whichever hundredth the count has got to.
-void showProgress() {
-    LoadingScreen* screen = ActiveLoadingScreen;
-    if (!screen) return;
-    int total = ActiveOctree.expectedNodeTotal;
-    int counter = ActiveOctree.nodeCounter;
-    int shown = counter - counter % (total / 100);
-    if (shown == ShownCounter) return;
-    ShownCounter = shown;
-    screen->progress = static_cast<float>(shown) / static_cast<float>(total);
-    screen->setLine(std::to_string(shown).c_str(), screen->currentLine);
-}
-
 // ---------------------------------------------------------------------------------
 // The closed octant boxes of one node, tested a vertex at a time: along each axis a
 // vertex lies in the lower half, the upper half or (on the dividing plane) both, and
@@ -238,6 +223,21 @@ std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
 
 }  // namespace
 
+// Shows the last hundredth of the expected total that the count has reached. Counted
+// one by one on this thread, that is every hundredth in turn; while other threads
+// build, it is polled, and shows whichever hundredth the count has got to.
+void showNodeProgress() {
+    LoadingScreen* screen = ActiveLoadingScreen;
+    if (!screen) return;
+    int total = ActiveOctree.expectedNodeTotal;
+    int counter = ActiveOctree.nodeCounter;
+    int shown = counter - counter % (total / 100);
+    if (shown == ShownCounter) return;
+    ShownCounter = shown;
+    screen->progress = static_cast<float>(shown) / static_cast<float>(total);
+    screen->setLine(std::to_string(shown).c_str(), screen->currentLine);
+}
+
 OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ) {
     ActiveOctree.vertices = vertices;
     ActiveOctree.cellsX = cellsX;
@@ -261,7 +261,7 @@ OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ)
 OctreeNode* createNode() {
     OctreeNode* node = new OctreeNode;
     ++ActiveOctree.nodeCounter;
-    if (std::this_thread::get_id() == LoadingThread) showProgress();
+    if (std::this_thread::get_id() == LoadingThread) showNodeProgress();
     return node;
 }
 
@@ -276,7 +276,7 @@ void subdivide(OctreeNode* node) {
 
     std::stable_sort(level.begin(), level.end(),
                      [](const OctreeNode* a, const OctreeNode* b) { return a->cellCount > b->cellCount; });
-    parallelForWaiting(int(level.size()), [&](int i) { subdivideDepthFirst(level[i]); }, showProgress);
+    parallelForWaiting(int(level.size()), [&](int i) { subdivideDepthFirst(level[i]); }, showNodeProgress);
 }
 
 void releaseNode(OctreeNode* node) {

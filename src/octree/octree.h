@@ -44,6 +44,9 @@ OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ)
 // Counts the node for the loading screen, which it redraws at every hundredth of the
 // expected total when called on the thread that made the root.
 OctreeNode* createNode();
+// For the thread that made the root while others make the nodes: redraws the node
+// count and the bar when the count has passed another hundredth.
+void showNodeProgress();
 // Splits the node and, depth first, every child holding more than MaxCellsPerLeaf
 // cells. The node's runs must be in grid order (rows ascending, columns ascending
 // within a row), as createRoot makes them. The work is spread over WorkerThreads
