@@ -1,6 +1,7 @@
 // kvarel-bench: flies a fixed camera path over a data set in a real window and measures
-// every rendering method against the same frames drawn with vertex arrays (the limit)
-// and the same method drawing the whole grid without culling (the naive viewer).
+// every rendering method against the same frames drawn with vertex arrays (the limit),
+// those frames without the statistics text (no text) and the same method drawing the
+// whole grid without culling (the naive viewer).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,7 +50,7 @@ struct Options {
     std::string pathFile;
     std::string csv = "kvarel-bench.csv";
     std::vector<std::string> methods;  // empty: all
-    std::vector<std::string> rows = {"viewer", "limit", "naive"};
+    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive"};
     int width = 800;
     int height = 600;
     bool startup = false;
@@ -92,15 +93,20 @@ struct RowResult {
     double triangles = 0, megaTrianglesPerSecond = 0;
     double selectionMs = 0, fogMs = 0, colorsMs = 0, cpuShare = 0;
     double submitMs = 0, finishMs = 0, swapMs = 0;  // medians of the frame's three parts
-    double vsLimit = 0, vsNaive = 0;  // 0: no such row
+    double vsLimit = 0, vsNaive = 0, vsNoText = 0;  // 0: no such row
 };
 
 [[noreturn]] void usage(const char* message) {
     if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
-                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,naive]\n"
+                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,notext,naive]\n"
                  "                    [--size WxH] [--startup]\n"
+                 "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
+                 "      limit without the statistics text), naive (the viewer without culling)\n"
+                 "--startup: instead of flying, time a start without the octree cache and one with the\n"
+                 "      cache it wrote, and print one table row: grid, threads, both times (s), both peak\n"
+                 "      resident sizes (MiB)\n"
                  "methods:");
     for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
     std::fprintf(stderr, "\n");
@@ -154,7 +160,8 @@ Options parseOptions(int argc, char** argv) {
         if (!known) usage(("unknown method " + id).c_str());
     }
     for (const std::string& row : options.rows) {
-        if (row != "viewer" && row != "limit" && row != "naive") usage(("unknown row " + row).c_str());
+        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive")
+            usage(("unknown row " + row).c_str());
     }
     if (options.naiveFrames == 0) options.naiveFrames = options.frames;
     return options;
@@ -275,7 +282,7 @@ void applyMethod(Scene& scene, const Method& method) {
 // steps, but the terrain and the fog overlay drawn by the array pass. The CPU work is
 // timed around the same calls the viewer makes.
 // ---------------------------------------------------------------------------------
-void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
+void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile, bool statistics) {
     Camera& camera = *scene.camera;
     Terrain& terrain = *scene.terrain;
     profile = FrameProfile();
@@ -342,7 +349,7 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
     }
     glColor4f(1, 1, 1, 1);
     scene.measureFrameRate();
-    scene.drawOverlay(FrameInput());
+    if (statistics) scene.drawOverlay(FrameInput());
     camera.changed = false;
 }
 
@@ -370,12 +377,14 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
 }
 
-enum class RowKind { Viewer, Limit, Naive };
+enum class RowKind { Viewer, Limit, NoText, Naive };
+const int RowKinds = 4;
 
 const char* rowName(RowKind kind) {
     switch (kind) {
         case RowKind::Viewer: return "viewer";
         case RowKind::Limit: return "limit";
+        case RowKind::NoText: return "notext";
         default: return "naive";
     }
 }
@@ -419,7 +428,7 @@ struct RowSamples {
 const bool Interactive = isatty(2) != 0;
 
 double lastFrameMs(const RowSamples* samples) {
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < RowKinds; ++kind)
         if (!samples[kind].times.empty()) return samples[kind].times.back() * 1000;
     return 0;
 }
@@ -444,8 +453,8 @@ struct Runner {
 
         Clock::time_point start = Clock::now();
         FrameProfile profile;
-        if (kind == RowKind::Limit) {
-            drawLimitFrame(scene, pass, profile);
+        if (kind == RowKind::Limit || kind == RowKind::NoText) {
+            drawLimitFrame(scene, pass, profile, kind == RowKind::Limit);
         } else {
             scene.drawFrame(input);
             profile = scene.profile;
@@ -472,7 +481,7 @@ struct Runner {
         for (int i = 0; i < options.warmup && open; ++i) {
             for (RowKind kind : kinds) frame(kind, path[size_t(i) % path.size()], nullptr);
         }
-        RowSamples samples[3];
+        RowSamples samples[RowKinds];
         const int frames = options.frames;
         const int naiveEvery = std::max(1, frames / std::max(1, options.naiveFrames));
         for (int step = 0; step < frames && open; ++step) {
@@ -507,14 +516,15 @@ void printTable(const std::vector<RowResult>& results, const Terrain& terrain, c
                 options.width, options.height, double(ActiveScene->clipDistance),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("| method | row | median ms | p95 ms | fps | triangles | Mtri/s | selection ms | blending fog ms "
-                "| colours ms | CPU %% | fps / limit | fps / naive |\n");
-    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+                "| colours ms | CPU %% | fps / limit | fps / naive | fps / no text |\n");
+    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const RowResult& r : results) {
-        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
                     r.row.c_str(), fixed(r.medianMs, 2).c_str(), fixed(r.p95Ms, 2).c_str(),
                     fixed(r.fps, 1).c_str(), r.triangles, fixed(r.megaTrianglesPerSecond, 2).c_str(),
                     fixed(r.selectionMs, 3).c_str(), fixed(r.fogMs, 3).c_str(), fixed(r.colorsMs, 3).c_str(),
-                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str());
+                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str(),
+                    ratio(r.vsNoText).c_str());
     }
     std::fflush(stdout);
 }
@@ -523,7 +533,7 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
     std::ofstream out(file);
     if (!out) return false;
     out << "grid,method,row,frames,median_ms,p95_ms,fps,triangles,mtri_per_s,selection_ms,fog_ms,colors_ms,"
-           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms\n";
+           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms,fps_vs_notext\n";
     std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
     for (const RowResult& r : results) {
         out << grid << ',' << r.method << ',' << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
@@ -531,7 +541,7 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
             << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
             << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
             << ',' << fixed(r.vsNaive, 3) << ',' << fixed(r.submitMs, 3) << ',' << fixed(r.finishMs, 3) << ','
-            << fixed(r.swapMs, 3) << '\n';
+            << fixed(r.swapMs, 3) << ',' << fixed(r.vsNoText, 3) << '\n';
     }
     return bool(out);
 }
@@ -666,19 +676,23 @@ int main(int argc, char** argv) {
     std::vector<RowKind> kinds;
     if (wanted(options.rows, "viewer")) kinds.push_back(RowKind::Viewer);
     if (wanted(options.rows, "limit")) kinds.push_back(RowKind::Limit);
+    if (wanted(options.rows, "notext")) kinds.push_back(RowKind::NoText);
     if (wanted(options.rows, "naive")) kinds.push_back(RowKind::Naive);
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);
         const RowResult* limitRow = nullptr;
         const RowResult* naiveRow = nullptr;
+        const RowResult* noTextRow = nullptr;
         for (const RowResult& row : rows) {
             if (row.row == "limit") limitRow = &row;
             if (row.row == "naive") naiveRow = &row;
+            if (row.row == "notext") noTextRow = &row;
         }
         for (RowResult& row : rows) {
             if (limitRow && limitRow->fps > 0) row.vsLimit = row.fps / limitRow->fps;
             if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
+            if (noTextRow && noTextRow->fps > 0) row.vsNoText = row.fps / noTextRow->fps;
         }
         results.insert(results.end(), rows.begin(), rows.end());
         if (!runner.open) break;
