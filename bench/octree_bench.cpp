@@ -43,8 +43,10 @@ void BM_BuildOctree(benchmark::State& state) {
     int nodes = 0;
     for (auto _ : state) {
         OctreeNode* root = grid.built();
+        state.PauseTiming();
         nodes = countNodes(root);
         release(root);
+        state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
 }
@@ -75,7 +77,9 @@ void BM_ReadOctreeFile(benchmark::State& state) {
     for (auto _ : state) {
         OctreeNode* root = grid.root();
         if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("read failed");
+        state.PauseTiming();
         release(root);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ReadOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);

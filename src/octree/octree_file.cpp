@@ -138,13 +138,14 @@ bool runInsideGrid(const NodeSpan& span, CellGrid grid) {
 
 bool readRuns(OctreeNode* node, int32_t count, TreeReader& reader) {
     if (count < 0 || count > reader.remaining / RunSize) return false;
-    node->spans.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        unsigned char run[RunSize];
-        if (!reader.read(run, RunSize)) return false;
-        NodeSpan span = {getU16(run), getU16(run + 2), getU16(run + 4)};
+    node->spans.resize(static_cast<size_t>(count));
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(node->spans.data());
+    if (!reader.read(bytes, long(count) * RunSize)) return false;
+    // Decoded in place: each run's six bytes become its three fields.
+    for (NodeSpan& span : node->spans) {
+        const unsigned char* run = reinterpret_cast<const unsigned char*>(&span);
+        span = {getU16(run), getU16(run + 2), getU16(run + 4)};
         if (!runInsideGrid(span, reader.grid)) return false;
-        node->spans.push_back(span);
     }
     return true;
 }
