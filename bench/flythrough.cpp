@@ -509,11 +509,16 @@ std::string fixed(double value, int decimals) {
 
 std::string ratio(double value) { return value > 0 ? fixed(value, 2) : "-"; }
 
+bool wanted(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 void printTable(const std::vector<RowResult>& results, const Terrain& terrain, const Options& options) {
-    std::printf("Grid %d x %d cells, %d frames (naive %d) after %d warm-up, window %d x %d, clipping distance "
+    std::string naive = wanted(options.rows, "naive") ? " (naive " + std::to_string(options.naiveFrames) + ")" : "";
+    std::printf("Grid %d x %d cells, %d frames%s after %d warm-up, window %d x %d, clipping distance "
                 "%.0f, GL: %s\n\n",
-                terrain.cellsX, terrain.cellsZ, options.frames, options.naiveFrames, options.warmup,
-                options.width, options.height, double(ActiveScene->clipDistance),
+                terrain.cellsX, terrain.cellsZ, options.frames, naive.c_str(), options.warmup, options.width,
+                options.height, double(ActiveScene->clipDistance),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("| method | row | median ms | p95 ms | fps | triangles | Mtri/s | selection ms | blending fog ms "
                 "| colours ms | CPU %% | fps / limit | fps / naive | fps / no text |\n");
@@ -544,10 +549,6 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
             << fixed(r.swapMs, 3) << ',' << fixed(r.vsNoText, 3) << '\n';
     }
     return bool(out);
-}
-
-bool wanted(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 // ---------------------------------------------------------------------------------

@@ -95,32 +95,54 @@ struct OctantBoxes {
 
 using OctantLists = std::array<std::vector<NodeSpan>, 8>;
 
-// Cells arrive in grid order, so a cell can only lengthen the list's last run.
-void appendCell(std::vector<NodeSpan>& list, int column, int row) {
+// Cells arrive in grid order, so new cells can only lengthen the list's last run.
+void appendRun(std::vector<NodeSpan>& list, int row, int first, int last) {
     if (!list.empty()) {
-        NodeSpan& last = list.back();
-        if (last.row == row && last.last + 1 == column) {
-            last.last = static_cast<uint16_t>(column);
+        NodeSpan& end = list.back();
+        if (end.row == row && end.last + 1 == first) {
+            end.last = static_cast<uint16_t>(last);
             return;
         }
     }
-    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), static_cast<uint16_t>(column)});
+    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(first), static_cast<uint16_t>(last)});
 }
 
-// Hands every cell of the runs to each octant box that holds one of its corners.
-// Neighbouring cells share two corners, so each vertex column is tested once.
+// The octants holding each vertex of one vertex row, columns first ... last.
+void testVertexRow(const Vec3* row, int first, int last, const OctantBoxes& boxes, std::vector<uint8_t>& octants) {
+    octants.resize(size_t(last - first + 1));
+    for (int column = first; column <= last; ++column) octants[column - first] = uint8_t(boxes.holding(row[column]));
+}
+
+// Hands every cell of the runs to each octant box that holds one of its corners. Each
+// vertex is tested once per run; a run right below one of the same columns takes that
+// run's lower vertex row as its upper one.
 void distributeRuns(const NodeSpan* begin, const NodeSpan* end, const OctantBoxes& boxes, OctantLists& lists) {
     const Vec3* vertices = ActiveOctree.vertices;
     const size_t rowLength = size_t(ActiveOctree.cellsX) + 1;
-    for (const NodeSpan* span = begin; span != end; ++span) {
+    std::vector<uint8_t> upper, lower, cells;
+    const NodeSpan* previous = nullptr;
+    for (const NodeSpan* span = begin; span != end; previous = span++) {
         const Vec3* top = vertices + span->row * rowLength;
-        const Vec3* bottom = top + rowLength;
-        unsigned left = boxes.holding(top[span->first]) | boxes.holding(bottom[span->first]);
-        for (int column = span->first; column <= span->last; ++column) {
-            unsigned right = boxes.holding(top[column + 1]) | boxes.holding(bottom[column + 1]);
-            for (unsigned cell = left | right; cell != 0; cell &= cell - 1)
-                appendCell(lists[__builtin_ctz(cell)], column, span->row);
-            left = right;
+        bool below = previous && previous->row + 1 == span->row && previous->first == span->first &&
+                     previous->last == span->last;
+        if (below) upper.swap(lower);
+        else testVertexRow(top, span->first, span->last + 1, boxes, upper);
+        testVertexRow(top + rowLength, span->first, span->last + 1, boxes, lower);
+        const int length = span->last - span->first + 1;
+        cells.resize(size_t(length));
+        unsigned reached = 0;
+        for (int k = 0; k < length; ++k) {
+            cells[k] = uint8_t(upper[k] | upper[k + 1] | lower[k] | lower[k + 1]);
+            reached |= cells[k];
+        }
+        for (; reached != 0; reached &= reached - 1) {
+            const int octant = __builtin_ctz(reached);
+            for (int k = 0; k < length; ++k) {
+                if (!((cells[k] >> octant) & 1)) continue;
+                int first = k;
+                while (k + 1 < length && ((cells[k + 1] >> octant) & 1)) ++k;
+                appendRun(lists[octant], span->row, span->first + first, span->first + k);
+            }
         }
     }
 }
