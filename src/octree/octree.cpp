@@ -113,6 +113,29 @@ void testVertexRow(const Vec3* row, int first, int last, const OctantBoxes& boxe
     for (int column = first; column <= last; ++column) octants[column - first] = uint8_t(boxes.holding(row[column]));
 }
 
+// A cell reaches the octants of its four corners: those of both vertex rows at its own
+// column and the next. Returns every octant that some cell of the run reaches.
+unsigned cellOctants(const std::vector<uint8_t>& upper, const std::vector<uint8_t>& lower, std::vector<uint8_t>& cells) {
+    cells.resize(upper.size() - 1);
+    unsigned reached = 0;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = uint8_t(upper[k] | upper[k + 1] | lower[k] | lower[k + 1]);
+        reached |= cells[k];
+    }
+    return reached;
+}
+
+// Appends the stretches of the run's cells that reach the octant, in column order.
+void appendOctantRuns(const std::vector<uint8_t>& cells, int octant, const NodeSpan& span, std::vector<NodeSpan>& list) {
+    const int length = int(cells.size());
+    for (int k = 0; k < length; ++k) {
+        if (!((cells[k] >> octant) & 1)) continue;
+        int first = k;
+        while (k + 1 < length && ((cells[k + 1] >> octant) & 1)) ++k;
+        appendRun(list, span.row, span.first + first, span.first + k);
+    }
+}
+
 // Hands every cell of the runs to each octant box that holds one of its corners. Each
 // vertex is tested once per run; a run right below one of the same columns takes that
 // run's lower vertex row as its upper one.
@@ -128,22 +151,8 @@ void distributeRuns(const NodeSpan* begin, const NodeSpan* end, const OctantBoxe
         if (below) upper.swap(lower);
         else testVertexRow(top, span->first, span->last + 1, boxes, upper);
         testVertexRow(top + rowLength, span->first, span->last + 1, boxes, lower);
-        const int length = span->last - span->first + 1;
-        cells.resize(size_t(length));
-        unsigned reached = 0;
-        for (int k = 0; k < length; ++k) {
-            cells[k] = uint8_t(upper[k] | upper[k + 1] | lower[k] | lower[k + 1]);
-            reached |= cells[k];
-        }
-        for (; reached != 0; reached &= reached - 1) {
-            const int octant = __builtin_ctz(reached);
-            for (int k = 0; k < length; ++k) {
-                if (!((cells[k] >> octant) & 1)) continue;
-                int first = k;
-                while (k + 1 < length && ((cells[k + 1] >> octant) & 1)) ++k;
-                appendRun(lists[octant], span->row, span->first + first, span->first + k);
-            }
-        }
+        for (unsigned reached = cellOctants(upper, lower, cells); reached != 0; reached &= reached - 1)
+            appendOctantRuns(cells, __builtin_ctz(reached), *span, lists[__builtin_ctz(reached)]);
     }
 }
 
