@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "octree/visibility.h"
@@ -32,6 +33,13 @@ struct Band {
 const Band Bands[] = {{40, 0}, {100, 1}, {150, 2}, {205, 3}, {255, 4}};
 const int TextureCount = 5;
 const float ClipDistance = 100;  // the viewer's start value
+
+// The load's steps are timed with one thread and with all the threads the program
+// starts with (every core unless KVAREL_THREADS says otherwise): argument 0 is all.
+inline void useThreads(int64_t threads) {
+    static const int all = WorkerThreads;
+    WorkerThreads = threads > 0 ? int(threads) : all;
+}
 
 // One world unit per cell; the relief grows with the side as in the data tool's sets.
 inline float heightScaleFor(int cells) { return 0.2f * std::sqrt(cells / 256.0f); }

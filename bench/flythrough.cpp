@@ -1,6 +1,7 @@
 // kvarel-bench: flies a fixed camera path over a data set in a real window and measures
-// every rendering method against the same frames drawn with vertex arrays (the limit)
-// and the same method drawing the whole grid without culling (the naive viewer).
+// every rendering method against the same frames drawn with vertex arrays (the limit),
+// those frames without the statistics text (no text) and the same method drawing the
+// whole grid without culling (the naive viewer).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/display_window.h"
@@ -21,6 +24,7 @@
 #include "array_pass.h"
 #include "camera/camera.h"
 #include "camera/camera_pose.h"
+#include "common/parallel.h"
 #include "octree/visibility.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -49,9 +53,10 @@ struct Options {
     std::string pathFile;
     std::string csv = "kvarel-bench.csv";
     std::vector<std::string> methods;  // empty: all
-    std::vector<std::string> rows = {"viewer", "limit", "naive"};
+    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive"};
     int width = 800;
     int height = 600;
+    bool startup = false;
 };
 
 using Method = RenderMethod;
@@ -71,15 +76,20 @@ struct RowResult {
     double triangles = 0, megaTrianglesPerSecond = 0;
     double selectionMs = 0, fogMs = 0, colorsMs = 0, cpuShare = 0;
     double submitMs = 0, finishMs = 0, swapMs = 0;  // medians of the frame's three parts
-    double vsLimit = 0, vsNaive = 0;  // 0: no such row
+    double vsLimit = 0, vsNaive = 0, vsNoText = 0;  // 0: no such row
 };
 
 [[noreturn]] void usage(const char* message) {
     if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
-                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,naive]\n"
-                 "                    [--size WxH]\n"
+                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,notext,naive]\n"
+                 "                    [--size WxH] [--startup]\n"
+                 "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
+                 "      limit without the statistics text), naive (the viewer without culling)\n"
+                 "--startup: instead of flying, time a start without the octree cache and one with the\n"
+                 "      cache it wrote, and print one table row: grid, threads, both times (s), both peak\n"
+                 "      resident sizes (MiB)\n"
                  "methods:");
     for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
     std::fprintf(stderr, "\n");
@@ -120,6 +130,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--csv") options.csv = value();
         else if (arg == "--methods") options.methods = splitList(value());
         else if (arg == "--rows") options.rows = splitList(value());
+        else if (arg == "--startup") options.startup = true;
         else if (arg == "--size") {
             if (std::sscanf(value(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
                 options.height < 64)
@@ -132,7 +143,8 @@ Options parseOptions(int argc, char** argv) {
         if (!known) usage(("unknown method " + id).c_str());
     }
     for (const std::string& row : options.rows) {
-        if (row != "viewer" && row != "limit" && row != "naive") usage(("unknown row " + row).c_str());
+        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive")
+            usage(("unknown row " + row).c_str());
     }
     if (options.naiveFrames == 0) options.naiveFrames = options.frames;
     return options;
@@ -279,7 +291,7 @@ void applyMethod(Scene& scene, const Method& method) {
 // steps, but the terrain and the fog overlay drawn by the array pass. The CPU work is
 // timed around the same calls the viewer makes.
 // ---------------------------------------------------------------------------------
-void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
+void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile, bool statistics) {
     Camera& camera = *scene.camera;
     Terrain& terrain = *scene.terrain;
     profile = FrameProfile();
@@ -346,7 +358,7 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile) {
     }
     glColor4f(1, 1, 1, 1);
     scene.measureFrameRate();
-    scene.drawOverlay(FrameInput());
+    if (statistics) scene.drawOverlay(FrameInput());
     camera.changed = false;
 }
 
@@ -374,12 +386,14 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
 }
 
-enum class RowKind { Viewer, Limit, Naive };
+enum class RowKind { Viewer, Limit, NoText, Naive };
+const int RowKinds = 4;
 
 const char* rowName(RowKind kind) {
     switch (kind) {
         case RowKind::Viewer: return "viewer";
         case RowKind::Limit: return "limit";
+        case RowKind::NoText: return "notext";
         default: return "naive";
     }
 }
@@ -423,7 +437,7 @@ struct RowSamples {
 const bool Interactive = isatty(2) != 0;
 
 double lastFrameMs(const RowSamples* samples) {
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < RowKinds; ++kind)
         if (!samples[kind].times.empty()) return samples[kind].times.back() * 1000;
     return 0;
 }
@@ -448,8 +462,8 @@ struct Runner {
 
         Clock::time_point start = Clock::now();
         FrameProfile profile;
-        if (kind == RowKind::Limit) {
-            drawLimitFrame(scene, pass, profile);
+        if (kind == RowKind::Limit || kind == RowKind::NoText) {
+            drawLimitFrame(scene, pass, profile, kind == RowKind::Limit);
         } else {
             scene.drawFrame(input);
             profile = scene.profile;
@@ -476,7 +490,7 @@ struct Runner {
         for (int i = 0; i < options.warmup && open; ++i) {
             for (RowKind kind : kinds) frame(kind, path[size_t(i) % path.size()], nullptr);
         }
-        RowSamples samples[3];
+        RowSamples samples[RowKinds];
         const int frames = options.frames;
         const int naiveEvery = std::max(1, frames / std::max(1, options.naiveFrames));
         for (int step = 0; step < frames && open; ++step) {
@@ -504,21 +518,27 @@ std::string fixed(double value, int decimals) {
 
 std::string ratio(double value) { return value > 0 ? fixed(value, 2) : "-"; }
 
+bool wanted(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 void printTable(const std::vector<RowResult>& results, const Terrain& terrain, const Options& options) {
-    std::printf("Grid %d x %d cells, %d frames (naive %d) after %d warm-up, window %d x %d, clipping distance "
+    std::string naive = wanted(options.rows, "naive") ? " (naive " + std::to_string(options.naiveFrames) + ")" : "";
+    std::printf("Grid %d x %d cells, %d frames%s after %d warm-up, window %d x %d, clipping distance "
                 "%.0f, GL: %s\n\n",
-                terrain.cellsX, terrain.cellsZ, options.frames, options.naiveFrames, options.warmup,
-                options.width, options.height, double(ActiveScene->clipDistance),
+                terrain.cellsX, terrain.cellsZ, options.frames, naive.c_str(), options.warmup, options.width,
+                options.height, double(ActiveScene->clipDistance),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("| method | row | median ms | p95 ms | fps | triangles | Mtri/s | selection ms | blending fog ms "
-                "| colours ms | CPU %% | fps / limit | fps / naive |\n");
-    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+                "| colours ms | CPU %% | fps / limit | fps / naive | fps / no text |\n");
+    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const RowResult& r : results) {
-        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
                     r.row.c_str(), fixed(r.medianMs, 2).c_str(), fixed(r.p95Ms, 2).c_str(),
                     fixed(r.fps, 1).c_str(), r.triangles, fixed(r.megaTrianglesPerSecond, 2).c_str(),
                     fixed(r.selectionMs, 3).c_str(), fixed(r.fogMs, 3).c_str(), fixed(r.colorsMs, 3).c_str(),
-                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str());
+                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str(),
+                    ratio(r.vsNoText).c_str());
     }
     std::fflush(stdout);
 }
@@ -527,7 +547,7 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
     std::ofstream out(file);
     if (!out) return false;
     out << "grid,method,row,frames,median_ms,p95_ms,fps,triangles,mtri_per_s,selection_ms,fog_ms,colors_ms,"
-           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms\n";
+           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms,fps_vs_notext\n";
     std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
     for (const RowResult& r : results) {
         out << grid << ',' << r.method << ',' << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
@@ -535,13 +555,89 @@ bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, con
             << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
             << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
             << ',' << fixed(r.vsNaive, 3) << ',' << fixed(r.submitMs, 3) << ',' << fixed(r.finishMs, 3) << ','
-            << fixed(r.swapMs, 3) << '\n';
+            << fixed(r.swapMs, 3) << ',' << fixed(r.vsNoText, 3) << '\n';
     }
     return bool(out);
 }
 
-bool wanted(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
+// ---------------------------------------------------------------------------------
+// --startup: how long the viewer takes to start, from opening the window (the Scene's
+// whole load: font, sky box, the description file and everything the terrain builds)
+// to the first frame on screen. The first start finds no octree cache, builds the
+// octree and writes the cache; the second reads it. Each start runs in a process of
+// its own, so that its peak resident size is its own.
+// ---------------------------------------------------------------------------------
+struct StartResult {
+    int cells = 0;
+    int threads = 0;
+    double seconds = 0;
+    double peakMiB = 0;
+    bool cacheFound = false;  // data/kvarel.oct existed when the start began
+};
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Runs in the child process; false when the window or the Scene could not be made.
+bool startOnce(const Options& options, StartResult& result) {
+    result.cacheFound = fs::exists("data/kvarel.oct");
+    result.threads = WorkerThreads;
+    Clock::time_point start = Clock::now();
+    if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) return false;
+    ActiveScene->drawFrame(FrameInput());
+    glFinish();
+    platformSwapBuffers(DeviceContext);
+    result.seconds = secondsSince(start);
+    result.peakMiB = peakResidentMiB();
+    result.cells = ActiveScene->terrain->cellsX;
+    delete ActiveScene;
+    ActiveScene = nullptr;
+    destroyDisplayWindow();
+    return true;
+}
+
+bool startInChild(const Options& options, StartResult& result) {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(channel[0]);
+        StartResult own;
+        bool ok = startOnce(options, own);
+        ssize_t written = ok ? write(channel[1], &own, sizeof own) : 0;
+        _exit(written == ssize_t(sizeof own) ? 0 : 1);
+    }
+    close(channel[1]);
+    ssize_t got = read(channel[0], &result, sizeof result);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got == ssize_t(sizeof result) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One table row: grid, threads, first start and start with the cache (seconds), and
+// the peak resident size of each (MiB).
+int measureStartup(const Options& options) {
+    std::error_code error;
+    fs::remove("data/kvarel.oct", error);  // a link to DIR's cache, never the file itself
+    StartResult cold, warm;
+    if (!startInChild(options, cold) || !startInChild(options, warm)) {
+        std::fprintf(stderr, "kvarel-bench: a start failed\n");
+        return 1;
+    }
+    if (cold.cacheFound || !warm.cacheFound) {
+        std::fprintf(stderr, "kvarel-bench: the first start wrote no octree cache\n");
+        return 1;
+    }
+    std::printf("| %d x %d | %d | %.2f | %.2f | %.0f | %.0f |\n", cold.cells, cold.cells, cold.threads,
+                cold.seconds, warm.seconds, cold.peakMiB, warm.peakMiB);
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
@@ -559,6 +655,11 @@ int main(int argc, char** argv) {
     DisplaySettings.colorbit = 24;
     DisplaySettings.fullscreen = false;
     UiLanguage.english = true;
+    if (options.startup) {
+        int status = measureStartup(options);
+        directory.leave();
+        return status;
+    }
     std::fprintf(stderr, "kvarel-bench: loading %s\n", directory.source.c_str());
     if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) {
         std::fprintf(stderr, "kvarel-bench: the window or the scene could not be made\n");
@@ -585,19 +686,23 @@ int main(int argc, char** argv) {
     std::vector<RowKind> kinds;
     if (wanted(options.rows, "viewer")) kinds.push_back(RowKind::Viewer);
     if (wanted(options.rows, "limit")) kinds.push_back(RowKind::Limit);
+    if (wanted(options.rows, "notext")) kinds.push_back(RowKind::NoText);
     if (wanted(options.rows, "naive")) kinds.push_back(RowKind::Naive);
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);
         const RowResult* limitRow = nullptr;
         const RowResult* naiveRow = nullptr;
+        const RowResult* noTextRow = nullptr;
         for (const RowResult& row : rows) {
             if (row.row == "limit") limitRow = &row;
             if (row.row == "naive") naiveRow = &row;
+            if (row.row == "notext") noTextRow = &row;
         }
         for (RowResult& row : rows) {
             if (limitRow && limitRow->fps > 0) row.vsLimit = row.fps / limitRow->fps;
             if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
+            if (noTextRow && noTextRow->fps > 0) row.vsNoText = row.fps / noTextRow->fps;
         }
         results.insert(results.end(), rows.begin(), rows.end());
         if (!runner.open) break;

@@ -1,6 +1,6 @@
-// Octree timings on synthetic fractal grids: building it, writing and reading the cache
-// file at 256, 1024 and 4096 cells a side, and the visible-cell selection from fixed
-// poses at 256 and 1024.
+// Octree timings on synthetic fractal grids, 256 to 8192 cells a side: building it on
+// one thread and on all, writing and reading the cache file, and the visible-cell
+// selection from fixed poses.
 #include <benchmark/benchmark.h>
 
 #include "bench_grid.h"
@@ -39,15 +39,22 @@ std::string cachePath(int cells) { return (scratchFolder() / ("kvarel" + std::to
 
 void BM_BuildOctree(benchmark::State& state) {
     OctreeGrid grid(int(state.range(0)));
+    useThreads(state.range(1));
     int nodes = 0;
     for (auto _ : state) {
         OctreeNode* root = grid.built();
+        state.PauseTiming();
         nodes = countNodes(root);
         release(root);
+        state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
 }
-BENCHMARK(BM_BuildOctree)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+// Arguments: grid size, threads (1, or 0 for all).
+BENCHMARK(BM_BuildOctree)
+    ->ArgsProduct({{256, 1024, 4096, 8192}, {1, 0}})
+    ->ArgNames({"cells", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteOctreeFile(benchmark::State& state) {
     int cells = int(state.range(0));
@@ -59,7 +66,7 @@ void BM_WriteOctreeFile(benchmark::State& state) {
     state.counters["file_MiB"] = double(std::filesystem::file_size(cachePath(cells))) / (1024.0 * 1024.0);
     release(root);
 }
-BENCHMARK(BM_WriteOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOctreeFile(benchmark::State& state) {
     int cells = int(state.range(0));
@@ -70,10 +77,12 @@ void BM_ReadOctreeFile(benchmark::State& state) {
     for (auto _ : state) {
         OctreeNode* root = grid.root();
         if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("read failed");
+        state.PauseTiming();
         release(root);
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReadOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 // Arguments: grid size, pose (0 start pose, 1 overview, 2 corner; see bench_grid.h).
 void BM_SelectVisibleCells(benchmark::State& state) {
@@ -85,7 +94,7 @@ void BM_SelectVisibleCells(benchmark::State& state) {
     state.counters["cells"] = double(visibleCells(terrain));
 }
 BENCHMARK(BM_SelectVisibleCells)
-    ->ArgsProduct({{256, 1024}, {0, 1, 2}})
+    ->ArgsProduct({{256, 1024, 4096, 8192}, {0, 1, 2}})
     ->ArgNames({"cells", "pose"})
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
-// The blending fog's CPU work on synthetic fractal grids of 256 and 1024 cells a side:
+// The blending fog's CPU work on synthetic fractal grids of 256 to 8192 cells a side:
 // its three computing steps and the overlay's strip walk (without GL, through a
-// counting sink), for the cells seen from the start pose and for the whole grid.
+// counting sink), for the cells seen from the start pose and, up to 1024, for the
+// whole grid.
 #include <benchmark/benchmark.h>
 
 #include "bench_grid.h"
@@ -81,8 +82,11 @@ void BM_FogOverlayWalk(benchmark::State& state) {
     addCounters(state, view.terrain);
 }
 
-#define FOG_BENCHMARK(name) \
-    BENCHMARK(name)->ArgsProduct({{256, 1024}, {0, 1}})->ArgNames({"cells", "whole"})->Unit(benchmark::kMicrosecond)
+#define FOG_BENCHMARK(name)                                                                     \
+    BENCHMARK(name)                                                                             \
+        ->Args({256, 0})->Args({1024, 0})->Args({4096, 0})->Args({8192, 0})->Args({256, 1})->Args({1024, 1}) \
+        ->ArgNames({"cells", "whole"})                                                          \
+        ->Unit(benchmark::kMicrosecond)
 FOG_BENCHMARK(BM_ComputeFogFactors);
 FOG_BENCHMARK(BM_ApplyFogSpheres);
 FOG_BENCHMARK(BM_ApplyFogLayers);

@@ -1,6 +1,7 @@
 // Terrain build steps on synthetic fractal grids: the description file with its height
-// map and texture intervals, vertices, normals, vertex colours and transitions, and the
-// memory a fully built terrain holds, at 256, 1024 and 4096 cells a side.
+// map and texture intervals, vertices, normals, vertex colours and transitions, each on
+// one thread and on all, and the memory a fully built terrain holds, at 256 to 8192
+// cells a side.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -10,6 +11,11 @@
 namespace {
 
 using namespace benchgrid;
+
+// Arguments: grid size, threads (1, or 0 for all).
+void loadStepArguments(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{256, 1024, 4096, 8192}, {1, 0}})->ArgNames({"cells", "threads"})->Unit(benchmark::kMillisecond);
+}
 
 // A description of the synthetic grid with its raw height map, both in the scratch
 // folder; the texture section names no images, so no GL context is needed.
@@ -31,6 +37,7 @@ std::string writeDescription(int cells) {
 
 void BM_ReadDescriptionFile(benchmark::State& state) {
     int cells = int(state.range(0));
+    useThreads(state.range(1));
     std::string path = writeDescription(cells);
     for (auto _ : state) {
         Terrain terrain;
@@ -39,30 +46,32 @@ void BM_ReadDescriptionFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(cells + 1) * (cells + 1));
 }
-BENCHMARK(BM_ReadDescriptionFile)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDescriptionFile)->Apply(loadStepArguments);
 
 void BM_BuildVertices(benchmark::State& state) {
     Terrain terrain;
     describe(terrain, int(state.range(0)));
+    useThreads(state.range(1));
     for (auto _ : state) {
         delete[] terrain.vertices;
         buildVertices(terrain);
         benchmark::DoNotOptimize(terrain.vertices);
     }
 }
-BENCHMARK(BM_BuildVertices)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVertices)->Apply(loadStepArguments);
 
 void BM_BuildNormals(benchmark::State& state) {
     Terrain terrain;
     describe(terrain, int(state.range(0)));
     buildVertices(terrain);
+    useThreads(state.range(1));
     for (auto _ : state) {
         delete[] terrain.normals;
         terrain.buildNormals();
         benchmark::DoNotOptimize(terrain.normals);
     }
 }
-BENCHMARK(BM_BuildNormals)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNormals)->Apply(loadStepArguments);
 
 // What CPU lighting costs in every frame in which the light turns.
 void BM_ComputeVertexColors(benchmark::State& state) {
@@ -72,13 +81,14 @@ void BM_ComputeVertexColors(benchmark::State& state) {
     buildVertices(terrain);
     terrain.buildNormals();
     terrain.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
+    useThreads(state.range(1));
     for (auto _ : state) {
         terrain.computeVertexColors(LoadLight);
         benchmark::DoNotOptimize(terrain.vertexColors[0]);
     }
     state.counters["vertices"] = double(cells + 1) * (cells + 1);
 }
-BENCHMARK(BM_ComputeVertexColors)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeVertexColors)->Apply(loadStepArguments);
 
 // The step rewrites the texture map, so every run starts again from the banded map.
 void BM_BuildTransitions(benchmark::State& state) {
@@ -87,6 +97,7 @@ void BM_BuildTransitions(benchmark::State& state) {
     describe(terrain, cells);
     const std::vector<uint8_t> banded(terrain.textureMap, terrain.textureMap + size_t(cells) * cells);
     terrain.transitions = new std::vector<TransitionCell>[size_t(terrain.textureCount) * cells];
+    useThreads(state.range(1));
     size_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,7 +109,7 @@ void BM_BuildTransitions(benchmark::State& state) {
     for (size_t i = 0; i < size_t(terrain.textureCount) * cells; ++i) entries += terrain.transitions[i].size();
     state.counters["entries"] = double(entries);
 }
-BENCHMARK(BM_BuildTransitions)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTransitions)->Apply(loadStepArguments);
 
 // Not a timing: the bytes of a fully built terrain (octree made, fog volumes placed) and
 // the process's peak resident size, which is per grid size when the size runs alone.
@@ -115,6 +126,6 @@ void BM_TerrainMemory(benchmark::State& state) {
     state.counters["total_MiB"] = bytes.total() / MiB;
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
-BENCHMARK(BM_TerrainMemory)->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerrainMemory)->Arg(256)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

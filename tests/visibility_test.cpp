@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -141,6 +142,41 @@ TEST_F(VisibilityTest, SingleRunRowIsLeftAsItIs) {
     EXPECT_EQ(rowSpans[0].data(), storage);
     EXPECT_EQ(runsOf(rowSpans[0]), (Runs{{3, 6}}));
     EXPECT_TRUE(rowSpans[1].empty());
+}
+
+// Random gathered rows against a column-by-column rebuild: every column marked, then
+// the runs read off the marks from left to right.
+TEST_F(VisibilityTest, NormalisedRowsMatchAColumnByColumnRebuild) {
+    const int columns = 200;
+    uint32_t state = 12345;
+    auto random = [&](int below) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(below));
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        useRows(columns, 1);
+        int runCount = 1 + random(12);
+        int longest = 1 + random(trial % 3 == 0 ? 60 : 8);
+        std::vector<bool> covered(columns, false);
+        for (int i = 0; i < runCount; ++i) {
+            int first = random(columns);
+            int last = std::min(columns - 1, first + random(longest));
+            if (trial % 2 == 0) {
+                addVisibleSpan(rowSpans[0], first, last);  // gathered as the selection does
+            } else {
+                rowSpans[0].push_back({uint16_t(first), uint16_t(last)});  // any overlap or order
+            }
+            for (int c = first; c <= last; ++c) covered[c] = true;
+        }
+        Runs expected;
+        for (int c = 0; c < columns; ++c) {
+            if (!covered[c]) continue;
+            if (c > 0 && covered[c - 1]) expected.back().second = c;
+            else expected.push_back({c, c});
+        }
+        normalise();
+        EXPECT_EQ(runsOf(rowSpans[0]), expected) << "trial " << trial;
+    }
 }
 
 // A hand-made tree over 8 x 3 cells, root (0, 0, 0) of edge 16:

@@ -1,9 +1,13 @@
 #include "octree/octree.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
+#include "common/parallel.h"
 #include "text/loading_screen.h"
 
 OctreeContext ActiveOctree;
@@ -15,6 +19,11 @@ namespace {
 const int OctantSigns[8][3] = {
     {-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1},
 };
+
+// The thread that made the root: the only one that may draw the loading screen.
+std::thread::id LoadingThread;
+// The node count the loading screen shows last.
+int ShownCounter = 0;
 
 // The estimate only scales the loading bar, so it never drops below 100. The last
 // product is taken in single precision: in double, totals just below an integer would
@@ -29,69 +38,121 @@ int estimateNodeTotal(int cellCount) {
     return total < 2147483648.0f ? static_cast<int>(total) : std::numeric_limits<int>::max();
 }
 
-void showProgress() {
-    LoadingScreen* screen = ActiveLoadingScreen;
-    if (!screen) return;
-    int total = ActiveOctree.expectedNodeTotal;
-    int counter = ActiveOctree.nodeCounter;
-    if (counter % (total / 100) != 0) return;
-    screen->progress = static_cast<float>(counter) / static_cast<float>(total);
-    screen->setLine(std::to_string(counter).c_str(), screen->currentLine);
-}
-
-bool insideBox(const Vec3& point, const Vec3& center, float half) {
-    return point.x >= center.x - half && point.x <= center.x + half && point.y >= center.y - half &&
-           point.y <= center.y + half && point.z >= center.z - half && point.z <= center.z + half;
-}
-
-bool cellTouchesBox(int column, int row, const Vec3& center, float half) {
-    const Vec3* vertices = ActiveOctree.vertices;
-    int rowLength = ActiveOctree.cellsX + 1;
-    const Vec3* top = vertices + static_cast<size_t>(row) * rowLength + column;
-    const Vec3* bottom = top + rowLength;
-    return insideBox(top[0], center, half) || insideBox(top[1], center, half) ||
-           insideBox(bottom[0], center, half) || insideBox(bottom[1], center, half);
-}
-
-// Runs before `from` must all belong to other rows; they could never match the cell.
-void addCellFrom(std::vector<NodeSpan>& list, size_t from, int column, int row) {
-    for (size_t i = from; i < list.size(); ++i) {
-        NodeSpan& span = list[i];
-        if (span.row != row) continue;
-        if (span.first <= column && column <= span.last) return;
-        if (span.first == column + 1) {
-            span.first = static_cast<uint16_t>(column);
-            return;
+// ---------------------------------------------------------------------------------
+// The closed octant boxes of one node, tested a vertex at a time: along each axis a
+// vertex lies in the lower half, the upper half or (on the dividing plane) both, and
+// the octants that hold it are those whose three halves all do. The bounds are the
+// octant centres plus and minus the quarter edge, exactly as a box test per octant
+// would compute them.
+// ---------------------------------------------------------------------------------
+// The octants whose three halves are all among the given half bits: bit 2 axis + half
+// for axis x, y, z (0, 1, 2) and half 0 lower, 1 upper.
+struct OctantsOfHalves {
+    uint8_t octants[64] = {};
+    OctantsOfHalves() {
+        for (unsigned bits = 0; bits < 64; ++bits) {
+            for (int o = 0; o < 8; ++o) {
+                bool inside = true;
+                for (int axis = 0; axis < 3; ++axis)
+                    inside = inside && ((bits >> (2 * axis + (OctantSigns[o][axis] > 0))) & 1);
+                if (inside) octants[bits] |= static_cast<uint8_t>(1 << o);
+            }
         }
-        if (span.last == column - 1) {
-            span.last = static_cast<uint16_t>(column);
+    }
+};
+const OctantsOfHalves HalvesTable;
+
+struct OctantBoxes {
+    Vec3 centers[8];
+    float low[3][2];  // axis, half (0 the lower, 1 the upper)
+    float high[3][2];
+
+    explicit OctantBoxes(const OctreeNode& node) {
+        float q = node.edge * 0.25f;
+        for (int o = 0; o < 8; ++o) {
+            centers[o] = node.center + Vec3{OctantSigns[o][0] * q, OctantSigns[o][1] * q, OctantSigns[o][2] * q};
+            const float center[3] = {centers[o].x, centers[o].y, centers[o].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                int half = OctantSigns[o][axis] > 0;
+                low[axis][half] = center[axis] - q;
+                high[axis][half] = center[axis] + q;
+            }
+        }
+    }
+
+    // Without branches: whether a vertex lies on a plane's one side or the other
+    // follows the relief and is hard to predict.
+    unsigned holding(const Vec3& v) const {
+        unsigned bits = unsigned(v.x >= low[0][0]) & unsigned(v.x <= high[0][0]);
+        bits |= (unsigned(v.x >= low[0][1]) & unsigned(v.x <= high[0][1])) << 1;
+        bits |= (unsigned(v.y >= low[1][0]) & unsigned(v.y <= high[1][0])) << 2;
+        bits |= (unsigned(v.y >= low[1][1]) & unsigned(v.y <= high[1][1])) << 3;
+        bits |= (unsigned(v.z >= low[2][0]) & unsigned(v.z <= high[2][0])) << 4;
+        bits |= (unsigned(v.z >= low[2][1]) & unsigned(v.z <= high[2][1])) << 5;
+        return HalvesTable.octants[bits];
+    }
+};
+
+using OctantLists = std::array<std::vector<NodeSpan>, 8>;
+
+// Cells arrive in grid order, so new cells can only lengthen the list's last run.
+void appendRun(std::vector<NodeSpan>& list, int row, int first, int last) {
+    if (!list.empty()) {
+        NodeSpan& end = list.back();
+        if (end.row == row && end.last + 1 == first) {
+            end.last = static_cast<uint16_t>(last);
             return;
         }
     }
-    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), static_cast<uint16_t>(column)});
+    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(first), static_cast<uint16_t>(last)});
 }
 
-// Hands every cell of the node to each octant box that holds one of its corners.
-void distributeCells(const OctreeNode& node, const Vec3 (&centers)[8], float half,
-                     std::vector<NodeSpan> (&lists)[8]) {
-    // Where each list's runs of the current row begin: cells arrive row by row, so the
-    // runs of earlier rows need no scan. A row met again after others scans everything.
-    size_t rowStart[8] = {};
-    int lastRow = -1;
-    int highestRow = -1;
-    for (const NodeSpan& span : node.spans) {
-        if (span.row != lastRow) {
-            bool newRow = span.row > highestRow;
-            for (int o = 0; o < 8; ++o) rowStart[o] = newRow ? lists[o].size() : 0;
-            if (newRow) highestRow = span.row;
-            lastRow = span.row;
-        }
-        for (int column = span.first; column <= span.last; ++column) {
-            for (int o = 0; o < 8; ++o) {
-                if (cellTouchesBox(column, span.row, centers[o], half))
-                    addCellFrom(lists[o], rowStart[o], column, span.row);
-            }
-        }
+// The octants holding each vertex of one vertex row, columns first ... last.
+void testVertexRow(const Vec3* row, int first, int last, const OctantBoxes& boxes, std::vector<uint8_t>& octants) {
+    octants.resize(size_t(last - first + 1));
+    for (int column = first; column <= last; ++column) octants[column - first] = uint8_t(boxes.holding(row[column]));
+}
+
+// A cell reaches the octants of its four corners: those of both vertex rows at its own
+// column and the next. Returns every octant that some cell of the run reaches.
+unsigned cellOctants(const std::vector<uint8_t>& upper, const std::vector<uint8_t>& lower, std::vector<uint8_t>& cells) {
+    cells.resize(upper.size() - 1);
+    unsigned reached = 0;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = uint8_t(upper[k] | upper[k + 1] | lower[k] | lower[k + 1]);
+        reached |= cells[k];
+    }
+    return reached;
+}
+
+// Appends the stretches of the run's cells that reach the octant, in column order.
+void appendOctantRuns(const std::vector<uint8_t>& cells, int octant, const NodeSpan& span, std::vector<NodeSpan>& list) {
+    const int length = int(cells.size());
+    for (int k = 0; k < length; ++k) {
+        if (!((cells[k] >> octant) & 1)) continue;
+        int first = k;
+        while (k + 1 < length && ((cells[k + 1] >> octant) & 1)) ++k;
+        appendRun(list, span.row, span.first + first, span.first + k);
+    }
+}
+
+// Hands every cell of the runs to each octant box that holds one of its corners. Each
+// vertex is tested once per run; a run right below one of the same columns takes that
+// run's lower vertex row as its upper one.
+void distributeRuns(const NodeSpan* begin, const NodeSpan* end, const OctantBoxes& boxes, OctantLists& lists) {
+    const Vec3* vertices = ActiveOctree.vertices;
+    const size_t rowLength = size_t(ActiveOctree.cellsX) + 1;
+    std::vector<uint8_t> upper, lower, cells;
+    const NodeSpan* previous = nullptr;
+    for (const NodeSpan* span = begin; span != end; previous = span++) {
+        const Vec3* top = vertices + span->row * rowLength;
+        bool below = previous && previous->row + 1 == span->row && previous->first == span->first &&
+                     previous->last == span->last;
+        if (below) upper.swap(lower);
+        else testVertexRow(top, span->first, span->last + 1, boxes, upper);
+        testVertexRow(top + rowLength, span->first, span->last + 1, boxes, lower);
+        for (unsigned reached = cellOctants(upper, lower, cells); reached != 0; reached &= reached - 1)
+            appendOctantRuns(cells, __builtin_ctz(reached), *span, lists[__builtin_ctz(reached)]);
     }
 }
 
@@ -105,7 +166,108 @@ bool splitSeparates(const OctreeNode& node) {
            c.z + q != c.z;
 }
 
+bool needsSplit(const OctreeNode& node) { return node.cellCount > MaxCellsPerLeaf && splitSeparates(node); }
+
+// Gives the node a child for every octant that received cells, and drops its own runs.
+void makeChildren(OctreeNode* node, const OctantBoxes& boxes, OctantLists& lists) {
+    node->subdivided = 1;
+    for (int o = 0; o < 8; ++o) {
+        if (lists[o].empty()) continue;
+        OctreeNode* child = createNode();
+        child->edge = node->edge * 0.5f;
+        child->center = boxes.centers[o];
+        child->cellCount = countCells(lists[o]);
+        child->spans = std::move(lists[o]);
+        node->children[o] = child;
+    }
+    std::vector<NodeSpan>().swap(node->spans);
+}
+
+void subdivideDepthFirst(OctreeNode* node) {
+    OctantBoxes boxes(*node);
+    OctantLists lists;
+    distributeRuns(node->spans.data(), node->spans.data() + node->spans.size(), boxes, lists);
+    makeChildren(node, boxes, lists);
+    for (OctreeNode* child : node->children) {
+        if (child && needsSplit(*child)) subdivideDepthFirst(child);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// One level of the tree's top split breadth first: every node's runs are cut into
+// blocks of whole rows, and all blocks of all nodes are distributed side by side. No
+// run reaches another row, so a node's lists are its blocks' lists joined in order.
+// ---------------------------------------------------------------------------------
+struct RowBlock {
+    size_t node;
+    size_t begin, end;  // the node's runs
+};
+
+const int BlockCells = 16384;
+
+std::vector<RowBlock> cutIntoRowBlocks(const std::vector<OctreeNode*>& nodes) {
+    std::vector<RowBlock> blocks;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const std::vector<NodeSpan>& spans = nodes[n]->spans;
+        size_t begin = 0;
+        int cells = 0;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (cells >= BlockCells && spans[i].row != spans[i - 1].row) {
+                blocks.push_back({n, begin, i});
+                begin = i;
+                cells = 0;
+            }
+            cells += spans[i].last - spans[i].first + 1;
+        }
+        blocks.push_back({n, begin, spans.size()});
+    }
+    return blocks;
+}
+
+// Splits every node of the level; returns the children that split further.
+std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
+    std::vector<OctantBoxes> boxes;
+    for (const OctreeNode* node : nodes) boxes.emplace_back(*node);
+    std::vector<RowBlock> blocks = cutIntoRowBlocks(nodes);
+    std::vector<OctantLists> parts(blocks.size());
+    parallelFor(int(blocks.size()), [&](int b) {
+        const RowBlock& block = blocks[b];
+        const NodeSpan* runs = nodes[block.node]->spans.data();
+        distributeRuns(runs + block.begin, runs + block.end, boxes[block.node], parts[b]);
+    });
+
+    std::vector<OctreeNode*> next;
+    size_t b = 0;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        OctantLists lists;
+        for (; b < blocks.size() && blocks[b].node == n; ++b) {
+            for (int o = 0; o < 8; ++o) lists[o].insert(lists[o].end(), parts[b][o].begin(), parts[b][o].end());
+            parts[b] = OctantLists();
+        }
+        makeChildren(nodes[n], boxes[n], lists);
+        for (OctreeNode* child : nodes[n]->children) {
+            if (child && needsSplit(*child)) next.push_back(child);
+        }
+    }
+    return next;
+}
+
 }  // namespace
+
+// Shows the last hundredth of the expected total that the count has reached. Counted
+// one by one on this thread, that is every hundredth in turn; while other threads
+// build, it is polled, and shows whichever hundredth the count has got to.
+void showNodeProgress() {
+    LoadingScreen* screen = ActiveLoadingScreen;
+    if (!screen) return;
+    int total = ActiveOctree.expectedNodeTotal;
+    int counter = ActiveOctree.nodeCounter;
+    int shown = counter - counter % (total / 100);
+    if (shown == ShownCounter) return;
+    ShownCounter = shown;
+    screen->progress = static_cast<float>(shown) / static_cast<float>(total);
+    screen->setLine(std::to_string(shown).c_str(), screen->currentLine);
+}
 
 OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ) {
     ActiveOctree.vertices = vertices;
@@ -122,43 +284,30 @@ OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ)
 
     ActiveOctree.expectedNodeTotal = estimateNodeTotal(root->cellCount);
     ActiveOctree.nodeCounter = 0;
+    ShownCounter = 0;
+    LoadingThread = std::this_thread::get_id();
     return root;
 }
 
 OctreeNode* createNode() {
     OctreeNode* node = new OctreeNode;
     ++ActiveOctree.nodeCounter;
-    showProgress();
+    if (std::this_thread::get_id() == LoadingThread) showNodeProgress();
     return node;
 }
 
-// Splits the node into its octants and keeps splitting, depth first, every child that
-// holds more than MaxCellsPerLeaf cells. The node itself is split whatever it holds.
+// The top levels are split breadth first, each level's rows spread over the threads,
+// until there are enough subtrees to keep every thread busy; the subtrees are then
+// split depth first side by side, the largest first. Either way every node gets the
+// children and runs that one depth-first pass gives it.
 void subdivide(OctreeNode* node) {
-    node->subdivided = 1;
-    float q = node->edge * 0.25f;
-    Vec3 centers[8];
-    for (int o = 0; o < 8; ++o) {
-        centers[o] = node->center + Vec3{OctantSigns[o][0] * q, OctantSigns[o][1] * q, OctantSigns[o][2] * q};
-    }
+    const size_t enoughSubtrees = size_t(8) * WorkerThreads;
+    std::vector<OctreeNode*> level = {node};
+    while (!level.empty() && level.size() < enoughSubtrees) level = splitLevel(level);
 
-    std::vector<NodeSpan> lists[8];
-    distributeCells(*node, centers, q, lists);
-
-    for (int o = 0; o < 8; ++o) {
-        if (lists[o].empty()) continue;
-        OctreeNode* child = createNode();
-        child->edge = node->edge * 0.5f;
-        child->center = centers[o];
-        child->cellCount = countCells(lists[o]);
-        child->spans = std::move(lists[o]);
-        node->children[o] = child;
-    }
-    std::vector<NodeSpan>().swap(node->spans);
-
-    for (OctreeNode* child : node->children) {
-        if (child && child->cellCount > MaxCellsPerLeaf && splitSeparates(*child)) subdivide(child);
-    }
+    std::stable_sort(level.begin(), level.end(),
+                     [](const OctreeNode* a, const OctreeNode* b) { return a->cellCount > b->cellCount; });
+    parallelForWaiting(int(level.size()), [&](int i) { subdivideDepthFirst(level[i]); }, showNodeProgress);
 }
 
 void releaseNode(OctreeNode* node) {
@@ -171,7 +320,22 @@ void releaseNode(OctreeNode* node) {
     std::vector<NodeSpan>().swap(node->spans);
 }
 
-void addCell(std::vector<NodeSpan>& list, int column, int row) { addCellFrom(list, 0, column, row); }
+// Scans the whole list, so the cell may come in any order.
+void addCell(std::vector<NodeSpan>& list, int column, int row) {
+    for (NodeSpan& span : list) {
+        if (span.row != row) continue;
+        if (span.first <= column && column <= span.last) return;
+        if (span.first == column + 1) {
+            span.first = static_cast<uint16_t>(column);
+            return;
+        }
+        if (span.last == column - 1) {
+            span.last = static_cast<uint16_t>(column);
+            return;
+        }
+    }
+    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), static_cast<uint16_t>(column)});
+}
 
 int countCells(const std::vector<NodeSpan>& list) {
     int count = 0;

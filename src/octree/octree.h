@@ -2,6 +2,7 @@
 // construction by depth-first splitting, and the context the octree operations share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct OctreeContext {
     int cellsX = 0;
     int cellsZ = 0;
     int expectedNodeTotal = 100;
-    int nodeCounter = 0;
+    std::atomic<int> nodeCounter{0};  // the build's threads all count here
 };
 extern OctreeContext ActiveOctree;
 
@@ -40,7 +41,17 @@ extern OctreeContext ActiveOctree;
 extern int MaxCellsPerLeaf;
 
 OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ);
+// Counts the node for the loading screen, which it redraws at every hundredth of the
+// expected total when called on the thread that made the root.
 OctreeNode* createNode();
+// For the thread that made the root while others make the nodes: redraws the node
+// count and the bar when the count has passed another hundredth.
+void showNodeProgress();
+// Splits the node and, depth first, every child holding more than MaxCellsPerLeaf
+// cells. The node's runs must be in grid order (rows ascending, columns ascending
+// within a row), as createRoot makes them. The work is spread over WorkerThreads
+// threads (common/parallel.h) and the tree is the same whatever their number; the
+// loading screen is redrawn on the calling thread only.
 void subdivide(OctreeNode* node);
 void releaseNode(OctreeNode* node);  // frees the descendants and the runs, not the node
 void addCell(std::vector<NodeSpan>& list, int column, int row);

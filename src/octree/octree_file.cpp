@@ -1,8 +1,12 @@
 #include "octree/octree_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "common/parallel.h"
 
 #include "common/bytes.h"
 #include "io/input_file.h"
@@ -12,6 +16,7 @@ namespace {
 const int HeaderSize = 20;
 const int RecordSize = 28;
 const int RunSize = 6;
+const size_t BufferSize = size_t(1) << 20;
 
 // Each level halves the edge exactly, and a split node holds two distinct vertices, so
 // its edge cannot fall below the smallest float step (2^-149) while the root edge stays
@@ -35,7 +40,28 @@ float getF32(const unsigned char* in) {
     return value;
 }
 
-bool writeNode(const OctreeNode* node, std::FILE* file) {
+// The records go out through a buffer of their own: one library call per 6-byte run
+// would cost more than all the rest of the write.
+struct TreeWriter {
+    std::FILE* file;
+    std::vector<unsigned char> buffer;
+    bool failed = false;
+
+    explicit TreeWriter(std::FILE* out) : file(out) { buffer.reserve(BufferSize); }
+
+    void write(const unsigned char* bytes, size_t size) {
+        if (buffer.size() + size > BufferSize) flush();
+        buffer.insert(buffer.end(), bytes, bytes + size);
+    }
+
+    bool flush() {
+        if (!buffer.empty() && std::fwrite(buffer.data(), buffer.size(), 1, file) != 1) failed = true;
+        buffer.clear();
+        return !failed;
+    }
+};
+
+void writeNode(const OctreeNode* node, TreeWriter& writer) {
     unsigned char record[RecordSize] = {};
     putF32(record, node->edge);
     putI32(record + 4, node->cellCount);
@@ -46,32 +72,52 @@ bool writeNode(const OctreeNode* node, std::FILE* file) {
     for (int i = 0; i < 8; ++i) {
         if (node->children[i]) record[24] |= static_cast<unsigned char>(1 << i);
     }
-    if (std::fwrite(record, RecordSize, 1, file) != 1) return false;
+    writer.write(record, RecordSize);
 
     for (const NodeSpan& span : node->spans) {
         unsigned char run[RunSize];
         putU16(run, span.row);
         putU16(run + 2, span.first);
         putU16(run + 4, span.last);
-        if (std::fwrite(run, RunSize, 1, file) != 1) return false;
+        writer.write(run, RunSize);
     }
     for (const OctreeNode* child : node->children) {
-        if (child && !writeNode(child, file)) return false;
+        if (child) writeNode(child, writer);
     }
-    return true;
 }
 
 // A cache file is read as untrusted input: every count is held against the bytes left
 // and every run against the grid, so a damaged file fails instead of misleading us.
+// It is read in large pieces and handed out from the buffer record by record.
 struct TreeReader {
     std::FILE* file;
-    long remaining;
-    CellGrid grid;  // every run must lie inside it
+    long remaining;  // bytes of the file not yet handed out
+    CellGrid grid;   // every run must lie inside it
+    std::vector<unsigned char> buffer;
+    size_t position = 0;
+
+    TreeReader(std::FILE* in, long size, CellGrid cells) : file(in), remaining(size), grid(cells) {}
 
     bool read(unsigned char* out, long size) {
-        if (size > remaining || std::fread(out, static_cast<size_t>(size), 1, file) != 1) return false;
-        remaining -= size;
+        if (size > remaining) return false;
+        while (size > 0) {
+            if (position == buffer.size() && !refill()) return false;
+            size_t piece = std::min(static_cast<size_t>(size), buffer.size() - position);
+            std::memcpy(out, buffer.data() + position, piece);
+            position += piece;
+            out += piece;
+            size -= static_cast<long>(piece);
+            remaining -= static_cast<long>(piece);
+        }
         return true;
+    }
+
+    bool refill() {
+        buffer.resize(BufferSize);
+        size_t got = std::fread(buffer.data(), 1, BufferSize, file);
+        buffer.resize(got);
+        position = 0;
+        return got > 0;
     }
 };
 
@@ -81,13 +127,14 @@ bool runInsideGrid(const NodeSpan& span, CellGrid grid) {
 
 bool readRuns(OctreeNode* node, int32_t count, TreeReader& reader) {
     if (count < 0 || count > reader.remaining / RunSize) return false;
-    node->spans.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        unsigned char run[RunSize];
-        if (!reader.read(run, RunSize)) return false;
-        NodeSpan span = {getU16(run), getU16(run + 2), getU16(run + 4)};
+    node->spans.resize(static_cast<size_t>(count));
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(node->spans.data());
+    if (!reader.read(bytes, long(count) * RunSize)) return false;
+    // Decoded in place: each run's six bytes become its three fields.
+    for (NodeSpan& span : node->spans) {
+        const unsigned char* run = reinterpret_cast<const unsigned char*>(&span);
+        span = {getU16(run), getU16(run + 2), getU16(run + 4)};
         if (!runInsideGrid(span, reader.grid)) return false;
-        node->spans.push_back(span);
     }
     return true;
 }
@@ -121,8 +168,10 @@ bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {
     putI32(header + 8, grid.cellsZ);
     putF32(header + 12, root->edge);
     putI32(header + 16, MaxCellsPerLeaf);
-    bool written = std::fwrite(header, HeaderSize, 1, file) == 1 && writeNode(root, file);
-    written = std::fflush(file) == 0 && written;
+    TreeWriter writer(file);
+    writer.write(header, HeaderSize);
+    writeNode(root, writer);
+    bool written = writer.flush() && std::fflush(file) == 0;
     return std::fclose(file) == 0 && written;
 }
 
@@ -155,7 +204,7 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     std::vector<NodeSpan>().swap(root->spans);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
-    TreeReader reader = {file, fileSize(file), grid};
+    TreeReader reader(file, fileSize(file), grid);
 
     unsigned char header[HeaderSize];
     bool usable = reader.read(header, HeaderSize);
@@ -169,7 +218,10 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     }
 
     ActiveOctree.expectedNodeTotal = nodeTotal < 100 ? 100 : nodeTotal;
-    bool result = readNode(root, 0, reader);
+    // Redrawing the loading screen costs as much as the reading: the nodes are read on
+    // a thread of their own while this one keeps the count and the bar moving.
+    bool result = false;
+    parallelForWaiting(1, [&](int) { result = readNode(root, 0, reader); }, showNodeProgress);
     std::fclose(file);
     return result;
 }

@@ -16,17 +16,20 @@ void visitNode(const OctreeNode* node, const Frustum& frustum, std::vector<CellS
     for (const NodeSpan& span : node->spans) addVisibleSpan(rowSpans[span.row], span.first, span.last);
 }
 
-// Rebuilds one row's list from the columns marked in `covered`.
-void rebuildRow(std::vector<CellSpan>& list, const std::vector<unsigned char>& covered) {
-    int cellsX = static_cast<int>(covered.size());
-    list.clear();
-    int start = 0;
-    for (int c = 0; c + 1 < cellsX; ++c) {
-        if (!covered[c] && covered[c + 1]) start = c + 1;
-        if (covered[c] && !covered[c + 1])
-            list.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(c)});
+// Sorts the runs by their first column and joins every run that overlaps or touches
+// the one before it: the columns covered stay the same.
+void mergeRow(std::vector<CellSpan>& list) {
+    std::sort(list.begin(), list.end(), [](const CellSpan& a, const CellSpan& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 1; i < list.size(); ++i) {
+        CellSpan& last = list[kept];
+        if (list[i].first <= last.last + 1) {
+            last.last = std::max(last.last, list[i].last);
+        } else {
+            list[++kept] = list[i];
+        }
     }
-    if (covered[cellsX - 1]) list.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(cellsX - 1)});
+    list.resize(kept + 1);
 }
 
 }  // namespace
@@ -63,16 +66,10 @@ void addVisibleSpan(std::vector<CellSpan>& list, int first, int last) {
 }
 
 // Rewrites every row holding two or more runs as sorted runs that neither overlap nor
-// touch, covering the same columns.
+// touch, covering the same columns. The work is in the rows' own runs, so it grows with
+// what is in view, not with the grid's width.
 void normalizeRowSpans(std::vector<CellSpan>* rowSpans, CellGrid grid) {
-    std::vector<unsigned char> covered(grid.cellsX);
     for (int row = 0; row < grid.cellsZ; ++row) {
-        std::vector<CellSpan>& list = rowSpans[row];
-        if (list.size() < 2) continue;
-        std::fill(covered.begin(), covered.end(), 0);
-        for (const CellSpan& span : list) {
-            for (int c = span.first; c <= span.last; ++c) covered[c] = 1;
-        }
-        rebuildRow(list, covered);
+        if (rowSpans[row].size() >= 2) mergeRow(rowSpans[row]);
     }
 }

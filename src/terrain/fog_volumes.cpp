@@ -1,6 +1,9 @@
 // Fog volumes of the blending fog: the per-vertex fog factors, ten fog balls at
 // pseudo-random places just above the ground and five horizontal fog slabs.
 
+#include <algorithm>
+
+#include "common/parallel.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
@@ -18,7 +21,8 @@ bool Terrain::createFogVolumes() {
         reportMemoryFailure("Malo pamete pre fog");
         return false;
     }
-    for (size_t v = 0; v < vertexCount; v++) fogFactors[v] = 0;
+    const size_t rowLength = size_t(cellsX) + 1;
+    parallelFor(cellsZ + 1, [&](int r) { std::fill_n(fogFactors + r * rowLength, rowLength, 0.0f); });
     createFogSpheres();
     createFogLayers();
     return true;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/parallel.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
@@ -17,8 +18,9 @@ float Terrain::terrainHeightAt(float x, float z) const {
     // Written as "not within" so that a NaN position also falls back to index 0.
     int i = floorU <= heightMapSizeX - 1 ? int(floorU) : 0;
     int j = floorV <= heightMapSizeZ - 1 ? int(floorV) : 0;
-    double fu = std::fmod(u, 1.0);
-    double fv = std::fmod(v, 1.0);
+    // u and v are not negative: the fractional part is exact, as u modulo 1 would be.
+    double fu = u - floorU;
+    double fv = v - floorV;
     int i1 = i + 1 < heightMapSizeX ? i + 1 : heightMapSizeX - 1;
     int j1 = j + 1 < heightMapSizeZ ? j + 1 : heightMapSizeZ - 1;
     auto sample = [this](int column, int row) -> double {
@@ -38,13 +40,13 @@ bool Terrain::buildVertices(float originX, float sizeX, float originZ, float siz
     }
     float dx = sizeX / cellsX;
     float dz = sizeZ / cellsZ;
-    Vec3* vertex = vertices;
-    for (int r = 0; r <= cellsZ; r++) {
+    parallelFor(cellsZ + 1, [&](int r) {
         float z = r * dz + originZ;
+        Vec3* vertex = vertices + size_t(r) * (cellsX + 1);
         for (int c = 0; c <= cellsX; c++) {
             float x = c * dx + originX;
             *vertex++ = {x, terrainHeightAt(x, z), z};
         }
-    }
+    });
     return true;
 }

@@ -1,6 +1,7 @@
 // Smoothed vertex normals from the vertex grid, and the grey per-vertex colours of the
 // CPU lighting method.
 
+#include "common/parallel.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -22,14 +23,14 @@ bool Terrain::buildNormals() {
         return false;
     }
     const int rowLength = cellsX + 1;
-    for (int r = 0; r < cellsZ; r++) {
+    parallelFor(cellsZ, [&](int r) {
         for (int c = 0; c < cellsX; c++) {
             const Vec3* corner = vertices + size_t(r) * rowLength + c;
             Vec3 e1 = normalize(corner[1] - corner[0]);
             Vec3 e2 = normalize(corner[rowLength] - corner[0]);
             faces[size_t(r) * cellsX + c] = normalize(cross(e2, e1));
         }
-    }
+    });
 
     normals = allocateTerrainArray<Vec3>(size_t(rowLength) * (cellsZ + 1));
     if (!normals) {
@@ -38,30 +39,24 @@ bool Terrain::buildNormals() {
         return false;
     }
     auto face = [&](int c, int r) { return faces[size_t(r) * cellsX + c]; };
-    auto normal = [&](int c, int r) -> Vec3& { return normals[size_t(r) * rowLength + c]; };
     const int cLast = cellsX - 1;
     const int rLast = cellsZ - 1;
-    normal(0, 0) = face(0, 0);
-    normal(cellsX, 0) = face(cLast, 0);
-    normal(cellsX, cellsZ) = face(cLast, rLast);
-    normal(0, cellsZ) = face(0, rLast);
-    for (int r = 1; r < cellsZ; r++) {
-        normal(0, r) = (face(0, r - 1) + face(0, r)) * 0.25f;
-        normal(cellsX, r) = (face(cLast, r - 1) + face(cLast, r)) * 0.25f;
-    }
-    for (int c = 1; c < cellsX; c++) {
-        normal(c, 0) = (face(c - 1, 0) + face(c, 0)) * 0.25f;
-        normal(c, cellsZ) = (face(c - 1, rLast) + face(c, rLast)) * 0.25f;
-    }
-    for (int r = 1; r < cellsZ; r++) {
-        for (int c = 1; c < cellsX; c++) {
-            normal(c, r) = (face(c, r) + face(c, r - 1) + face(c - 1, r) + face(c - 1, r - 1)) * 0.25f;
-        }
-    }
+    // The corners take their one face as it is; the borders and the interior a quarter
+    // of the sum, which the normalising then undoes.
+    auto faceSum = [&](int c, int r) -> Vec3 {
+        bool left = c == 0, right = c == cellsX, top = r == 0, bottom = r == cellsZ;
+        if ((left || right) && (top || bottom)) return face(left ? 0 : cLast, top ? 0 : rLast);
+        if (left) return (face(0, r - 1) + face(0, r)) * 0.25f;
+        if (right) return (face(cLast, r - 1) + face(cLast, r)) * 0.25f;
+        if (top) return (face(c - 1, 0) + face(c, 0)) * 0.25f;
+        if (bottom) return (face(c - 1, rLast) + face(c, rLast)) * 0.25f;
+        return (face(c, r) + face(c, r - 1) + face(c - 1, r) + face(c - 1, r - 1)) * 0.25f;
+    };
+    parallelFor(cellsZ + 1, [&](int r) {
+        Vec3* normal = normals + size_t(r) * rowLength;
+        for (int c = 0; c <= cellsX; c++) normal[c] = normalize(faceSum(c, r));
+    });
     delete[] faces;
-
-    const size_t vertexCount = size_t(rowLength) * (cellsZ + 1);
-    for (size_t v = 0; v < vertexCount; v++) normals[v] = normalize(normals[v]);
     return true;
 }
 
@@ -75,8 +70,11 @@ static ColorRgb vertexColor(Vec3 normal, Vec3 light, float diffuse, float ambien
 
 void Terrain::computeVertexColors(const float* light) {
     const Vec3 direction = {light[0], light[1], light[2]};
-    const size_t vertexCount = size_t(cellsX + 1) * (cellsZ + 1);
-    for (size_t v = 0; v < vertexCount; v++) vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+    const size_t rowLength = size_t(cellsX) + 1;
+    parallelFor(cellsZ + 1, [&](int r) {
+        for (size_t v = r * rowLength; v < (r + 1) * rowLength; v++)
+            vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+    });
 }
 
 // On a large grid the rows in view are a small part of it, and the light turns every

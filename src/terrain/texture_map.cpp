@@ -2,7 +2,9 @@
 // size to one entry per grid cell.
 
 #include <cstring>
+#include <vector>
 
+#include "common/parallel.h"
 #include "io/input_file.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -25,16 +27,17 @@ namespace {
 // at the cell's first corner.
 template <typename Sample>
 void applyToCells(Terrain& terrain, const Sample* samples, double lower, double upper, int texture) {
-    for (int r = 0; r < terrain.cellsZ; r++) {
+    std::vector<int> sampleColumn(terrain.cellsX);
+    for (int c = 0; c < terrain.cellsX; c++) sampleColumn[c] = int(double(c) / terrain.cellsX * terrain.heightMapSizeX);
+    parallelFor(terrain.cellsZ, [&](int r) {
         int j = int(double(r) / terrain.cellsZ * terrain.heightMapSizeZ);
         const Sample* sampleRow = samples + size_t(j) * terrain.heightMapSizeX;
         uint8_t* cell = terrain.textureMap + size_t(r) * terrain.cellsX;
         for (int c = 0; c < terrain.cellsX; c++) {
-            int i = int(double(c) / terrain.cellsX * terrain.heightMapSizeX);
-            double s = sampleRow[i];
+            double s = sampleRow[sampleColumn[c]];
             if (lower < s && s <= upper) cell[c] = uint8_t(texture);
         }
-    }
+    });
 }
 
 }  // namespace
@@ -64,10 +67,10 @@ bool Terrain::resampleTextureMap() {
         reportMemoryFailure("Malo pamete pre pomocnu vyskovu mapu");
         return false;
     }
-    uint8_t* entry = resampled;
-    for (int r = 0; r < cellsZ; r++) {
-        for (int c = 0; c < cellsX; c++) *entry++ = textureMapSample(c, r);
-    }
+    parallelFor(cellsZ, [&](int r) {
+        uint8_t* entry = resampled + size_t(r) * cellsX;
+        for (int c = 0; c < cellsX; c++) entry[c] = textureMapSample(c, r);
+    });
     delete[] textureMap;
     textureMap = resampled;
     textureMapSizeX = cellsX;

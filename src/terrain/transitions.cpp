@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/parallel.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
@@ -38,6 +39,26 @@ int verticalTableColumn(uint8_t cell) {
     return -1;
 }
 
+// The vertical pass's new value for every pair of byte values (upper, cell).
+struct VerticalRule {
+    uint8_t next[256][256];
+    VerticalRule() {
+        for (int upper = 0; upper < 256; upper++) {
+            for (int cell = 0; cell < 256; cell++) {
+                int tableRow = verticalTableRow(uint8_t(upper));
+                int tableColumn = verticalTableColumn(uint8_t(cell));
+                uint8_t entry = tableRow < 0 || tableColumn < 0 ? Keep : VerticalTable[tableRow][tableColumn];
+                next[upper][cell] = entry != Keep ? entry : uint8_t(cell);
+            }
+        }
+    }
+};
+const VerticalRule Vertical;
+
+// Columns are independent in the vertical pass; each thread takes a strip this wide
+// down all the rows.
+const int VerticalStrip = 256;
+
 // The left corners of a cell take the right corners of its left neighbour.
 uint8_t horizontalRule(uint8_t left, uint8_t cell) {
     if (left == CellOfA && cell == CellOfB) return 0;
@@ -57,6 +78,8 @@ bool Terrain::buildTransitions() {
     return true;
 }
 
+// The work map's rows are independent in the horizontal pass and in the collecting,
+// its columns in the vertical pass: each pass is spread over the threads that way.
 bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
     const size_t cellCount = size_t(cellsX) * cellsZ;
     uint8_t* work = allocateTerrainArray<uint8_t>(cellCount);
@@ -64,28 +87,22 @@ bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
         reportMemoryFailure("Malo pamete pre prechody");
         return false;
     }
-    for (size_t i = 0; i < cellCount; i++) {
-        work[i] = textureMap[i] == a ? CellOfA : textureMap[i] == b ? CellOfB : OtherCell;
-    }
-
-    for (int r = 0; r < cellsZ; r++) {
+    parallelFor(cellsZ, [&](int r) {
+        const uint8_t* texture = textureMap + size_t(r) * cellsX;
         uint8_t* row = work + size_t(r) * cellsX;
+        for (int c = 0; c < cellsX; c++) row[c] = texture[c] == a ? CellOfA : texture[c] == b ? CellOfB : OtherCell;
         for (int c = 0; c + 1 < cellsX; c++) row[c + 1] = horizontalRule(row[c], row[c + 1]);
-    }
+    });
 
-    for (int c = 0; c < cellsX; c++) {
+    parallelForBlocks(cellsX, VerticalStrip, [&](int first, int end) {
         for (int r = 0; r + 1 < cellsZ; r++) {
-            uint8_t upper = work[size_t(r) * cellsX + c];
-            uint8_t& cell = work[size_t(r + 1) * cellsX + c];
-            int tableRow = verticalTableRow(upper);
-            int tableColumn = verticalTableColumn(cell);
-            if (tableRow < 0 || tableColumn < 0) continue;
-            uint8_t entry = VerticalTable[tableRow][tableColumn];
-            if (entry != Keep) cell = entry;
+            const uint8_t* upper = work + size_t(r) * cellsX;
+            uint8_t* row = work + size_t(r + 1) * cellsX;
+            for (int c = first; c < end; c++) row[c] = Vertical.next[upper[c]][row[c]];
         }
-    }
+    });
 
-    for (int r = 0; r < cellsZ; r++) {
+    parallelFor(cellsZ, [&](int r) {
         std::vector<TransitionCell>& listA = transitions[size_t(a) * cellsZ + r];
         std::vector<TransitionCell>& listB = transitions[size_t(b) * cellsZ + r];
         for (int c = 0; c < cellsX; c++) {
@@ -96,7 +113,7 @@ bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
             listB.push_back({uint16_t(c), code});
             textureMap[index] = 255;
         }
-    }
+    });
     delete[] work;
     return true;
 }
@@ -104,9 +121,10 @@ bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
 // The drawing takes the even codes from the front of a list in its opaque half and the
 // odd ones from the back in its additive half.
 void Terrain::orderTransitionLists() {
-    const size_t listCount = size_t(textureCount) * cellsZ;
-    for (size_t i = 0; i < listCount; i++) {
-        std::stable_partition(transitions[i].begin(), transitions[i].end(),
-                              [](const TransitionCell& cell) { return cell.code % 2 == 0; });
-    }
+    parallelFor(cellsZ, [&](int r) {
+        for (uint32_t k = 0; k < textureCount; k++) {
+            std::vector<TransitionCell>& list = transitions[size_t(k) * cellsZ + r];
+            std::stable_partition(list.begin(), list.end(), [](const TransitionCell& cell) { return cell.code % 2 == 0; });
+        }
+    });
 }

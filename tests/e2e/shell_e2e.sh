@@ -96,18 +96,19 @@ e2e_answer_box "ERROR" ok
 e2e_wait_exit 30
 [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
 
-# shell_long_load: a terrain of 1024 x 1024 cells whose texture changes at almost every
-# cell, so that loading takes seconds; the loading ends soon after data/kvarel.oct is
-# written.
+# shell_long_load: a terrain of 2048 x 2048 cells over a 1025 x 1025 height map whose
+# texture changes at almost every cell, loaded on one thread, so that loading takes
+# seconds on any machine; the loading ends soon after data/kvarel.oct is written.
 shell_long_load() {
   python3 -c "
 import sys
 n = 1025
 sys.stdout.buffer.write(b''.join(bytes((x * 37 + z * 91) % 256 for x in range(n)) for z in range(n)))" \
     >"$E2E_RUN/data/long_load.raw"
-  sed -i -e 's/^256 /1024 /' -e 's/^257 /1025 /' -e 's#data/height_map.raw#data/long_load.raw#' \
+  sed -i -e 's/^256 /2048 /' -e 's/^257 /1025 /' -e 's#data/height_map.raw#data/long_load.raw#' \
     "$E2E_RUN/data/kvarel.txt"
   rm -f "$E2E_RUN/data/kvarel.oct"
+  export KVAREL_THREADS=1
 }
 
 # shell_expect_hidden_while_loading <pass>: once the window is mapped, the cursor over
@@ -147,5 +148,6 @@ e2e_key_down Escape
 e2e_wait_exit 120
 e2e_key_up Escape
 [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+unset KVAREL_THREADS
 
 echo "PASS"

@@ -71,9 +71,9 @@ bool writeDefaultDataSet(const std::string& directory, std::string& error)
     return addDataSet(files, 256, error) && files.commit(error);
 }
 
-bool writeLargeDataSets(const std::string& directory, std::string& error)
+bool writeLargeDataSets(const std::string& directory, const std::vector<int>& sizes, std::string& error)
 {
-    for (int cells : {1024, 4096}) {
+    for (int cells : sizes) {
         FileSet files(directory + "/" + std::to_string(cells) + "/data");
         if (!addDataSet(files, cells, error) || !files.commit(error)) return false;
     }

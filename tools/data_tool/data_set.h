@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "file_set.h"
 
@@ -20,6 +21,6 @@ bool addDataSet(FileSet& files, int cells, std::string& error);
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);
 
-// directory/1024/data and directory/4096/data, each a complete data directory for
-// a viewer started in directory/1024 or directory/4096.
-bool writeLargeDataSets(const std::string& directory, std::string& error);
+// directory/N/data for every size N (cells a side), each a complete data directory
+// for a viewer started in directory/N.
+bool writeLargeDataSets(const std::string& directory, const std::vector<int>& sizes, std::string& error);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data_set.h"
 #include "height_import.h"
@@ -14,7 +15,8 @@ namespace {
 const char* const Usage =
     "usage:\n"
     "  kvarel-data default [DIR]   write the default data set into DIR (default: data)\n"
-    "  kvarel-data large DIR       write DIR/1024/data and DIR/4096/data (large landscapes)\n"
+    "  kvarel-data large DIR [N...]  write DIR/N/data for N cells a side (large landscapes;\n"
+    "                              default N: 1024 4096)\n"
     "  kvarel-data import RASTER [DIR] [options]\n"
     "                              turn an elevation raster (GeoTIFF, SRTM .hgt, Esri ASCII\n"
     "                              grid, PNG, PGM or anything else GDAL reads) into DIR/data,\n"
@@ -149,8 +151,15 @@ int main(int argc, char** argv)
         if (!writeDefaultDataSet(argc == 3 ? argv[2] : "data", error)) return fail(error);
         return 0;
     }
-    if (command == "large" && argc == 3) {
-        if (!writeLargeDataSets(argv[2], error)) return fail(error);
+    if (command == "large" && argc >= 3) {
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; ++i) {
+            int cells = 0;
+            if (!parseCount(argv[i], cells)) return fail(std::string("bad size ") + argv[i] + " (1 to 65535)");
+            sizes.push_back(cells);
+        }
+        if (sizes.empty()) sizes = {1024, 4096};
+        if (!writeLargeDataSets(argv[2], sizes, error)) return fail(error);
         return 0;
     }
     if (command == "import") return runImport(argc, argv);
