@@ -83,8 +83,8 @@ struct RowResult {
     if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
-                 "                    [--path FILE] [--csv FILE] [--methods ID,...] [--rows viewer,limit,notext,naive]\n"
-                 "                    [--size WxH] [--startup]\n"
+                 "                    [--path FILE] [--csv FILE] [--methods ID,...]\n"
+                 "                    [--rows viewer,limit,notext,naive] [--size WxH] [--startup]\n"
                  "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
                  "      limit without the statistics text), naive (the viewer without culling)\n"
                  "--startup: instead of flying, time a start without the octree cache and one with the\n"

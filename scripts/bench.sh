@@ -5,7 +5,7 @@
 # with the octree cache on one thread and on all, draws the chart, and runs every
 # micro-benchmark. Everything lands in docs/performance/ (tables, CSV files, chart,
 # start times, memory, micro-benchmarks).
-#   scripts/bench.sh                 # 256 and 1024, 4096, 8192: about half an hour on 15 cores
+#   scripts/bench.sh                 # 256 and 1024, 4096, 8192: about 15 minutes on 15 cores
 #   scripts/bench.sh 1024 4096       # 256 and the given large sizes only
 #   FRAMES=60 scripts/bench.sh       # a quicker, noisier run
 # Above 1024 the fly-through has no naive rows: one frame of the whole grid takes

@@ -27,7 +27,8 @@ TEST_F(ParallelTest, EveryIndexRunsOnce) {
         for (int count : {0, 1, 2, 1000}) {
             std::vector<std::atomic<int>> calls(count);
             parallelFor(count, [&](int i) { ++calls[i]; });
-            for (int i = 0; i < count; ++i) EXPECT_EQ(calls[i], 1) << threads << " threads, index " << i << " of " << count;
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(calls[i], 1) << threads << " threads, index " << i << " of " << count;
         }
     }
 }

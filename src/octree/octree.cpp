@@ -115,7 +115,8 @@ void testVertexRow(const Vec3* row, int first, int last, const OctantBoxes& boxe
 
 // A cell reaches the octants of its four corners: those of both vertex rows at its own
 // column and the next. Returns every octant that some cell of the run reaches.
-unsigned cellOctants(const std::vector<uint8_t>& upper, const std::vector<uint8_t>& lower, std::vector<uint8_t>& cells) {
+unsigned cellOctants(const std::vector<uint8_t>& upper, const std::vector<uint8_t>& lower,
+                     std::vector<uint8_t>& cells) {
     cells.resize(upper.size() - 1);
     unsigned reached = 0;
     for (size_t k = 0; k < cells.size(); ++k) {
@@ -126,7 +127,8 @@ unsigned cellOctants(const std::vector<uint8_t>& upper, const std::vector<uint8_
 }
 
 // Appends the stretches of the run's cells that reach the octant, in column order.
-void appendOctantRuns(const std::vector<uint8_t>& cells, int octant, const NodeSpan& span, std::vector<NodeSpan>& list) {
+void appendOctantRuns(const std::vector<uint8_t>& cells, int octant, const NodeSpan& span,
+                      std::vector<NodeSpan>& list) {
     const int length = int(cells.size());
     for (int k = 0; k < length; ++k) {
         if (!((cells[k] >> octant) & 1)) continue;

@@ -124,7 +124,8 @@ void Terrain::orderTransitionLists() {
     parallelFor(cellsZ, [&](int r) {
         for (uint32_t k = 0; k < textureCount; k++) {
             std::vector<TransitionCell>& list = transitions[size_t(k) * cellsZ + r];
-            std::stable_partition(list.begin(), list.end(), [](const TransitionCell& cell) { return cell.code % 2 == 0; });
+            std::stable_partition(list.begin(), list.end(),
+                                  [](const TransitionCell& cell) { return cell.code % 2 == 0; });
         }
     });
 }
