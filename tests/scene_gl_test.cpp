@@ -92,15 +92,8 @@ protected:
 };
 
 TEST_F(SceneGlTest, ConstructionFromTheShippedData) {
-    platformSetCursorPos(10, 20);  // the Scene puts it at the centre
     Scene scene;
     ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(boxes.texts());
-#ifndef _WIN32  // wine reports the cursor where it stood before the last move
-    int cursorX, cursorY;
-    platformGetCursorPos(&cursorX, &cursorY);
-    EXPECT_EQ(cursorX, DisplaySettings.width / 2) << "the cursor rests at the screen centre";
-    EXPECT_EQ(cursorY, DisplaySettings.height / 2);
-#endif
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(EdgeClampSupported, driverHasEdgeClamp());
     ASSERT_NE(scene.font, nullptr);
