@@ -362,19 +362,6 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile, bool s
     camera.changed = false;
 }
 
-// Window messages are handled as the main loop would, except input, so that the key
-// table stays clear. False when the window was closed.
-bool drainMessages() {
-    PlatformMessage message;
-    bool open = true;
-    while (platformPeekMessage(&message)) {
-        if (message.type == MsgQuit) open = false;
-        else if (message.type == MsgSize || message.type == MsgActivate || message.type == MsgClose)
-            windowProc(message.type, message.wParam, message.lParam);
-    }
-    return open;
-}
-
 void resetToWholeGrid(Terrain& terrain) {
     for (int row = 0; row < terrain.cellsZ; ++row)
         terrain.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
@@ -473,7 +460,7 @@ struct Runner {
         double finished = secondsSince(start);
         platformSwapBuffers(DeviceContext);
         double seconds = secondsSince(start);
-        open = drainMessages() && open;
+        open = drainWindowMessages() && open;
         if (!samples) return;
         samples->times.push_back(seconds);
         samples->submits.push_back(submitted);

@@ -19,40 +19,14 @@
 #include "scene/flight_control.h"
 #include "scene/scene.h"
 #include "scene/viewpoints.h"
+#include "support/shipped_scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-int64_t Ticks = 0;  // milliseconds
-bool fakeFrequency(int64_t* frequency) {
-    *frequency = 1000;
-    return true;
-}
-int64_t fakeCounter() { return Ticks; }
-uint32_t fakeMilliseconds() { return static_cast<uint32_t>(Ticks); }
-const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
-
-class FlightControlTest : public ::testing::Test {
+class FlightControlTest : public ShippedSceneTest {
 protected:
-    static void SetUpTestSuite() {
-        platformSetClock(&FakeClock);
-        DisplaySettings = DisplaySettingsRecord{};
-        DisplaySettings.fullscreen = false;
-        UiLanguage.english = true;
-        dir = new ScratchDir();
-        dir->copyData();
-        context = new GlContext(800, 600);
-        scene = new Scene();
-    }
-
-    static void TearDownTestSuite() {
-        delete scene;
-        delete context;
-        delete dir;
-        platformSetClock(nullptr);
-    }
-
     void SetUp() override {
         ASSERT_TRUE(context->ok());
         ASSERT_FALSE(SceneFailed);
@@ -70,7 +44,7 @@ protected:
     // One frame lasting `milliseconds` on the clock, its rates divided by the same.
     static void frame(int milliseconds) {
         scene->fps = 1000.0f / float(milliseconds);
-        Ticks += milliseconds;
+        FakeTicks += milliseconds;
         scene->drawFrame();
     }
 
@@ -93,15 +67,7 @@ protected:
             if (reddish(pixels[i], pixels[i + 1], pixels[i + 2])) ++red;
         return red;
     }
-
-    static ScratchDir* dir;
-    static GlContext* context;
-    static Scene* scene;
 };
-
-ScratchDir* FlightControlTest::dir = nullptr;
-GlContext* FlightControlTest::context = nullptr;
-Scene* FlightControlTest::scene = nullptr;
 
 }  // namespace
 

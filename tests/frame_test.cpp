@@ -18,41 +18,14 @@
 #include "platform/gl.h"
 #include "render/blending_fog.h"
 #include "scene/scene.h"
+#include "support/shipped_scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-// A counter of 1000 ticks per second that only the test advances.
-int64_t Ticks = 0;
-bool fakeFrequency(int64_t* frequency) {
-    *frequency = 1000;
-    return true;
-}
-int64_t fakeCounter() { return Ticks; }
-uint32_t fakeMilliseconds() { return static_cast<uint32_t>(Ticks); }
-const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
-
-class FrameTest : public ::testing::Test {
+class FrameTest : public ShippedSceneTest {
 protected:
-    static void SetUpTestSuite() {
-        platformSetClock(&FakeClock);
-        DisplaySettings = DisplaySettingsRecord{};
-        DisplaySettings.fullscreen = false;
-        UiLanguage.english = true;
-        dir = new ScratchDir();
-        dir->copyData();
-        context = new GlContext(800, 600);
-        scene = new Scene();
-    }
-
-    static void TearDownTestSuite() {
-        delete scene;
-        delete context;
-        delete dir;
-        platformSetClock(nullptr);
-    }
-
     // Every test starts from the initial switches, factors and pose at 10 fps.
     void SetUp() override {
         ASSERT_TRUE(context->ok());
@@ -84,7 +57,7 @@ protected:
     // One frame whose rates divide by `rate`, lasting 1 / rate on the clock.
     static void frame(float rate) {
         scene->fps = rate;
-        Ticks += static_cast<int64_t>(std::lround(1000 / rate));
+        FakeTicks += static_cast<int64_t>(std::lround(1000 / rate));
         scene->drawFrame();
     }
 
@@ -122,15 +95,7 @@ protected:
         press({'F'});
         frame(10);
     }
-
-    static ScratchDir* dir;
-    static GlContext* context;
-    static Scene* scene;
 };
-
-ScratchDir* FrameTest::dir = nullptr;
-GlContext* FrameTest::context = nullptr;
-Scene* FrameTest::scene = nullptr;
 
 TEST_F(FrameTest, ConsumedTogglesActOnceAndTakeTheirKey) {
     struct Toggle {
@@ -391,7 +356,7 @@ TEST_F(FrameTest, LightStandsWhenRotationOrLightingIsOff) {
 }
 
 TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
-    Ticks += 100;  // a slow frame resets the sums
+    FakeTicks += 100;  // a slow frame resets the sums
     scene->drawFrame();
     EXPECT_FLOAT_EQ(scene->fps, 10);
     EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "a slow frame is shown at once";
@@ -399,7 +364,7 @@ TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
 
     // 15 ms frames: 13 of them collect 0.195 s, not yet more than 0.2.
     for (int i = 0; i < 13; ++i) {
-        Ticks += 15;
+        FakeTicks += 15;
         scene->drawFrame();
         EXPECT_NEAR(scene->fps, 1000 / 15.0f, 1e-3f);
         EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "averaged until more than 0.2 s are collected";
@@ -408,7 +373,7 @@ TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
     scene->drawFrame();  // a zero frame time: infinite rate, one more frame in the sums
     EXPECT_TRUE(std::isinf(scene->fps));
     EXPECT_FLOAT_EQ(scene->fpsFrameCount, 14);
-    Ticks += 15;
+    FakeTicks += 15;
     scene->drawFrame();
     EXPECT_NEAR(scene->fpsShown, 15 / 0.21f, 1e-2f);
     EXPECT_EQ(scene->fpsTimeSum, 0);

@@ -85,6 +85,17 @@ void windowProc(MessageType message, uint32_t wParam, uint32_t lParam) {
     }
 }
 
+bool drainWindowMessages() {
+    PlatformMessage message;
+    bool open = true;
+    while (platformPeekMessage(&message)) {
+        if (message.type == MsgQuit) open = false;
+        else if (message.type == MsgSize || message.type == MsgActivate || message.type == MsgClose)
+            windowProc(message.type, message.wParam, message.lParam);
+    }
+    return open;
+}
+
 int runKvarel() {
     if (readSettings()) askFullscreenQuestion();
     if (!openDisplayWindow()) return 0;

@@ -14,5 +14,9 @@ extern Scene* ActiveScene;
 // Handles one window message (key states, minimising, resizing, closing).
 void windowProc(MessageType message, uint32_t wParam, uint32_t lParam);
 
+// Handles every waiting message but input, as the main loop would, so that no key
+// reaches the frames of a replay or a benchmark. False once the window was closed.
+bool drainWindowMessages();
+
 // The whole program: settings, question, window, loop; returns the exit code.
 int runKvarel();

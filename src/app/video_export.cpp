@@ -43,19 +43,6 @@ MessageAnswer sayBox(const char* text, const char* caption, MessageIcon, Message
     return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
 }
 
-// Window messages are taken as the main loop would, except input, so that no key
-// reaches the frames. False when the window was closed.
-bool drainMessages() {
-    PlatformMessage message;
-    bool open = true;
-    while (platformPeekMessage(&message)) {
-        if (message.type == MsgQuit) open = false;
-        else if (message.type == MsgSize || message.type == MsgActivate || message.type == MsgClose)
-            windowProc(message.type, message.wParam, message.lParam);
-    }
-    return open;
-}
-
 // Frames at 0, 1 / fps, 2 / fps ... up to the end of the flight.
 int frameCount() { return int(std::floor(ReplayFlight.duration() * double(Replay.fps) + 1e-6)) + 1; }
 
@@ -92,7 +79,7 @@ bool exportFrames(Scene& scene, VideoWriter& writer, int width, int height, std:
         glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!writer.addFrame(pixels.data(), error)) return false;
         platformSwapBuffers(DeviceContext);
-        if (!drainMessages()) {
+        if (!drainWindowMessages()) {
             error = "the window was closed";
             return false;
         }

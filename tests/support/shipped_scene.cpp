@@ -1,0 +1,39 @@
+#include "support/shipped_scene.h"
+
+#include "app/settings.h"
+#include "platform/platform.h"
+
+int64_t FakeTicks = 0;
+
+namespace {
+
+bool fakeFrequency(int64_t* frequency) {
+    *frequency = 1000;
+    return true;
+}
+int64_t fakeCounter() { return FakeTicks; }
+uint32_t fakeMilliseconds() { return static_cast<uint32_t>(FakeTicks); }
+const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
+
+}  // namespace
+
+void ShippedSceneTest::SetUpTestSuite() {
+    platformSetClock(&FakeClock);
+    DisplaySettings = DisplaySettingsRecord{};
+    DisplaySettings.fullscreen = false;
+    UiLanguage.english = true;
+    dir = new ScratchDir();
+    dir->copyData();
+    context = new GlContext(800, 600);
+    scene = new Scene();
+}
+
+void ShippedSceneTest::TearDownTestSuite() {
+    delete scene;
+    delete context;
+    delete dir;
+    scene = nullptr;
+    context = nullptr;
+    dir = nullptr;
+    platformSetClock(nullptr);
+}

@@ -1,0 +1,23 @@
+// A test fixture base whose tests share one Scene built from a copy of the shipped data,
+// on a window of 800 x 600, windowed and in English, with a clock that only the tests
+// advance (FakeTicks, in milliseconds).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "scene/scene.h"
+#include "support/test_support.h"
+
+extern int64_t FakeTicks;
+
+class ShippedSceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static inline ScratchDir* dir = nullptr;
+    static inline GlContext* context = nullptr;
+    static inline Scene* scene = nullptr;
+};
