@@ -14,30 +14,6 @@ deps=$build/deps
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${JOBS:-$(nproc)}
 
-packages=(
-  cmake make dpkg-dev zip
-  g++-mingw-w64-x86-64 mingw-w64 nasm googletest
-  wine wine64 libgl1-mesa-dri xvfb xauth xdotool x11-utils
-)
-
-# As root: apt-get for what is missing; otherwise the command to run, and a failure.
-install_packages() {
-  local missing=() p status
-  for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-}
-
 # apt-get source needs source records: a copy of the machine's own Debian sources with
 # the type deb-src, in a file of its own.
 enable_source_packages() {
@@ -106,7 +82,7 @@ EOF
   (cd "$build/package" && zip -qr "$build/kvarel-windows.zip" kvarel)
 }
 
-install_packages
+bash scripts/setup.sh --windows
 mkdir -p "$deps"
 started=$SECONDS
 build_libjpeg

@@ -3,17 +3,30 @@
 # As root it runs apt-get; any other user gets the exact command to run and a failure.
 set -euo pipefail
 
-packages=(
+# The viewer's packages; the tests and tools add theirs; --windows is the set of the
+# Windows cross-build and its tests under wine (scripts/build-windows.sh).
+viewer=(
   cmake g++ make pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
-  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
-  libgtest-dev googletest libbenchmark-dev
-  libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
-  xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
-  clang libclang-rt-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
 )
-[ "${1:-}" = "--viewer" ] && packages=(cmake g++ make pkg-config libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libjpeg62-turbo-dev
-  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+case "${1:-}" in
+  --viewer) packages=("${viewer[@]}") ;;
+  --windows)
+    packages=(
+      cmake make dpkg-dev zip
+      g++-mingw-w64-x86-64 mingw-w64 nasm googletest
+      wine wine64 libgl1-mesa-dri xvfb xauth xdotool x11-utils
+    ) ;;
+  *)
+    packages=(
+      "${viewer[@]}" ffmpeg
+      libgtest-dev googletest libbenchmark-dev
+      libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
+      xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
+      clang libclang-rt-dev
+    ) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
