@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/parallel.h"
+#include "common/view_matrix.h"
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "octree/visibility.h"
@@ -138,17 +139,11 @@ inline Terrain& builtTerrain(int cells) {
     return *slot;
 }
 
-// gluPerspective(45, 4 / 3, 0.1, far) and gluLookAt(eye, eye + forward, y up), column order.
+// The viewer's perspective in an 800 x 600 window, looking from `eye` along `forward`.
 inline void lookFrom(Frustum& frustum, Vec3 eye, Vec3 forward, float far) {
-    float f = 1.0f / std::tan(22.5f * 3.14159265f / 180.0f);
-    float near = 0.1f;
-    const float projection[16] = {f * 0.75f, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + near) / (near - far), -1,
-                                  0, 0, 2 * far * near / (near - far), 0};
-    Vec3 back = normalize(forward * -1.0f);
-    Vec3 side = normalize(cross({0, 1, 0}, back));
-    Vec3 up = cross(back, side);
-    const float view[16] = {side.x, up.x, back.x, 0, side.y, up.y, back.y, 0, side.z, up.z, back.z, 0,
-                            -dot(side, eye), -dot(up, eye), -dot(back, eye), 1};
+    float projection[16], view[16];
+    perspectiveMatrix(projection, FieldOfViewY, 800.0 / 600.0, NearPlane, far);
+    lookAtMatrix(view, eye, eye + forward, {0, 1, 0});
     frustum.extractPlanesFrom(projection, view);
 }
 

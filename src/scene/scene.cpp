@@ -166,7 +166,7 @@ void Scene::setPerspective() const {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     int height = viewportHeight == 0 ? 1 : viewportHeight;
-    gluPerspective(45, static_cast<double>(viewportWidth) / height, 0.1, clipDistance);
+    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, NearPlane, clipDistance);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

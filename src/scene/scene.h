@@ -49,6 +49,10 @@ struct FrameProfile {
     double colors = 0;
 };
 
+// The perspective every frame loads; its far plane is the Scene's clipDistance.
+const double FieldOfViewY = 45;  // degrees
+const double NearPlane = 0.1;
+
 class Scene {
 public:
     BitmapFont* font = nullptr;
