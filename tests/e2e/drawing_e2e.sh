@@ -9,23 +9,6 @@ e2e_init "$1" "$2"
 e2e_start_display 800x600
 
 export KVAREL_FONT="$E2E_REPO/data/font.bmp"
-SHOT_SIZE=$((18 + 800 * 600 * 3))
-
-# drawing_shot <name>: S stays down until the viewer has written screen00.tga, which
-# is then moved to <name>.tga, so that the next picture takes the same name again.
-# The frame that writes it has handled every key sent before.
-drawing_shot() {
-  local shot="$E2E_RUN/screen00.tga" i
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
-    sleep 0.05
-  done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
-  mv "$shot" "$E2E_WORK/$1.tga"
-  e2e_key_up s
-}
 
 # drawing_press <key> <name>: the key stays down over two pictures, and the second is
 # <name>. A frame sets the polygon mode before it reads P, so the picture of the frame
@@ -33,8 +16,8 @@ drawing_shot() {
 # frame after the one that acted on the key.
 drawing_press() {
   e2e_key_down "$1"
-  drawing_shot "$2.pressed"
-  drawing_shot "$2"
+  e2e_take_screenshot "$2.pressed"
+  e2e_take_screenshot "$2"
   e2e_key_up "$1"
 }
 
@@ -42,8 +25,8 @@ drawing_press() {
 # written before the buffers are swapped, so the frame of the first one is on screen
 # once the second one exists.
 drawing_grab() {
-  drawing_shot "$1"
-  drawing_shot "$1.next"
+  e2e_take_screenshot "$1"
+  e2e_take_screenshot "$1.next"
   e2e_grab "$WINDOW" "$E2E_WORK/$1.rgb"
 }
 
@@ -69,10 +52,10 @@ e2e_start_kvarel
 e2e_wait_window Kvarel
 WINDOW=$E2E_WINDOW
 e2e_focus "$WINDOW"
-drawing_shot loaded
+e2e_take_screenshot loaded
 drawing_press t light_stopped
-drawing_shot base
-drawing_shot base_again
+e2e_take_screenshot base
+e2e_take_screenshot base_again
 drawing_check "the picture still changes with nothing pressed" "differs('base.tga', 'base_again.tga') < 0.001"
 drawing_check "the start pose does not show terrain under a grey sky" \
   "0.2 < share('base.tga', 'grey') < 0.8 and share('base.tga', 'yellow') == 0 and share('base.tga', 'blue') == 0"
@@ -120,7 +103,7 @@ drawing_check "B again does not return to the OpenGL lighting" "differs('base.tg
 
 e2e_step "Q held: yellow octree cubes over the picture"
 drawing_press q cubes
-drawing_shot no_cubes
+e2e_take_screenshot no_cubes
 drawing_check "no yellow cube lines" "share('cubes.tga', 'yellow') > 0.005"
 drawing_check "the cubes stay after Q is released" "differs('base.tga', 'no_cubes.tga') < 0.005"
 
@@ -132,7 +115,7 @@ drawing_check "the normals stay" "differs('base.tga', 'no_normals.tga') < 0.005"
 
 e2e_step "Up held for a second moves the view"
 e2e_hold_key Up 1
-drawing_shot moved
+e2e_take_screenshot moved
 drawing_check "the picture did not change" "differs('base.tga', 'moved.tga') > 0.1"
 
 e2e_step "O held: turning away keeps the old cells, the ground goes grey; after O the terrain is back"

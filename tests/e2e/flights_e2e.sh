@@ -11,38 +11,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 e2e_start_display 800x600
 
-check() {
-  e2e_pictures check "$2" || e2e_fail "$1"
-}
-
-press() { e2e_hold_key "$1" 0.3; sleep 0.3; }
-
-# shot <name>: S held until the next screenNN.tga is there, kept as <name>.tga. The
-# first shot also waits for the loading to end.
-shot() {
-  local before i
-  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(ls "$E2E_RUN" | grep -c '^screen' || true)" -gt "$before" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot $1"
-    sleep 0.05
-  done
-  e2e_key_up s
-  sleep 0.2
-  cp "$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)" "$E2E_WORK/$1.tga"
-}
-
-# wait_for <file> <pattern> [timeout]: until a line of the file matches (grep -E).
-wait_for() {
-  local i
-  for i in $(seq $((${3:-10} * 10))); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  e2e_fail "no line matching \"$2\" in $1"
-}
-
 # flight <question>: what the recorded flight says. "stills" gives the middle times of
 # the spans of at least 1.5 s in which the camera stood still, "duration" the time from
 # the first pose to the last, "frames FPS" how many frames an export at FPS makes.
@@ -73,26 +41,26 @@ e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
 e2e_start_kvarel
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
-shot loaded
-press l  # unlit: the pictures do not depend on the turning light
-press F5
-wait_for "$E2E_WORK/kvarel.err" '^kvarel: recording to flight00.txt \(F5 stops\)$'
+e2e_next_screenshot loaded
+e2e_press l  # unlit: the pictures do not depend on the turning light
+e2e_press F5
+e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: recording to flight00.txt \(F5 stops\)$'
 e2e_grab "$E2E_WINDOW" "$E2E_WORK/recording.rgb"
-check "REC on the display while recording" \
+e2e_check "REC on the display while recording" \
   "sum(1 for r, g, b in pixels('recording.rgb', (495, 0, 531, 16)) if r > g + 50) > 10"
 e2e_key_down Up
 sleep 0.8
 e2e_key_up Up
 sleep 1.2
-shot still_a
+e2e_next_screenshot still_a
 sleep 1.2
 xdotool mousemove_relative -- 120 0
 sleep 1.2
-shot still_b
+e2e_next_screenshot still_b
 sleep 1.2
-press F5
-wait_for "$E2E_WORK/kvarel.err" '^kvarel: recorded [0-9]+ frames, [0-9.]+ s, in flight00.txt$'
-check "no REC in the screenshots" "sum(1 for r, g, b in pixels('still_a.tga', (495, 0, 531, 16)) if r > g + 50) == 0"
+e2e_press F5
+e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: recorded [0-9]+ frames, [0-9.]+ s, in flight00.txt$'
+e2e_check "no REC in the screenshots" "sum(1 for r, g, b in pixels('still_a.tga', (495, 0, 531, 16)) if r > g + 50) == 0"
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
@@ -105,13 +73,13 @@ echo "   stops at $still_a s and $still_b s of $(flight duration) s"
 e2e_step "--replay flies it again: the picture half way through the first stop is the recorded one"
 e2e_start_kvarel --replay flight00.txt
 e2e_wait_window Kvarel 120
-wait_for "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
+e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
 started=$(date +%s.%N)
 e2e_focus "$E2E_WINDOW"
-press l  # the method keys work during a replay
+e2e_press l  # the method keys work during a replay
 sleep "$(python3 -c "import time; print(max(0, $started + $still_a - time.time()))")"
-shot replayed_a
-check "the replayed picture is the recorded one" "same_scene('replayed_a.tga', 'still_a.tga')"
+e2e_next_screenshot replayed_a
+e2e_check "the replayed picture is the recorded one" "same_scene('replayed_a.tga', 'still_a.tga')"
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
@@ -149,7 +117,7 @@ for stop in a b; do
   eval "t=\$still_$stop"
   name=$(printf 'frame%05d.png' "$(python3 -c "print(round($t * 4))")")
   ffmpeg -v error -i "$E2E_RUN/frames/$name" -f rawvideo -pix_fmt rgb24 "$E2E_WORK/exported_$stop.rgb"
-  check "the exported $name is the recorded picture" "same_scene('exported_$stop.rgb', 'still_$stop.tga')"
+  e2e_check "the exported $name is the recorded picture" "same_scene('exported_$stop.rgb', 'still_$stop.tga')"
 done
 
 e2e_step "a damaged flight file: a message a damaged line, the good pose is flown"
@@ -160,9 +128,9 @@ code=0
   >"$E2E_WORK/damaged.out" 2>"$E2E_WORK/damaged.err" || code=$?
 [ "$code" -eq 0 ] || { cat "$E2E_WORK/damaged.err" >&2; e2e_fail "exit code $code"; }
 err="$E2E_WORK/damaged.err"
-wait_for "$err" '^kvarel: .*/damaged.txt:2: expected 10 numbers, found 3 \(line skipped\)$' 1
-wait_for "$err" '^kvarel: .*/damaged.txt:3: "soon" is not a number \(line skipped\)$' 1
-wait_for "$err" '^kvarel: .*/damaged.txt:5: the time goes back \(line skipped\)$' 1
+e2e_wait_for_line "$err" '^kvarel: .*/damaged.txt:2: expected 10 numbers, found 3 \(line skipped\)$' 1
+e2e_wait_for_line "$err" '^kvarel: .*/damaged.txt:3: "soon" is not a number \(line skipped\)$' 1
+e2e_wait_for_line "$err" '^kvarel: .*/damaged.txt:5: the time goes back \(line skipped\)$' 1
 [ "$(ls "$E2E_RUN/one" | wc -l)" -eq 1 ] || e2e_fail "a flight of one pose is not one frame"
 
 e2e_step "a flight file without a pose: its message, exit code 1, no window"
@@ -170,9 +138,9 @@ printf 'garbage\n' >"$E2E_RUN/garbage.txt"
 code=0
 (cd "$E2E_RUN" && "$E2E_KVAREL" --replay garbage.txt) >"$E2E_WORK/garbage.out" 2>"$E2E_WORK/garbage.err" || code=$?
 [ "$code" -eq 1 ] || e2e_fail "exit code $code"
-wait_for "$E2E_WORK/garbage.err" '^kvarel: .*/garbage.txt: no poses in it$' 1
+e2e_wait_for_line "$E2E_WORK/garbage.err" '^kvarel: .*/garbage.txt: no poses in it$' 1
 code=0
 (cd "$E2E_RUN" && "$E2E_KVAREL" --replay missing.txt) >/dev/null 2>"$E2E_WORK/missing.err" || code=$?
 [ "$code" -eq 1 ] || e2e_fail "exit code $code for a missing flight"
-wait_for "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read$' 1
+e2e_wait_for_line "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read$' 1
 echo "PASS"

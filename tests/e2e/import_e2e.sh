@@ -10,22 +10,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 TOOL=$(realpath "${KVAREL_DATA_TOOL:?the data tool}")
 e2e_start_display 800x600
-SHOT_SIZE=$((18 + 800 * 600 * 3))
-
-# fly_shot <name>: S stays down until the viewer has written screen00.tga in the terrain
-# folder, which is then moved to <name>.tga in the work directory.
-fly_shot() {
-  local shot="$E2E_RUN/screen00.tga" i
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
-    sleep 0.05
-  done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
-  mv "$shot" "$E2E_WORK/$1.tga"
-  e2e_key_up s
-}
 
 # fly <folder> <name>: `kvarel <folder>` started in the work directory; T (the light
 # stops), F (no fog) and S reach its first frame, whose picture is <name>_lit.tga; then
@@ -39,11 +23,11 @@ fly() {
   e2e_focus "$E2E_WINDOW"
   e2e_key_down t
   e2e_key_down f
-  fly_shot "$2_lit"
+  e2e_take_screenshot "$2_lit"
   e2e_key_up t
   e2e_key_up f
   e2e_key_down l
-  fly_shot "$2_unlit"
+  e2e_take_screenshot "$2_unlit"
   e2e_key_up l
   e2e_key_down Escape
   e2e_wait_clean_end 60

@@ -293,6 +293,62 @@ e2e_grab() {
   python3 "$E2E_PICTURES" grab "$1" "$2" || e2e_fail "cannot read the window's pixels"
 }
 
+# e2e_check <failure message> <expression over the helpers of pictures.py>
+e2e_check() {
+  e2e_pictures check "$2" || e2e_fail "$1"
+}
+
+# e2e_press <key>: held long enough for a frame to see it, then time for it to act.
+e2e_press() {
+  e2e_hold_key "$1" 0.3
+  sleep 0.3
+}
+
+# e2e_wait_for_line <file> <pattern> [timeout]: until a line of the file matches (grep -E).
+e2e_wait_for_line() {
+  local i
+  for i in $(seq $((${3:-10} * 10))); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  e2e_fail "no line matching \"$2\" in $1"
+}
+
+# e2e_next_screenshot <name>: S stays down until the next screenNN.tga is there, which
+# is kept as <name>.tga in the work directory. The first one also waits for the
+# loading to end.
+e2e_next_screenshot() {
+  local before i
+  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
+  e2e_key_down s
+  for i in $(seq 1200); do
+    [ "$(ls "$E2E_RUN" | grep -c '^screen' || true)" -gt "$before" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot $1"
+    sleep 0.05
+  done
+  e2e_key_up s
+  sleep 0.3
+  cp "$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)" "$E2E_WORK/$1.tga"
+}
+
+# e2e_take_screenshot <name>: S stays down until the viewer has written the whole
+# 800 x 600 screen00.tga, which is then moved to <name>.tga in the work directory, so
+# that the next picture takes the same name again. The frame that writes it has
+# handled every key sent before.
+E2E_SHOT_SIZE=$((18 + 800 * 600 * 3))
+e2e_take_screenshot() {
+  local shot="$E2E_RUN/screen00.tga" i
+  e2e_key_down s
+  for i in $(seq 1200); do
+    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
+    sleep 0.05
+  done
+  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
+  mv "$shot" "$E2E_WORK/$1.tga"
+  e2e_key_up s
+}
+
 # e2e_hold_for_screenshot <timeout>: S stays down until the viewer has written
 # screen00.tga, then is released. Keys wait in the queue while it loads, so a press
 # shorter than the loading would be seen by no frame. Whether the picture came is the

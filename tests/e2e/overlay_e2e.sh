@@ -8,11 +8,6 @@ e2e_init "$1" "$2"
 e2e_start_display 800x600
 e2e_watch_root
 
-# overlay_check <failure message> <python expression over the helpers of pictures.py>
-overlay_check() {
-  e2e_pictures check "$2" || e2e_fail "$1"
-}
-
 e2e_step "S writes screen00.tga of the configured size with the frame rate at the top left"
 e2e_make_scratch
 e2e_write_init 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n'
@@ -24,11 +19,11 @@ e2e_hold_for_screenshot 120
 sleep 0.5
 [ -s "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga"
 cp "$E2E_RUN/screen00.tga" "$E2E_WORK/shot.tga"
-overlay_check "the screenshot's size" "len(open('shot.tga','rb').read()) == 18 + 800 * 600 * 3"
-overlay_check "the screenshot's header" \
+e2e_check "the screenshot's size" "len(open('shot.tga','rb').read()) == 18 + 800 * 600 * 3"
+e2e_check "the screenshot's header" \
   "header('shot.tga') == bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0x58, 0x02, 24, 0])"
-overlay_check "the frame rate in the top-left corner" "bright('shot.tga', (0, 0, 50, 16)) > 10"
-overlay_check "no other text in the picture" \
+e2e_check "the frame rate in the top-left corner" "bright('shot.tga', (0, 0, 50, 16)) > 10"
+e2e_check "no other text in the picture" \
   "bright('shot.tga', (0, 17, 300, 112)) == 0 and bright('shot.tga', (600, 0, 800, 80)) == 0"
 [ ! -e "$E2E_RUN/screen01.tga" ] || e2e_fail "one press wrote more than one picture"
 
@@ -37,14 +32,14 @@ e2e_grab "$window" "$E2E_WORK/plain.rgb"
 e2e_key_down h
 sleep 1.5
 e2e_grab "$window" "$E2E_WORK/help_en.rgb"
-overlay_check "the picture below 45 pixels is darkened" \
+e2e_check "the picture below 45 pixels is darkened" \
   "median('help_en.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"
-overlay_check "the top 45 pixels keep their brightness" \
+e2e_check "the top 45 pixels keep their brightness" \
   "median('help_en.rgb', (0, 0, 800, 44)) > 0.9 * median('plain.rgb', (0, 0, 800, 44))"
 
 e2e_step "Ctrl+L turns the help page Slovak"
 # English row 5 "Controls:" ends at column 19; the Slovak "Pouzivane klavesy:" runs on.
-overlay_check "English row 5 ends early" "bright('help_en.rgb', (225, 81, 300, 95)) < 5"
+e2e_check "English row 5 ends early" "bright('help_en.rgb', (225, 81, 300, 95)) < 5"
 e2e_key_down ctrl
 e2e_key_down l
 sleep 1
@@ -53,9 +48,9 @@ e2e_key_up ctrl
 sleep 1
 e2e_grab "$window" "$E2E_WORK/help_sk.rgb"
 e2e_key_up h
-overlay_check "Slovak row 5 is longer" "bright('help_sk.rgb', (225, 81, 300, 95)) > 20"
-overlay_check "the help page changed" "picture('help_sk.rgb')[3 * 800 * 60:] != picture('help_en.rgb')[3 * 800 * 60:]"
-overlay_check "still darkened" \
+e2e_check "Slovak row 5 is longer" "bright('help_sk.rgb', (225, 81, 300, 95)) > 20"
+e2e_check "the help page changed" "picture('help_sk.rgb')[3 * 800 * 60:] != picture('help_en.rgb')[3 * 800 * 60:]"
+e2e_check "still darkened" \
   "median('help_sk.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"
 e2e_kvarel_running || e2e_fail "kvarel ended"
 e2e_key_down Escape

@@ -7,63 +7,31 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 e2e_start_display 800x600
 
-check() {
-  e2e_pictures check "$2" || e2e_fail "$1"
-}
-
-press() { e2e_hold_key "$1" 0.3; sleep 0.3; }
-
-# shot <name>: S held until the next screenNN.tga is there, kept as <name>.tga. The
-# first shot also waits for the loading to end.
-shot() {
-  local before i
-  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(ls "$E2E_RUN" | grep -c '^screen' || true)" -gt "$before" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot $1"
-    sleep 0.05
-  done
-  e2e_key_up s
-  sleep 0.3
-  cp "$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)" "$E2E_WORK/$1.tga"
-}
-
-# wait_for <file> <pattern>: until a line of the file matches (grep -E).
-wait_for() {
-  local i
-  for i in $(seq 100); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  e2e_fail "no line matching \"$2\" in $1"
-}
-
 e2e_step "Ctrl+3 saves viewpoint 3; after a flight away, 3 flies back to the same picture"
 e2e_make_scratch
 e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
 e2e_start_kvarel
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
-shot loaded
-press l  # unlit: the pictures do not depend on the turning light
+e2e_next_screenshot loaded
+e2e_press l  # unlit: the pictures do not depend on the turning light
 e2e_key_down ctrl
-press 3
+e2e_press 3
 e2e_key_up ctrl
-wait_for "$E2E_RUN/data/viewpoints.txt" '^3( -?[0-9.e+-]+){9}$'
-wait_for "$E2E_WORK/kvarel.err" '^kvarel: viewpoint 3 saved in data/viewpoints.txt$'
-shot saved
+e2e_wait_for_line "$E2E_RUN/data/viewpoints.txt" '^3( -?[0-9.e+-]+){9}$'
+e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: viewpoint 3 saved in data/viewpoints.txt$'
+e2e_next_screenshot saved
 e2e_key_down Up
 xdotool mousemove_relative -- 80 30
 sleep 0.8
 e2e_key_up Up
 sleep 0.3
-shot away
-check "the camera moved away" "differs('away.tga', 'saved.tga') > 0.2"
-press 3
+e2e_next_screenshot away
+e2e_check "the camera moved away" "differs('away.tga', 'saved.tga') > 0.2"
+e2e_press 3
 sleep 0.8
-shot back
-check "3 brings the camera back to the picture of the save" "same_scene('back.tga', 'saved.tga')"
+e2e_next_screenshot back
+e2e_check "3 brings the camera back to the picture of the save" "same_scene('back.tga', 'saved.tga')"
 [ ! -e "$E2E_RUN/data/viewpoints.txt.tmp" ] || e2e_fail "a temporary file is left"
 e2e_key_down Escape
 e2e_wait_clean_end 60
@@ -77,18 +45,18 @@ printf '# mine\nnot a viewpoint\n5 1 2\n7 0 60 100 0 -0.4 -1 0 1 0\n12 0 0 0 0 0
 e2e_start_kvarel
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
-shot start
-press 7
+e2e_next_screenshot start
+e2e_press 7
 sleep 0.8
-shot seven
+e2e_next_screenshot seven
 err="$E2E_WORK/kvarel.err"
-wait_for "$err" '^kvarel: data/viewpoints.txt:2: "not" is not a number \(line skipped\)$'
-wait_for "$err" '^kvarel: data/viewpoints.txt:3: expected 10 numbers, found 3 \(line skipped\)$'
-wait_for "$err" '^kvarel: data/viewpoints.txt:5: the viewpoint number is not 1 to 9 \(line skipped\)$'
-wait_for "$err" '^kvarel: data/viewpoints.txt:6: "\?\?\?" is not a number \(line skipped\)$'
-check "7 flew to its viewpoint high above the valley" "differs('seven.tga', 'start.tga') > 0.2"
-press 5
-wait_for "$err" '^kvarel: no viewpoint 5 in data/viewpoints.txt \(Ctrl\+5 saves one\)$'
+e2e_wait_for_line "$err" '^kvarel: data/viewpoints.txt:2: "not" is not a number \(line skipped\)$'
+e2e_wait_for_line "$err" '^kvarel: data/viewpoints.txt:3: expected 10 numbers, found 3 \(line skipped\)$'
+e2e_wait_for_line "$err" '^kvarel: data/viewpoints.txt:5: the viewpoint number is not 1 to 9 \(line skipped\)$'
+e2e_wait_for_line "$err" '^kvarel: data/viewpoints.txt:6: "\?\?\?" is not a number \(line skipped\)$'
+e2e_check "7 flew to its viewpoint high above the valley" "differs('seven.tga', 'start.tga') > 0.2"
+e2e_press 5
+e2e_wait_for_line "$err" '^kvarel: no viewpoint 5 in data/viewpoints.txt \(Ctrl\+5 saves one\)$'
 e2e_kvarel_running || e2e_fail "kvarel ended"
 e2e_key_down Escape
 e2e_wait_clean_end 60

@@ -28,7 +28,6 @@ trap smoke_cleanup EXIT
 # The virtual desktop is larger than the 800 x 600 window with its frame.
 e2e_start_display 1024x768
 DESKTOP="Default - Wine desktop"
-SHOT_SIZE=$((18 + 800 * 600 * 3))
 export KVAREL_FONT="$E2E_REPO/data/font.bmp"
 windowed='width=800\nheight=600\nfullscreen=n\nlanguage=0\n'
 
@@ -73,31 +72,12 @@ smoke_client() {
   e2e_fail "no client area in window $1"
 }
 
-smoke_check() {
-  e2e_pictures check "$2" || e2e_fail "$1"
-}
-
-# smoke_shot <name>: S stays down until the viewer has written screen00.tga, which is
-# then moved to <name>.tga in the work directory.
-smoke_shot() {
-  local shot="$E2E_RUN/screen00.tga" i
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
-    sleep 0.05
-  done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
-  mv "$shot" "$E2E_WORK/$1.tga"
-  e2e_key_up s
-}
-
 # smoke_press <key> <name>: the key stays down over two pictures, and the second,
 # from a frame after the one that acted on the key, is <name>.
 smoke_press() {
   e2e_key_down "$1"
-  smoke_shot "$2.pressed"
-  smoke_shot "$2"
+  e2e_take_screenshot "$2.pressed"
+  e2e_take_screenshot "$2"
   e2e_key_up "$1"
 }
 
@@ -132,7 +112,7 @@ e2e_step "Linux build: the pictures to match"
 smoke_scratch "$E2E_REPO/data"
 smoke_start "$LINUX_KVAREL"
 smoke_focus "$window"
-smoke_shot linux-first
+e2e_take_screenshot linux-first
 smoke_pictures linux
 e2e_key_down Escape
 e2e_wait_clean_end 60
@@ -145,16 +125,16 @@ smoke_client "$window"
 [ "$(e2e_window_size "$CLIENT")" = 800x600 ] || e2e_fail "client size $(e2e_window_size "$CLIENT")"
 [ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "more than one window"
 smoke_focus "$window"
-smoke_shot wine-first
-smoke_check "the first frame's screenshot has another header" "header('wine-first.tga') == header('linux-first.tga')"
+e2e_take_screenshot wine-first
+e2e_check "the first frame's screenshot has another header" "header('wine-first.tga') == header('linux-first.tga')"
 
 e2e_step "Windows build: unlit with blending fog and with no fog, byte for byte the Linux pictures; the same octree cache"
 smoke_pictures wine
 for picture in unlit nofog; do
-  smoke_check "the $picture picture differs from the Linux build's" \
+  e2e_check "the $picture picture differs from the Linux build's" \
     "picture('wine-$picture.tga')[3 * 800 * 16:] == picture('linux-$picture.tga')[3 * 800 * 16:]"
 done
-smoke_check "no fog looks like blending fog" "differs('wine-unlit.tga', 'wine-nofog.tga') > 0.05"
+e2e_check "no fog looks like blending fog" "differs('wine-unlit.tga', 'wine-nofog.tga') > 0.05"
 cmp -s "$E2E_WORK/wine.oct" "$E2E_WORK/linux.oct" || e2e_fail "the octree caches differ"
 
 e2e_step "Windows build: keys as Windows gives them: Alt+S a system key, keypad 8 Up only with Num Lock off"
@@ -164,19 +144,19 @@ e2e_key_up alt
 sleep 0.5
 [ ! -e "$E2E_RUN/screen00.tga" ] || e2e_fail "Alt+S wrote a screenshot"
 # Alt used with another key leaves no window menu behind: S alone reaches the viewer.
-smoke_shot after-alt
-smoke_check "Alt+S changed the picture" "picture('after-alt.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+e2e_take_screenshot after-alt
+e2e_check "Alt+S changed the picture" "picture('after-alt.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 # The display starts with Num Lock off; the keypad's 8 is then Up, which moves the view.
 e2e_hold_key KP_Up 1
-smoke_shot keypad-up
-smoke_check "keypad 8 with Num Lock off did not move the view" "differs('keypad-up.tga', 'wine-nofog.tga') > 0.1"
+e2e_take_screenshot keypad-up
+e2e_check "keypad 8 with Num Lock off did not move the view" "differs('keypad-up.tga', 'wine-nofog.tga') > 0.1"
 smoke_press r reset
-smoke_check "R did not return to the start pose" "picture('reset.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+e2e_check "R did not return to the start pose" "picture('reset.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 xdotool key Num_Lock
 e2e_hold_key KP_Up 1
 xdotool key Num_Lock
-smoke_shot keypad-8
-smoke_check "keypad 8 with Num Lock on moved the view" "picture('keypad-8.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+e2e_take_screenshot keypad-8
+e2e_check "keypad 8 with Num Lock on moved the view" "picture('keypad-8.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 
 e2e_step "Windows build: H darkens everything below the top 45 pixels"
 e2e_grab "$CLIENT" "$E2E_WORK/plain.rgb"
@@ -184,9 +164,9 @@ e2e_key_down h
 sleep 1.5
 e2e_grab "$CLIENT" "$E2E_WORK/help.rgb"
 e2e_key_up h
-smoke_check "the picture below 45 pixels is not darkened" \
+e2e_check "the picture below 45 pixels is not darkened" \
   "median('help.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"
-smoke_check "the top 45 pixels are darkened too" \
+e2e_check "the top 45 pixels are darkened too" \
   "median('help.rgb', (0, 0, 800, 44)) > 0.9 * median('plain.rgb', (0, 0, 800, 44))"
 
 e2e_step "Windows build: Escape ends with exit code 0"
@@ -207,7 +187,7 @@ for mode in "full screen" windowed; do
   window=$E2E_WINDOW
   smoke_client "$window"
   smoke_focus "$window"
-  smoke_shot "${mode// /-}"
+  e2e_take_screenshot "${mode// /-}"
   [ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "$mode: not exactly one window"
   [ "$(e2e_window_count Chyba)" -eq 0 ] || e2e_fail "$mode: the display mode was refused"
   [ "$(e2e_window_size "$CLIENT")" = 800x600 ] || e2e_fail "$mode: client size $(e2e_window_size "$CLIENT")"
@@ -232,7 +212,7 @@ e2e_wait_window Error 120
 e2e_wait_window Kvarel 10
 smoke_client "$E2E_WINDOW"
 e2e_grab "$CLIENT" "$E2E_WORK/loading.rgb"
-smoke_check "no loading screen behind the texture's box" \
+e2e_check "no loading screen behind the texture's box" \
   "median('loading.rgb', (0, 0, 800, 600)) < 10 and bright('loading.rgb', (0, 0, 480, 90)) > 500"
 for caption in Error data/grass.jpg ERROR; do smoke_answer_box "$caption"; done
 e2e_wait_clean_end 60
