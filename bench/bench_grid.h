@@ -100,7 +100,7 @@ inline void describe(Terrain& t, int cells) {
     std::memset(t.textureMap, 255, size_t(cells) * cells);
     double lower = -1;
     for (const Band& band : Bands) {
-        t.applyTextureInterval(lower, band.upper, band.texture);
+        applyTextureInterval(t, lower, band.upper, band.texture);
         lower = band.upper;
     }
     t.textureCount = TextureCount;
@@ -109,7 +109,7 @@ inline void describe(Terrain& t, int cells) {
 }
 
 inline void buildVertices(Terrain& t) {
-    t.buildVertices(-t.worldSizeX / 2, t.worldSizeX, -t.worldSizeZ / 2, t.worldSizeZ);
+    buildVertices(t, -t.worldSizeX / 2, t.worldSizeX, -t.worldSizeZ / 2, t.worldSizeZ);
 }
 
 
@@ -118,14 +118,14 @@ inline void buildAll(Terrain& t, int cells) {
     describe(t, cells);
     buildVertices(t);
     t.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
-    t.buildNormals();
+    buildNormals(t);
     t.computeVertexColors(LoadLight);
-    t.createRowSpans();
+    createRowSpans(t);
     t.transitions = new std::vector<TransitionCell>[size_t(t.textureCount) * cells];
-    t.buildTransitions();
-    t.octree = createRoot(t.vertices, t.octreeCubeSize(), cells, cells);
+    buildTransitions(t);
+    t.octree = createRoot(t.vertices, octreeCubeSize(t), cells, cells);
     subdivide(t.octree);
-    t.createFogVolumes();
+    createFogVolumes(t);
 }
 
 // One fully built terrain per size, kept for the whole run.

@@ -17,10 +17,10 @@ struct OctreeGrid {
     explicit OctreeGrid(int cells) {
         describe(terrain, cells);
         buildVertices(terrain);
-        terrain.createRowSpans();
+        createRowSpans(terrain);
     }
     OctreeNode* root() {
-        return createRoot(terrain.vertices, terrain.octreeCubeSize(), terrain.cellsX,
+        return createRoot(terrain.vertices, octreeCubeSize(terrain), terrain.cellsX,
                           terrain.cellsZ);
     }
     OctreeNode* built() {

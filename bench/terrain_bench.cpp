@@ -41,7 +41,7 @@ void BM_ReadDescriptionFile(benchmark::State& state) {
     std::string path = writeDescription(cells);
     for (auto _ : state) {
         Terrain terrain;
-        if (!terrain.readDescriptionFile(path.c_str()) || !terrain.textureMap) state.SkipWithError("read failed");
+        if (!readDescriptionFile(terrain, path.c_str()) || !terrain.textureMap) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(terrain.textureMap);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(cells + 1) * (cells + 1));
@@ -67,7 +67,7 @@ void BM_BuildNormals(benchmark::State& state) {
     useThreads(state.range(1));
     for (auto _ : state) {
         delete[] terrain.normals;
-        terrain.buildNormals();
+        buildNormals(terrain);
         benchmark::DoNotOptimize(terrain.normals);
     }
 }
@@ -79,7 +79,7 @@ void BM_ComputeVertexColors(benchmark::State& state) {
     int cells = int(state.range(0));
     describe(terrain, cells);
     buildVertices(terrain);
-    terrain.buildNormals();
+    buildNormals(terrain);
     terrain.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
     useThreads(state.range(1));
     for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_BuildTransitions(benchmark::State& state) {
         std::memcpy(terrain.textureMap, banded.data(), banded.size());
         for (size_t i = 0; i < size_t(terrain.textureCount) * cells; ++i) terrain.transitions[i].clear();
         state.ResumeTiming();
-        terrain.buildTransitions();
+        buildTransitions(terrain);
     }
     for (size_t i = 0; i < size_t(terrain.textureCount) * cells; ++i) entries += terrain.transitions[i].size();
     state.counters["entries"] = double(entries);

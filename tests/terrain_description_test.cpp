@@ -41,7 +41,7 @@ struct DescriptionFixture : ::testing::Test {
     }
     bool read(const std::string& description) {
         dir.write("kvarel.txt", description);
-        return terrain.readDescriptionFile("kvarel.txt");
+        return readDescriptionFile(terrain, "kvarel.txt");
     }
     void expectOnlyInitialisationError() {
         ASSERT_EQ(log.boxes.size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(DescriptionFixture, WhereTheReadingEnds) {
     for (const Case& c : cases) {
         Terrain fresh;
         dir.write("kvarel.txt", c.text);
-        EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
+        EXPECT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
         EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
         EXPECT_EQ(fresh.heightMap != nullptr, c.heightsRead) << c.what;
     }
@@ -164,7 +164,7 @@ TEST_F(DescriptionFixture, LeafLimitIsBounded) {
     for (const auto& c : cases) {
         Terrain fresh;
         dir.write("kvarel.txt", "TERRAIN_SETTING\n1\n1\n1\n1\n" + std::to_string(c[0]) + "\n1\n");
-        ASSERT_TRUE(fresh.readDescriptionFile("kvarel.txt"));
+        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
         EXPECT_EQ(MaxCellsPerLeaf, c[1]) << c[0];
     }
 }
@@ -180,7 +180,7 @@ TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
     // Sizes 0 open nothing and leave the map to the intervals, generated at the grid size.
     Terrain generated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\nmissing.raw\n0\n0\n" + Intervals);
-    ASSERT_TRUE(generated.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(generated, "kvarel.txt"));
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(generated.textureMapSizeX, 8);
     EXPECT_EQ(generated.textureMapSizeZ, 4);
@@ -189,11 +189,11 @@ TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
     // Intervals before the height map are skipped, as are intervals after a map file.
     Terrain early;
     dir.write("kvarel.txt", std::string(Settings) + Intervals + Heights);
-    ASSERT_TRUE(early.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(early, "kvarel.txt"));
     EXPECT_EQ(early.textureMap, nullptr);
     Terrain fromFile;
     dir.write("kvarel.txt", std::string(Heights) + "TEXTURE_MAP\nt.raw\n3\n2\n" + Intervals);
-    ASSERT_TRUE(fromFile.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(fromFile, "kvarel.txt"));
     EXPECT_EQ(fromFile.textureMapSizeX, 3);
     EXPECT_EQ(fromFile.textureMap[5], 5);
 }
@@ -236,7 +236,7 @@ TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
         Terrain fresh;
         dir.write("h16.raw", c.bytes);
         dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
-        ASSERT_TRUE(fresh.readDescriptionFile("kvarel.txt")) << c.what;
+        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
         EXPECT_EQ(fresh.heightMap, nullptr) << c.what;
         ASSERT_NE(fresh.heightMap16, nullptr) << c.what;
         EXPECT_TRUE(fresh.hasHeightMap());
@@ -256,7 +256,7 @@ TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
     EXPECT_EQ(terrain.heightMapSizeX, 2);
     Terrain bytes;
     dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + std::string(Heights));
-    ASSERT_TRUE(bytes.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(bytes, "kvarel.txt"));
     EXPECT_EQ(bytes.heightMap16, nullptr);
     ASSERT_NE(bytes.heightMap, nullptr);
     EXPECT_EQ(bytes.heightMapSizeX, 4);
@@ -264,7 +264,7 @@ TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
     // steps; columns 0 ... 3 of the 8 cells take sample 0, columns 4 ... 7 sample 1.
     Terrain generated;
     dir.write("kvarel.txt", std::string(Settings) + "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + Intervals);
-    ASSERT_TRUE(generated.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(generated, "kvarel.txt"));
     ASSERT_NE(generated.textureMap, nullptr);
     EXPECT_EQ(generated.textureMap[3], 0);
     EXPECT_EQ(generated.textureMap[4], 1);
@@ -277,19 +277,19 @@ TEST_F(DescriptionFixture, TextureSlots) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(terrain.textures[i], 0u);
     Terrain most;
     dir.write("kvarel.txt", "TEXTURE\n254\nEND\n");
-    ASSERT_TRUE(most.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(most, "kvarel.txt"));
     EXPECT_EQ(most.textureCount, 255u);
     ASSERT_NE(most.textures, nullptr);
     EXPECT_EQ(most.textures[254], 0u);
     Terrain tooMany;
     dir.write("kvarel.txt", "TEXTURE\n255\n0\nx.bmp\nEND\n" + std::string(Settings));
-    ASSERT_TRUE(tooMany.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(tooMany, "kvarel.txt"));
     EXPECT_EQ(tooMany.textures, nullptr);
     EXPECT_FLOAT_EQ(tooMany.worldSizeX, 400);  // the rest of the section was skipped line by line
     // An empty line inside the section ends the reading.
     Terrain cut;
     dir.write("kvarel.txt", "TEXTURE\n1\n\n" + std::string(Settings));
-    ASSERT_TRUE(cut.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(cut, "kvarel.txt"));
     EXPECT_FLOAT_EQ(cut.worldSizeX, 0);
     EXPECT_TRUE(log.boxes.empty());
 }
@@ -307,7 +307,7 @@ TEST_F(DescriptionFixture, ASectionGivenTwiceReplacesTheFirst) {
     // A later map section with sizes 0 drops the earlier map, so intervals can follow.
     Terrain regenerated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\ng.raw\n2\n1\nTEXTURE_MAP\nx\n0\n0\n" + Intervals);
-    ASSERT_TRUE(regenerated.readDescriptionFile("kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(regenerated, "kvarel.txt"));
     EXPECT_EQ(regenerated.textureMapSizeX, 8);
 }
 
@@ -331,7 +331,7 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
         log.boxes.clear();
         Terrain fresh;
         dir.write("kvarel.txt", std::string(c[1]) + Settings);
-        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << c[0];
+        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt")) << c[0];
         expectOnlyInitialisationError();
         EXPECT_EQ(fresh.textures, nullptr) << c[0];
     }
@@ -347,7 +347,7 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
     std::filesystem::create_directory("folder.txt");
     for (const char* path : {"absent.txt", "folder.txt"}) {
         Terrain fresh;
-        EXPECT_FALSE(fresh.readDescriptionFile(path)) << path;
+        EXPECT_FALSE(readDescriptionFile(fresh, path)) << path;
         EXPECT_TRUE(log.boxes.empty()) << path;
     }
 
@@ -360,7 +360,7 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
         log.boxes.clear();
         Terrain fresh;
         dir.write("kvarel.txt", std::string(c[0]) + Settings);
-        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt"));
+        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt"));
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
         EXPECT_EQ(log.boxes[0].caption, c[1]);
@@ -382,7 +382,7 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
         dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);
         CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
         TerrainAllocationFails = FailChosenCall;
-        EXPECT_FALSE(fresh.readDescriptionFile("kvarel.txt")) << cases[i][1];
+        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt")) << cases[i][1];
         TerrainAllocationFails = nullptr;
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba");
@@ -407,7 +407,7 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     {
         Terrain loaded;
         dir.write("kvarel.txt", "TEXTURE\n3\n2\ngrass.bmp\n0\nrock.bmp\nEND\n");
-        ASSERT_TRUE(loaded.readDescriptionFile("kvarel.txt"));
+        ASSERT_TRUE(readDescriptionFile(loaded, "kvarel.txt"));
         EXPECT_NE(loaded.textures[0], 0u);
         EXPECT_EQ(loaded.textures[1], 0u);
         EXPECT_NE(loaded.textures[2], 0u);
@@ -418,7 +418,7 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
         // A second TEXTURE section deletes the textures of the first: only the two above live.
         Terrain replaced;
         dir.write("kvarel.txt", "TEXTURE\n0\n0\ngrass.bmp\nEND\nTEXTURE\n0\nEND\n");
-        ASSERT_TRUE(replaced.readDescriptionFile("kvarel.txt"));
+        ASSERT_TRUE(readDescriptionFile(replaced, "kvarel.txt"));
         EXPECT_EQ(replaced.textures[0], 0u);
         int live = 0;
         for (GLuint name = 1; name < 100; name++) live += glIsTexture(name) ? 1 : 0;
@@ -449,7 +449,7 @@ TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
             SCOPED_TRACE(std::string(c.what) + (crlf ? ", CR LF" : ", LF"));
             Terrain fresh;
             dir.write("kvarel.txt", crlf ? withCrlf(c.text) : c.text);
-            EXPECT_TRUE(fresh.readDescriptionFile("kvarel.txt"));
+            EXPECT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
             EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead);
         }
     }

@@ -35,7 +35,7 @@ TEST(FogVolumes, TenSpheresAndFiveLayersOnTheFirstLoad) {
     FogRandomState = 1;
     Terrain terrain;
     makeFlat(terrain, 1000, 800, 1);
-    ASSERT_TRUE(terrain.createFogVolumes());
+    ASSERT_TRUE(createFogVolumes(terrain));
     ASSERT_EQ(terrain.fogSpheres.size(), 10u);
     ASSERT_EQ(terrain.fogLayers.size(), 5u);
     for (int v = 0; v < 9; v++) EXPECT_EQ(terrain.fogFactors[v], 0.0f);
@@ -58,10 +58,10 @@ TEST(FogVolumes, ARebuildContinuesTheSequence) {
     FogRandomState = 1;
     Terrain first;
     makeFlat(first, 1000, 1000, 1);
-    ASSERT_TRUE(first.createFogVolumes());
+    ASSERT_TRUE(createFogVolumes(first));
     Terrain second;
     makeFlat(second, 1000, 1000, 1);
-    ASSERT_TRUE(second.createFogVolumes());
+    ASSERT_TRUE(createFogVolumes(second));
     EXPECT_NE(first.fogSpheres[0].x, second.fogSpheres[0].x);
     EXPECT_EQ(FogRandomState, [] {
         uint32_t state = 1;
@@ -79,7 +79,7 @@ TEST(FogVolumes, LayersFollowTheHeightScale) {
     for (float h : {1.0f, 2.0f, 0.0f}) {
         Terrain terrain;
         makeFlat(terrain, 100, 100, h);
-        ASSERT_TRUE(terrain.createFogVolumes());
+        ASSERT_TRUE(createFogVolumes(terrain));
         for (int i = 0; i < 5; i++) {
             const FogLayer& layer = terrain.fogLayers[i];
             const float plane[2][4] = {{0, 1, 0, -forScale1[i].lower * h}, {0, 1, 0, -forScale1[i].upper * h}};
@@ -102,7 +102,7 @@ TEST(FogVolumes, SixteenBitLayersLieAt257TimesTheirSteps) {
     delete[] terrain.heightMap;
     terrain.heightMap = nullptr;
     terrain.heightMap16 = new uint16_t[4]{2570, 2570, 2570, 2570};
-    ASSERT_TRUE(terrain.createFogVolumes());
+    ASSERT_TRUE(createFogVolumes(terrain));
     EXPECT_FLOAT_EQ(terrain.fogLayers[0].lowerPlane[3], -77.1f);
     EXPECT_FLOAT_EQ(terrain.fogLayers[0].upperPlane[3], -128.5f);
     EXPECT_NEAR(terrain.fogLayers[0].density, 0.4f / (25 * 2.57f), 1e-6);
@@ -116,7 +116,7 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     Terrain terrain;
     makeFlat(terrain, 100, 100, 1);
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(terrain.createFogVolumes());
+    EXPECT_FALSE(createFogVolumes(terrain));
     TerrainAllocationFails = nullptr;
     EXPECT_TRUE(terrain.fogSpheres.empty());
     ASSERT_EQ(log.boxes.size(), 1u);
@@ -132,7 +132,7 @@ TEST(FogVolumes, EachSphereTakesItsFourDrawsInOrder) {
     FogRandomState = 1;
     Terrain terrain;
     makeFlat(terrain, 1000, 800, 0.5f);  // the ground lies at 5
-    ASSERT_TRUE(terrain.createFogVolumes());
+    ASSERT_TRUE(createFogVolumes(terrain));
     for (int n = 0; n < 10; n++) {
         const FogSphere& sphere = terrain.fogSpheres[n];
         const int* d = draws + 4 * n;

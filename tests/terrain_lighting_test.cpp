@@ -40,7 +40,7 @@ bool FailChosenCall() { return CallsToFail-- == 0; }
 TEST(BuildNormals, FlatGroundPointsUpAndLightsEvenly) {
     Terrain terrain;
     makeGrid(terrain, 3, 2, nullptr);
-    ASSERT_TRUE(terrain.buildNormals());
+    ASSERT_TRUE(buildNormals(terrain));
     for (int v = 0; v < 12; v++) expectVec(terrain.normals[v], 0, 1, 0, "flat");
     terrain.computeVertexColors(LoadLight);
     for (int v = 0; v < 12; v++) {
@@ -55,7 +55,7 @@ TEST(BuildNormals, SingleCellGivesAllFourVerticesItsFaceNormal) {
     const float heights[] = {0, 1, 0, 1};
     Terrain terrain;
     makeGrid(terrain, 1, 1, heights);
-    ASSERT_TRUE(terrain.buildNormals());
+    ASSERT_TRUE(buildNormals(terrain));
     const float s = 1 / std::sqrt(2.0f);
     for (int v = 0; v < 4; v++) expectVec(terrain.normals[v], -s, s, 0, "1 x 1");
 }
@@ -65,7 +65,7 @@ TEST(BuildNormals, VerticalStepSharesTheSumOfBothFaces) {
     const float heights[] = {0, 0, 1, 0, 0, 1};
     Terrain terrain;
     makeGrid(terrain, 2, 1, heights);
-    ASSERT_TRUE(terrain.buildNormals());
+    ASSERT_TRUE(buildNormals(terrain));
     const float s = 1 / std::sqrt(2.0f);
     Vec3 shared = normalize(Vec3{0, 1, 0} + Vec3{-s, s, 0});
     expectVec(terrain.normals[0], 0, 1, 0, "left corner: the flat face only");
@@ -77,7 +77,7 @@ TEST(BuildNormals, VerticalStepSharesTheSumOfBothFaces) {
 TEST(ComputeVertexColors, LightBelowTheHorizonAndFactorsAboveOne) {
     Terrain terrain;
     makeGrid(terrain, 2, 2, nullptr);
-    ASSERT_TRUE(terrain.buildNormals());
+    ASSERT_TRUE(buildNormals(terrain));
     struct Case {
         float light[4];
         float diffuse, ambient, colour;
@@ -103,7 +103,7 @@ TEST(BuildNormals, NoMemoryForEitherArrayReportsIt) {
         makeGrid(terrain, 2, 2, nullptr);
         CallsToFail = call;
         TerrainAllocationFails = FailChosenCall;
-        EXPECT_FALSE(terrain.buildNormals());
+        EXPECT_FALSE(buildNormals(terrain));
         TerrainAllocationFails = nullptr;
         EXPECT_EQ(terrain.normals, nullptr);
         ASSERT_EQ(log.boxes.size(), 1u);
@@ -117,7 +117,7 @@ TEST(ComputeVisibleVertexColors, ReachesExactlyTheCornersOfTheSpansCells) {
     // 4 x 3 cells; row 0 shows cells 1 ... 2, row 1 nothing, row 2 cell 3.
     Terrain terrain;
     makeGrid(terrain, 4, 3, nullptr);
-    ASSERT_TRUE(terrain.buildNormals());
+    ASSERT_TRUE(buildNormals(terrain));
     terrain.rowSpans = new std::vector<CellSpan>[3];
     terrain.rowSpans[0] = {{1, 2}};
     terrain.rowSpans[2] = {{3, 3}};

@@ -120,7 +120,7 @@ TEST(OctreeCubeSize, LargestOfTheWorldSizesAndTheHighestPeak) {
         terrain.worldSizeX = c[0];
         terrain.worldSizeZ = c[1];
         terrain.heightScale = c[2];
-        EXPECT_FLOAT_EQ(terrain.octreeCubeSize(), c[3]) << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_FLOAT_EQ(octreeCubeSize(terrain), c[3]) << c[0] << " " << c[1] << " " << c[2];
     }
 }
 
@@ -133,7 +133,7 @@ TEST(OctreeCubeSize, SixteenBitMapsReachTheirHighestSample) {
         terrain.worldSizeX = c[0];
         terrain.worldSizeZ = c[1];
         terrain.heightScale = c[2];
-        EXPECT_FLOAT_EQ(terrain.octreeCubeSize(), c[3]) << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_FLOAT_EQ(octreeCubeSize(terrain), c[3]) << c[0] << " " << c[1] << " " << c[2];
     }
 }
 

@@ -22,7 +22,7 @@ void generate(Terrain& terrain, const std::vector<std::pair<double, int>>& inter
     std::memset(terrain.textureMap, 255, size_t(terrain.cellsX) * terrain.cellsZ);
     double lower = -1;
     for (const auto& interval : intervals) {
-        terrain.applyTextureInterval(lower, interval.first, interval.second);
+        applyTextureInterval(terrain, lower, interval.first, interval.second);
         lower = interval.first;
     }
 }
@@ -130,7 +130,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
     {
         Terrain terrain;  // 512 x 512 over the default 256 x 256 grid
         setMap(terrain, 512, 512, numbered);
-        ASSERT_TRUE(terrain.resampleTextureMap());
+        ASSERT_TRUE(resampleTextureMap(terrain));
         EXPECT_EQ(terrain.textureMapSizeX, 256);
         EXPECT_EQ(terrain.textureMapSizeZ, 256);
         for (int r = 0; r < 256; r += 5)
@@ -139,7 +139,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
     {
         Terrain terrain;  // 128 x 128: each entry covers a 2 x 2 block
         setMap(terrain, 128, 128, numbered);
-        ASSERT_TRUE(terrain.resampleTextureMap());
+        ASSERT_TRUE(resampleTextureMap(terrain));
         for (int r = 0; r < 256; r += 3)
             for (int c = 0; c < 256; c += 7) EXPECT_EQ(terrain.textureMap[r * 256 + c], numbered(c / 2, r / 2));
     }
@@ -149,7 +149,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
         terrain.cellsZ = 4;
         setMap(terrain, 8, 4, numbered);
         uint8_t* before = terrain.textureMap;
-        ASSERT_TRUE(terrain.resampleTextureMap());
+        ASSERT_TRUE(resampleTextureMap(terrain));
         EXPECT_EQ(terrain.textureMap, before);
     }
 }
@@ -159,7 +159,7 @@ TEST(ResampleTextureMap, NoMemoryReportsAndKeepsTheOldMap) {
     Terrain terrain;
     setMap(terrain, 4, 4, [](int, int) { return uint8_t(1); });
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(terrain.resampleTextureMap());
+    EXPECT_FALSE(resampleTextureMap(terrain));
     TerrainAllocationFails = nullptr;
     EXPECT_NE(terrain.textureMap, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);

@@ -70,7 +70,7 @@ TEST(BuildTransitions, SmallGridsGiveTheirCodesListsAndMarks) {
     for (const Case& c : Cases) {
         Terrain terrain;
         prepare(terrain, c);
-        ASSERT_TRUE(terrain.buildTransitions()) << c.what;
+        ASSERT_TRUE(buildTransitions(terrain)) << c.what;
         for (size_t i = 0; i < c.after.size(); i++) EXPECT_EQ(terrain.textureMap[i], c.after[i]) << c.what << ", cell " << i;
         for (int k = 0; k < c.textureCount; k++) {
             for (int r = 0; r < c.cellsZ; r++) {
@@ -90,7 +90,7 @@ TEST(OrderTransitionLists, EvenCodesFirstEachGroupInItsOrder) {
     terrain.textureCount = 1;
     terrain.transitions = new std::vector<TransitionCell>[1];
     terrain.transitions[0] = {{4, 1}, {5, 0}, {6, 3}, {7, 2}};
-    terrain.orderTransitionLists();
+    orderTransitionLists(terrain);
     EXPECT_EQ(describe(terrain.transitions[0]), "(5,0)(7,2)(4,1)(6,3)");
 }
 
@@ -99,7 +99,7 @@ TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
     Terrain terrain;
     prepare(terrain, Cases[0]);
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(terrain.buildTransitions());
+    EXPECT_FALSE(buildTransitions(terrain));
     TerrainAllocationFails = nullptr;
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
@@ -163,7 +163,7 @@ TEST(BuildTransitions, EveryThreeByThreeGridFollowsTheCornerRule) {
         for (int i = 0, rest = grid; i < cellCount; i++, rest /= 3) map[i] = rest % 3;
         Terrain terrain;
         prepare(terrain, {"", cellsX, cellsZ, 2, map, {}, {}});
-        ASSERT_TRUE(terrain.buildTransitions());
+        ASSERT_TRUE(buildTransitions(terrain));
         const std::vector<int> values = expectedValues(map, cellsX, cellsZ);
         for (int r = 0; r < cellsZ; r++) {
             std::vector<std::pair<int, int>> evensA, oddsA, evensB, oddsB;

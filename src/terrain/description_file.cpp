@@ -183,7 +183,7 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
     while (line[0] != '\0' && !isLine(line, "END")) {
         TextureInterval interval;
         if (readIntervalLine(line, &interval)) {
-            terrain.applyTextureInterval(lower, interval.upper, interval.texture);
+            applyTextureInterval(terrain, lower, interval.upper, interval.texture);
             lower = interval.upper;
         }
         readDescriptionLine(description, line);
@@ -195,7 +195,7 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
 
 // A section leaves its last line as the current line; the loop then treats it like any
 // other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
-bool Terrain::readDescriptionFile(const char* path) {
+bool readDescriptionFile(Terrain& terrain, const char* path) {
     FILE* description = openRegularFile(path, "r");
     if (!description) return false;
     char line[DescriptionLineSize];
@@ -203,17 +203,17 @@ bool Terrain::readDescriptionFile(const char* path) {
     bool ok = true;
     while (ok && line[0] != '\0' && !isLine(line, "ENDFILE")) {
         if (isLine(line, "HEIGHT_MAP")) {
-            ok = readHeightMapSection(*this, description, line, false);
+            ok = readHeightMapSection(terrain, description, line, false);
         } else if (isLine(line, "HEIGHT_MAP_16")) {
-            ok = readHeightMapSection(*this, description, line, true);
+            ok = readHeightMapSection(terrain, description, line, true);
         } else if (isLine(line, "TERRAIN_SETTING")) {
-            ok = readTerrainSettingSection(*this, description, line);
+            ok = readTerrainSettingSection(terrain, description, line);
         } else if (isLine(line, "TEXTURE_MAP")) {
-            ok = readTextureMapSection(*this, description, line);
+            ok = readTextureMapSection(terrain, description, line);
         } else if (isLine(line, "TEXTURE")) {
-            ok = readTextureSection(*this, description, line);
+            ok = readTextureSection(terrain, description, line);
         } else if (isLine(line, "TEXTURE_INTERVAL")) {
-            ok = readTextureIntervalSection(*this, description, line);
+            ok = readTextureIntervalSection(terrain, description, line);
         } else {
             readDescriptionLine(description, line);
         }

@@ -32,20 +32,20 @@ float Terrain::terrainHeightAt(float x, float z) const {
     return float((a + (b - a) * fv) * heightScale);
 }
 
-bool Terrain::buildVertices(float originX, float sizeX, float originZ, float sizeZ) {
-    vertices = allocateTerrainArray<Vec3>(size_t(cellsX + 1) * (cellsZ + 1));
-    if (!vertices) {
+bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ) {
+    terrain.vertices = allocateTerrainArray<Vec3>(size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1));
+    if (!terrain.vertices) {
         reportMemoryFailure("Malo pamete pre vertex !");
         return false;
     }
-    float dx = sizeX / cellsX;
-    float dz = sizeZ / cellsZ;
-    parallelFor(cellsZ + 1, [&](int r) {
+    float dx = sizeX / terrain.cellsX;
+    float dz = sizeZ / terrain.cellsZ;
+    parallelFor(terrain.cellsZ + 1, [&](int r) {
         float z = r * dz + originZ;
-        Vec3* vertex = vertices + size_t(r) * (cellsX + 1);
-        for (int c = 0; c <= cellsX; c++) {
+        Vec3* vertex = terrain.vertices + size_t(r) * (terrain.cellsX + 1);
+        for (int c = 0; c <= terrain.cellsX; c++) {
             float x = c * dx + originX;
-            *vertex++ = {x, terrainHeightAt(x, z), z};
+            *vertex++ = {x, terrain.terrainHeightAt(x, z), z};
         }
     });
     return true;

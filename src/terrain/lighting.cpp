@@ -16,35 +16,35 @@ void reportNormalsFailure(const char* text) {
 
 // Each vertex normal is the normalised sum of the face normals of the one, two or four
 // cells that share the vertex.
-bool Terrain::buildNormals() {
-    Vec3* faces = allocateTerrainArray<Vec3>(size_t(cellsX) * cellsZ);
+bool buildNormals(Terrain& terrain) {
+    Vec3* faces = allocateTerrainArray<Vec3>(size_t(terrain.cellsX) * terrain.cellsZ);
     if (!faces) {
         reportNormalsFailure("Malo pamete pre pomocne normalove vektory");
         return false;
     }
-    const int rowLength = cellsX + 1;
-    parallelFor(cellsZ, [&](int r) {
-        for (int c = 0; c < cellsX; c++) {
-            const Vec3* corner = vertices + size_t(r) * rowLength + c;
+    const int rowLength = terrain.cellsX + 1;
+    parallelFor(terrain.cellsZ, [&](int r) {
+        for (int c = 0; c < terrain.cellsX; c++) {
+            const Vec3* corner = terrain.vertices + size_t(r) * rowLength + c;
             Vec3 e1 = normalize(corner[1] - corner[0]);
             Vec3 e2 = normalize(corner[rowLength] - corner[0]);
-            faces[size_t(r) * cellsX + c] = normalize(cross(e2, e1));
+            faces[size_t(r) * terrain.cellsX + c] = normalize(cross(e2, e1));
         }
     });
 
-    normals = allocateTerrainArray<Vec3>(size_t(rowLength) * (cellsZ + 1));
-    if (!normals) {
+    terrain.normals = allocateTerrainArray<Vec3>(size_t(rowLength) * (terrain.cellsZ + 1));
+    if (!terrain.normals) {
         delete[] faces;
         reportNormalsFailure("Malo pamete pre normal");
         return false;
     }
-    auto face = [&](int c, int r) { return faces[size_t(r) * cellsX + c]; };
-    const int cLast = cellsX - 1;
-    const int rLast = cellsZ - 1;
+    auto face = [&](int c, int r) { return faces[size_t(r) * terrain.cellsX + c]; };
+    const int cLast = terrain.cellsX - 1;
+    const int rLast = terrain.cellsZ - 1;
     // The corners take their one face as it is; the borders and the interior a quarter
     // of the sum, which the normalising then undoes.
     auto faceSum = [&](int c, int r) -> Vec3 {
-        bool left = c == 0, right = c == cellsX, top = r == 0, bottom = r == cellsZ;
+        bool left = c == 0, right = c == terrain.cellsX, top = r == 0, bottom = r == terrain.cellsZ;
         if ((left || right) && (top || bottom)) return face(left ? 0 : cLast, top ? 0 : rLast);
         if (left) return (face(0, r - 1) + face(0, r)) * 0.25f;
         if (right) return (face(cLast, r - 1) + face(cLast, r)) * 0.25f;
@@ -52,9 +52,9 @@ bool Terrain::buildNormals() {
         if (bottom) return (face(c - 1, rLast) + face(c, rLast)) * 0.25f;
         return (face(c, r) + face(c, r - 1) + face(c - 1, r) + face(c - 1, r - 1)) * 0.25f;
     };
-    parallelFor(cellsZ + 1, [&](int r) {
-        Vec3* normal = normals + size_t(r) * rowLength;
-        for (int c = 0; c <= cellsX; c++) normal[c] = normalize(faceSum(c, r));
+    parallelFor(terrain.cellsZ + 1, [&](int r) {
+        Vec3* normal = terrain.normals + size_t(r) * rowLength;
+        for (int c = 0; c <= terrain.cellsX; c++) normal[c] = normalize(faceSum(c, r));
     });
     delete[] faces;
     return true;

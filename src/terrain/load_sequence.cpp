@@ -27,7 +27,7 @@ void reportInitialisationError() {
 // Every step reports its own failure; the fields made so far stay for the release.
 bool Terrain::load(const char* path) {
     showLoadingMessage("Loading terrain", "Nacitavam kvarel");
-    if (!readDescriptionFile(path)) return false;
+    if (!readDescriptionFile(*this, path)) return false;
     // Later steps divide by the world size, and without one the octree never stops splitting.
     if (!hasHeightMap() || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
         reportInitialisationError();
@@ -35,8 +35,8 @@ bool Terrain::load(const char* path) {
     }
 
     showLoadingMessage("Computing point of terrain", "Vypocitavam body kvarelu");
-    if (!resampleTextureMap()) return false;
-    if (!buildVertices(worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return false;
+    if (!resampleTextureMap(*this)) return false;
+    if (!buildVertices(*this, worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return false;
 
     showLoadingMessage("Computing normal vectors", "Vypocitavam normalove vektory");
     vertexColors = allocateTerrainArray<ColorRgb>(size_t(cellsX + 1) * (cellsZ + 1));
@@ -44,10 +44,10 @@ bool Terrain::load(const char* path) {
         reportMemoryFailure("Malo pamete pre colors");
         return false;
     }
-    if (!buildNormals()) return false;
+    if (!buildNormals(*this)) return false;
     computeVertexColors(LoadLight);
 
-    if (!createRowSpans()) return false;
+    if (!createRowSpans(*this)) return false;
 
     showLoadingMessage("Computing transition", "Vypocitavam prechody");
     transitions = allocateTerrainArray<std::vector<TransitionCell>>(size_t(textureCount) * cellsZ);
@@ -55,43 +55,44 @@ bool Terrain::load(const char* path) {
         reportMemoryFailure("Malo pamete pre prechody");
         return false;
     }
-    if (!buildTransitions()) return false;
+    if (!buildTransitions(*this)) return false;
 
-    loadOctree();
-    return createFogVolumes();
+    loadOctree(*this);
+    return createFogVolumes(*this);
 }
 
-bool Terrain::createRowSpans() {
-    rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(cellsZ));
-    if (!rowSpans) {
+bool createRowSpans(Terrain& terrain) {
+    terrain.rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(terrain.cellsZ));
+    if (!terrain.rowSpans) {
         reportMemoryFailure("Malo pamete pre riadky");
         return false;
     }
-    for (int r = 0; r < cellsZ; r++) rowSpans[r].push_back({0, uint16_t(cellsX - 1)});
+    for (int r = 0; r < terrain.cellsZ; r++) terrain.rowSpans[r].push_back({0, uint16_t(terrain.cellsX - 1)});
     return true;
 }
 
 // The root cube spans x and z in [-edge/2, edge/2] and y in [0, edge], so it encloses
 // every vertex of the centred terrain.
-float Terrain::octreeCubeSize() const {
-    return std::max({worldSizeX, worldSizeZ, (heightMap16 ? 65535 : 255) * heightScale});
+float octreeCubeSize(const Terrain& terrain) {
+    return std::max(
+        {terrain.worldSizeX, terrain.worldSizeZ, (terrain.heightMap16 ? 65535 : 255) * terrain.heightScale});
 }
 
 // The node count of the build or the read replaces the newest line, the "0".
-void Terrain::loadOctree() {
-    const float edge = octreeCubeSize();
+void loadOctree(Terrain& terrain) {
+    const float edge = octreeCubeSize(terrain);
     showLoadingMessage("Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
     showLoadingMessage("Count of nodes", "Pocet listov");
     showLoadingMessage("0", "0");
-    octree = createRoot(vertices, edge, cellsX, cellsZ);
-    if (readOctreeFile(octree, OctreeCachePath, {cellsX, cellsZ})) return;
+    terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
+    if (readOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ})) return;
 
     if (LoadingScreen* screen = ActiveLoadingScreen)
         screen->setLine(screen->inLanguage("Creating octree", "Vytvaram oktanovy strom"), screen->currentLine - 2);
-    releaseNode(octree);
-    delete octree;
-    octree = createRoot(vertices, edge, cellsX, cellsZ);
-    subdivide(octree);
+    releaseNode(terrain.octree);
+    delete terrain.octree;
+    terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
+    subdivide(terrain.octree);
     showLoadingMessage("SAving octree to file", "Ukladam oktanovy strom do suboru");
-    writeOctreeFile(octree, OctreeCachePath, {cellsX, cellsZ});
+    writeOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ});
 }

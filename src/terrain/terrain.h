@@ -83,28 +83,12 @@ public:
     // of the cells of every row span, the span's right end included.
     void computeVisibleVertexColors(const float* light);
 
-    // The whole load sequence; every failure has been reported to the user when it
-    // returns false, and the fields made so far stay for the release.
+    // The whole load sequence, the steps of terrain_build.h in turn; every failure has been
+    // reported to the user when it returns false, and the fields made so far stay for the
+    // release.
     bool load(const char* path);
 
-    // Build steps, in the order the load runs them. Those returning bool report their
-    // own failure with a message box and return false.
-    bool readDescriptionFile(const char* path);
-    bool resampleTextureMap();
-    bool buildVertices(float originX, float sizeX, float originZ, float sizeZ);
-    bool buildNormals();
-    bool createRowSpans();
-    bool buildTransitions();
-    float octreeCubeSize() const;
-    void loadOctree();
-    bool createFogVolumes();
-
-    // Pieces of the steps above.
-    void applyTextureInterval(double lower, double upper, int texture);
-    uint8_t textureMapSample(int column, int row) const;
-    bool classifyTexturePair(uint8_t a, uint8_t b);
-    void orderTransitionLists();
-    void createFogSpheres();
-    void createFogLayers();
+    // Deletes the GL textures and the array of their names: at the release, and when a
+    // TEXTURE section replaces earlier ones.
     void releaseTextures();
 };

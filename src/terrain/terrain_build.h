@@ -1,11 +1,34 @@
-// The terrain build's internals: checked array allocation, the fog balls' random
-// sequence, the description file's words and interval lines, and the failure boxes.
+// The terrain build: the steps the load runs, and their internals: checked array
+// allocation, the fog balls' random sequence, the description file's words and interval
+// lines, and the failure boxes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <new>
+
+class Terrain;
+
+// Build steps, in the order the load runs them. Those returning bool report their own
+// failure with a message box and return false.
+bool readDescriptionFile(Terrain& terrain, const char* path);
+bool resampleTextureMap(Terrain& terrain);
+bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
+bool buildNormals(Terrain& terrain);
+bool createRowSpans(Terrain& terrain);
+bool buildTransitions(Terrain& terrain);
+float octreeCubeSize(const Terrain& terrain);
+void loadOctree(Terrain& terrain);
+bool createFogVolumes(Terrain& terrain);
+
+// Pieces of the steps above.
+void applyTextureInterval(Terrain& terrain, double lower, double upper, int texture);
+uint8_t textureMapSample(const Terrain& terrain, int column, int row);
+bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b);
+void orderTransitionLists(Terrain& terrain);
+void createFogSpheres(Terrain& terrain);
+void createFogLayers(Terrain& terrain);
 
 // Every fixed-size array of the terrain comes from allocateTerrainArray. Tests point this
 // hook at a function that answers true for the allocations they want to fail; it is null

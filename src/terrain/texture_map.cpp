@@ -45,35 +45,35 @@ void applyToCells(Terrain& terrain, const Sample* samples, double lower, double 
 // The bounds count steps of an 8-bit map. A 16-bit map spans the same relief in 257 times
 // as many steps, so its samples are compared with the bounds times 257: 0 ... 255 covers
 // 0 ... 65535, and a set of intervals bands both kinds of map alike.
-void Terrain::applyTextureInterval(double lower, double upper, int texture) {
-    if (heightMap16) {
-        applyToCells(*this, heightMap16, lower * 257, upper * 257, texture);
+void applyTextureInterval(Terrain& terrain, double lower, double upper, int texture) {
+    if (terrain.heightMap16) {
+        applyToCells(terrain, terrain.heightMap16, lower * 257, upper * 257, texture);
     } else {
-        applyToCells(*this, heightMap, lower, upper, texture);
+        applyToCells(terrain, terrain.heightMap, lower, upper, texture);
     }
 }
 
-uint8_t Terrain::textureMapSample(int column, int row) const {
-    int j = int(double(row) / cellsZ * textureMapSizeZ);
-    int i = int(double(column) / cellsX * textureMapSizeX);
-    return textureMap[size_t(j) * textureMapSizeX + i];
+uint8_t textureMapSample(const Terrain& terrain, int column, int row) {
+    int j = int(double(row) / terrain.cellsZ * terrain.textureMapSizeZ);
+    int i = int(double(column) / terrain.cellsX * terrain.textureMapSizeX);
+    return terrain.textureMap[size_t(j) * terrain.textureMapSizeX + i];
 }
 
 // Takes the entry whose area holds the cell's first corner; indices are never blended.
-bool Terrain::resampleTextureMap() {
-    if (textureMapSizeX == cellsX && textureMapSizeZ == cellsZ) return true;
-    uint8_t* resampled = allocateTerrainArray<uint8_t>(size_t(cellsX) * cellsZ);
+bool resampleTextureMap(Terrain& terrain) {
+    if (terrain.textureMapSizeX == terrain.cellsX && terrain.textureMapSizeZ == terrain.cellsZ) return true;
+    uint8_t* resampled = allocateTerrainArray<uint8_t>(size_t(terrain.cellsX) * terrain.cellsZ);
     if (!resampled) {
         reportMemoryFailure("Malo pamete pre pomocnu vyskovu mapu");
         return false;
     }
-    parallelFor(cellsZ, [&](int r) {
-        uint8_t* entry = resampled + size_t(r) * cellsX;
-        for (int c = 0; c < cellsX; c++) entry[c] = textureMapSample(c, r);
+    parallelFor(terrain.cellsZ, [&](int r) {
+        uint8_t* entry = resampled + size_t(r) * terrain.cellsX;
+        for (int c = 0; c < terrain.cellsX; c++) entry[c] = textureMapSample(terrain, c, r);
     });
-    delete[] textureMap;
-    textureMap = resampled;
-    textureMapSizeX = cellsX;
-    textureMapSizeZ = cellsZ;
+    delete[] terrain.textureMap;
+    terrain.textureMap = resampled;
+    terrain.textureMapSizeX = terrain.cellsX;
+    terrain.textureMapSizeZ = terrain.cellsZ;
     return true;
 }

@@ -70,48 +70,50 @@ uint8_t horizontalRule(uint8_t left, uint8_t cell) {
 
 }  // namespace
 
-bool Terrain::buildTransitions() {
-    for (uint32_t t = 0; t + 1 < textureCount; t++) {
-        if (!classifyTexturePair(uint8_t(t), uint8_t(t + 1))) return false;
+bool buildTransitions(Terrain& terrain) {
+    for (uint32_t t = 0; t + 1 < terrain.textureCount; t++) {
+        if (!classifyTexturePair(terrain, uint8_t(t), uint8_t(t + 1))) return false;
     }
-    orderTransitionLists();
+    orderTransitionLists(terrain);
     return true;
 }
 
 // The work map's rows are independent in the horizontal pass and in the collecting,
 // its columns in the vertical pass: each pass is spread over the threads that way.
-bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
-    const size_t cellCount = size_t(cellsX) * cellsZ;
+bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
+    const size_t cellCount = size_t(terrain.cellsX) * terrain.cellsZ;
     uint8_t* work = allocateTerrainArray<uint8_t>(cellCount);
     if (!work) {
         reportMemoryFailure("Malo pamete pre prechody");
         return false;
     }
-    parallelFor(cellsZ, [&](int r) {
-        const uint8_t* texture = textureMap + size_t(r) * cellsX;
-        uint8_t* row = work + size_t(r) * cellsX;
-        for (int c = 0; c < cellsX; c++) row[c] = texture[c] == a ? CellOfA : texture[c] == b ? CellOfB : OtherCell;
-        for (int c = 0; c + 1 < cellsX; c++) row[c + 1] = horizontalRule(row[c], row[c + 1]);
+    parallelFor(terrain.cellsZ, [&](int r) {
+        const uint8_t* texture = terrain.textureMap + size_t(r) * terrain.cellsX;
+        uint8_t* row = work + size_t(r) * terrain.cellsX;
+        for (int c = 0; c < terrain.cellsX; c++) {
+            row[c] = texture[c] == a ? CellOfA : texture[c] == b ? CellOfB : OtherCell;
+        }
+        for (int c = 0; c + 1 < terrain.cellsX; c++) row[c + 1] = horizontalRule(row[c], row[c + 1]);
     });
 
-    parallelForBlocks(cellsX, VerticalStrip, [&](int first, int end) {
-        for (int r = 0; r + 1 < cellsZ; r++) {
-            const uint8_t* upper = work + size_t(r) * cellsX;
-            uint8_t* row = work + size_t(r + 1) * cellsX;
+    parallelForBlocks(terrain.cellsX, VerticalStrip, [&](int first, int end) {
+        for (int r = 0; r + 1 < terrain.cellsZ; r++) {
+            const uint8_t* upper = work + size_t(r) * terrain.cellsX;
+            uint8_t* row = work + size_t(r + 1) * terrain.cellsX;
             for (int c = first; c < end; c++) row[c] = Vertical.next[upper[c]][row[c]];
         }
     });
 
-    parallelFor(cellsZ, [&](int r) {
-        std::vector<TransitionCell>& listA = transitions[size_t(a) * cellsZ + r];
-        std::vector<TransitionCell>& listB = transitions[size_t(b) * cellsZ + r];
-        for (int c = 0; c < cellsX; c++) {
-            const size_t index = size_t(r) * cellsX + c;
+    parallelFor(terrain.cellsZ, [&](int r) {
+        std::vector<TransitionCell>& listA = terrain.transitions[size_t(a) * terrain.cellsZ + r];
+        std::vector<TransitionCell>& listB = terrain.transitions[size_t(b) * terrain.cellsZ + r];
+        for (int c = 0; c < terrain.cellsX; c++) {
+            const size_t index = size_t(r) * terrain.cellsX + c;
             const uint8_t code = work[index];
             if (code >= CellOfA) continue;
             listA.push_back({uint16_t(c), uint8_t(code ^ 1)});
             listB.push_back({uint16_t(c), code});
-            textureMap[index] = 255;
+            terrain.textureMap[index] = 255;
         }
     });
     delete[] work;
@@ -120,10 +122,10 @@ bool Terrain::classifyTexturePair(uint8_t a, uint8_t b) {
 
 // The drawing takes the even codes from the front of a list in its opaque half and the
 // odd ones from the back in its additive half.
-void Terrain::orderTransitionLists() {
-    parallelFor(cellsZ, [&](int r) {
-        for (uint32_t k = 0; k < textureCount; k++) {
-            std::vector<TransitionCell>& list = transitions[size_t(k) * cellsZ + r];
+void orderTransitionLists(Terrain& terrain) {
+    parallelFor(terrain.cellsZ, [&](int r) {
+        for (uint32_t k = 0; k < terrain.textureCount; k++) {
+            std::vector<TransitionCell>& list = terrain.transitions[size_t(k) * terrain.cellsZ + r];
             std::stable_partition(list.begin(), list.end(),
                                   [](const TransitionCell& cell) { return cell.code % 2 == 0; });
         }

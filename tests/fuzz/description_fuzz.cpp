@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool complete = false;
     {
         Terrain terrain;
-        complete = terrain.readDescriptionFile(DescriptionPath) && buildsQuickly(terrain);
+        complete = readDescriptionFile(terrain, DescriptionPath) && buildsQuickly(terrain);
     }
     if (complete) {
         resetGlobals();
