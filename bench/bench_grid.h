@@ -108,7 +108,7 @@ inline void describe(Terrain& t, int cells) {
     MaxCellsPerLeaf = 100;
 }
 
-inline void buildVertices(Terrain& t) {
+inline void buildCentredVertices(Terrain& t) {
     buildVertices(t, -t.worldSizeX / 2, t.worldSizeX, -t.worldSizeZ / 2, t.worldSizeZ);
 }
 
@@ -116,7 +116,7 @@ inline void buildVertices(Terrain& t) {
 // Everything the load sequence builds, the octree made rather than read.
 inline void buildAll(Terrain& t, int cells) {
     describe(t, cells);
-    buildVertices(t);
+    buildCentredVertices(t);
     t.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
     buildNormals(t);
     t.computeVertexColors(LoadLight);

@@ -16,7 +16,7 @@ struct OctreeGrid {
     Terrain terrain;
     explicit OctreeGrid(int cells) {
         describe(terrain, cells);
-        buildVertices(terrain);
+        buildCentredVertices(terrain);
         createRowSpans(terrain);
     }
     OctreeNode* root() {

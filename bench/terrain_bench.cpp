@@ -54,7 +54,7 @@ void BM_BuildVertices(benchmark::State& state) {
     useThreads(state.range(1));
     for (auto _ : state) {
         delete[] terrain.vertices;
-        buildVertices(terrain);
+        buildCentredVertices(terrain);
         benchmark::DoNotOptimize(terrain.vertices);
     }
 }
@@ -63,7 +63,7 @@ BENCHMARK(BM_BuildVertices)->Apply(loadStepArguments);
 void BM_BuildNormals(benchmark::State& state) {
     Terrain terrain;
     describe(terrain, int(state.range(0)));
-    buildVertices(terrain);
+    buildCentredVertices(terrain);
     useThreads(state.range(1));
     for (auto _ : state) {
         delete[] terrain.normals;
@@ -78,7 +78,7 @@ void BM_ComputeVertexColors(benchmark::State& state) {
     Terrain terrain;
     int cells = int(state.range(0));
     describe(terrain, cells);
-    buildVertices(terrain);
+    buildCentredVertices(terrain);
     buildNormals(terrain);
     terrain.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
     useThreads(state.range(1));

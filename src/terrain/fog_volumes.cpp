@@ -14,20 +14,7 @@ int drawFogRandom() {
     return int((FogRandomState >> 16) & 0x7FFF);
 }
 
-bool createFogVolumes(Terrain& terrain) {
-    const size_t vertexCount = size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1);
-    terrain.fogFactors = allocateTerrainArray<float>(vertexCount);
-    if (!terrain.fogFactors) {
-        reportMemoryFailure("Malo pamete pre fog");
-        return false;
-    }
-    const size_t rowLength = size_t(terrain.cellsX) + 1;
-    parallelFor(terrain.cellsZ + 1,
-                [&](int r) { std::fill_n(terrain.fogFactors + r * rowLength, rowLength, 0.0f); });
-    createFogSpheres(terrain);
-    createFogLayers(terrain);
-    return true;
-}
+namespace {
 
 // Centres anywhere over the terrain, 0 ... 8 units above the ground; radius 4 ... 14.
 void createFogSpheres(Terrain& terrain) {
@@ -61,4 +48,21 @@ void createFogLayers(Terrain& terrain) {
         layer.density = h != 0 ? slab.fog / (slab.depth * h) : 0;
         terrain.fogLayers.push_back(layer);
     }
+}
+
+}  // namespace
+
+bool createFogVolumes(Terrain& terrain) {
+    const size_t vertexCount = size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1);
+    terrain.fogFactors = allocateTerrainArray<float>(vertexCount);
+    if (!terrain.fogFactors) {
+        reportMemoryFailure("Malo pamete pre fog");
+        return false;
+    }
+    const size_t rowLength = size_t(terrain.cellsX) + 1;
+    parallelFor(terrain.cellsZ + 1,
+                [&](int r) { std::fill_n(terrain.fogFactors + r * rowLength, rowLength, 0.0f); });
+    createFogSpheres(terrain);
+    createFogLayers(terrain);
+    return true;
 }

@@ -24,11 +24,7 @@ bool createFogVolumes(Terrain& terrain);
 
 // Pieces of the steps above.
 void applyTextureInterval(Terrain& terrain, double lower, double upper, int texture);
-uint8_t textureMapSample(const Terrain& terrain, int column, int row);
-bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b);
 void orderTransitionLists(Terrain& terrain);
-void createFogSpheres(Terrain& terrain);
-void createFogLayers(Terrain& terrain);
 
 // Every fixed-size array of the terrain comes from allocateTerrainArray. Tests point this
 // hook at a function that answers true for the allocations they want to fail; it is null

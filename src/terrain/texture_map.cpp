@@ -40,6 +40,12 @@ void applyToCells(Terrain& terrain, const Sample* samples, double lower, double 
     });
 }
 
+uint8_t textureMapSample(const Terrain& terrain, int column, int row) {
+    int j = int(double(row) / terrain.cellsZ * terrain.textureMapSizeZ);
+    int i = int(double(column) / terrain.cellsX * terrain.textureMapSizeX);
+    return terrain.textureMap[size_t(j) * terrain.textureMapSizeX + i];
+}
+
 }  // namespace
 
 // The bounds count steps of an 8-bit map. A 16-bit map spans the same relief in 257 times
@@ -51,12 +57,6 @@ void applyTextureInterval(Terrain& terrain, double lower, double upper, int text
     } else {
         applyToCells(terrain, terrain.heightMap, lower, upper, texture);
     }
-}
-
-uint8_t textureMapSample(const Terrain& terrain, int column, int row) {
-    int j = int(double(row) / terrain.cellsZ * terrain.textureMapSizeZ);
-    int i = int(double(column) / terrain.cellsX * terrain.textureMapSizeX);
-    return terrain.textureMap[size_t(j) * terrain.textureMapSizeX + i];
 }
 
 // Takes the entry whose area holds the cell's first corner; indices are never blended.

@@ -68,16 +68,6 @@ uint8_t horizontalRule(uint8_t left, uint8_t cell) {
     return cell;
 }
 
-}  // namespace
-
-bool buildTransitions(Terrain& terrain) {
-    for (uint32_t t = 0; t + 1 < terrain.textureCount; t++) {
-        if (!classifyTexturePair(terrain, uint8_t(t), uint8_t(t + 1))) return false;
-    }
-    orderTransitionLists(terrain);
-    return true;
-}
-
 // The work map's rows are independent in the horizontal pass and in the collecting,
 // its columns in the vertical pass: each pass is spread over the threads that way.
 bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
@@ -117,6 +107,16 @@ bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
         }
     });
     delete[] work;
+    return true;
+}
+
+}  // namespace
+
+bool buildTransitions(Terrain& terrain) {
+    for (uint32_t t = 0; t + 1 < terrain.textureCount; t++) {
+        if (!classifyTexturePair(terrain, uint8_t(t), uint8_t(t + 1))) return false;
+    }
+    orderTransitionLists(terrain);
     return true;
 }
 
