@@ -42,12 +42,8 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        DisplaySettings.width = 800;
-        DisplaySettings.height = 600;
         platformSetCursorPos(400, 300);  // where the Scene puts it when it makes the camera
     }
-    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
 
     static Vec3 cursor() {
         int x, y;

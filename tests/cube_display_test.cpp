@@ -64,7 +64,6 @@ protected:
             releaseNode(root);
             delete root;
         }
-        MaxCellsPerLeaf = 100;
     }
 
     // A 16 x 16 grid of spacing 10 placed around (400, 0, 0), heights 10 to 50.

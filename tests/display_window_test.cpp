@@ -75,11 +75,7 @@ protected:
         delete display;
         display = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
-        DisplaySettings = DisplaySettingsRecord();
-    }
-    void TearDown() override { platformForceDisplayChangeResult(false, DisplayChangeSuccessful); }
+    void SetUp() override { ASSERT_TRUE(display->ok()) << "Xvfb did not start"; }
 
     static inline PrivateDisplay* display = nullptr;
 };

@@ -58,9 +58,6 @@ protected:
     void SetUp() override {
         if (!fs::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
         dir.copyData();
-        DisplaySettings = DisplaySettingsRecord();
-        UiLanguage = UiLanguageRecord();
-        MaxCellsPerLeaf = 100;
     }
 };
 

@@ -28,9 +28,9 @@ namespace {
 class FlightControlTest : public ShippedSceneTest {
 protected:
     void SetUp() override {
+        ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
         ASSERT_FALSE(SceneFailed);
-        std::memset(KeyStates, 0, sizeof KeyStates);
         std::remove("data/viewpoints.txt");
         std::remove("flight00.txt");
         scene->camera->reset();
@@ -38,8 +38,6 @@ protected:
         scene->collision = true;
         frame(100);
     }
-
-    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
 
     // One frame lasting `milliseconds` on the clock, its rates divided by the same.
     static void frame(int milliseconds) {

@@ -81,9 +81,7 @@ TEST_F(FontTest, MakesAClampedSingleLevelTextureAnd256Lists) {
     EdgeClampSupported = true;
     MessageBoxLog log;
     BitmapFont font;
-    bool loaded = font.load("data/font.bmp");
-    EdgeClampSupported = false;
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(font.load("data/font.bmp"));
     EXPECT_TRUE(log.boxes.empty());
     ASSERT_NE(font.listBase, 0u);
     for (unsigned n = 0; n < 256; ++n) EXPECT_TRUE(glIsList(font.listBase + n)) << n;

@@ -28,10 +28,9 @@ class FrameTest : public ShippedSceneTest {
 protected:
     // Every test starts from the initial switches, factors and pose at 10 fps.
     void SetUp() override {
+        ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
         ASSERT_FALSE(SceneFailed);
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        UiLanguage.english = true;
         Scene& s = *scene;
         s.lightingOn = true;
         s.wireframe = false;
@@ -51,8 +50,6 @@ protected:
         s.camera->changed = true;
         frame(10);
     }
-
-    void TearDown() override { std::memset(KeyStates, 0, sizeof KeyStates); }
 
     // One frame whose rates divide by `rate`, lasting 1 / rate on the clock.
     static void frame(float rate) {
@@ -397,8 +394,6 @@ TEST_F(FrameTest, SWritesAScreenshotOfTheConfiguredSizeAndIsConsumed) {
     frame(10);
     EXPECT_EQ(KeyStates['S'], 0);
     EXPECT_EQ(dir->read("screen00.tga").size(), 18u + 640 * 480 * 3);
-    DisplaySettings = DisplaySettingsRecord{};
-    DisplaySettings.fullscreen = false;
     std::remove("screen00.tga");
 }
 
@@ -604,5 +599,4 @@ TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
             EXPECT_EQ(set, expected.find(std::string(" ") + name + " ") != std::string::npos) << name;
         EXPECT_FALSE(m.reset) << "R is the frame's to consume";
     }
-    std::memset(KeyStates, 0, sizeof KeyStates);
 }

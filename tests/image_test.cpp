@@ -49,9 +49,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
         dir.write("data/.keep", "");
-        EdgeClampSupported = false;
     }
-    void TearDown() override { EdgeClampSupported = false; }
     GlContext gl;
     ScratchDir dir;
 };

@@ -43,6 +43,7 @@ void xdotool(const std::string& arguments) {
 class Keys : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        platformUnregisterClass();  // a suite before may have connected to the shared display
         display = new PrivateDisplay();
         if (!display->ok()) return;
         window = new GlContext(320, 240);
@@ -258,7 +259,6 @@ TEST_F(Keys, NumLockSwitchedWhileAKeyIsHeldLeavesNoKeyDown) {
 namespace {
 
 TEST(WindowProcedure, MinimisingAndClosing) {
-    WindowActive = true;
     windowProc(MsgActivate, 1u << 16, 0);  // minimised
     EXPECT_FALSE(WindowActive);
     windowProc(MsgActivate, 1, 0);  // restored
@@ -310,7 +310,6 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(log.texts());
     ActiveScene = &scene;
     windowProc(MsgSize, 0, (300u << 16) | 500u);
-    ActiveScene = nullptr;
     EXPECT_EQ(scene.viewportWidth, 500);
     EXPECT_EQ(scene.viewportHeight, 300);
     expectViewport(500, 300);

@@ -64,10 +64,7 @@ protected:
         ASSERT_TRUE(font->load("data/font.bmp"));
         ActiveFont = font;
     }
-    void TearDown() override {
-        ActiveFont = nullptr;
-        delete font;
-    }
+    void TearDown() override { delete font; }
     GlContext gl{400, 300};
     ScratchDir dir;
     BitmapFont* font = nullptr;

@@ -16,7 +16,6 @@
 #include "octree/octree_file.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
-#include "text/loading_screen.h"
 
 namespace {
 
@@ -84,11 +83,7 @@ void expectSameTree(const OctreeNode* a, const OctreeNode* b) {
 
 class OctreeFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MaxCellsPerLeaf = 10;
-        ActiveLoadingScreen = nullptr;
-    }
-    void TearDown() override { MaxCellsPerLeaf = 100; }
+    void SetUp() override { MaxCellsPerLeaf = 10; }
 
     // Writes the tree of `grid` to kvarel.oct and returns the file's bytes.
     std::string writeBuilt(Grid& grid) {

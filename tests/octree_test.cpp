@@ -21,16 +21,11 @@ namespace {
 
 class OctreeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MaxCellsPerLeaf = 100;
-        ActiveLoadingScreen = nullptr;
-    }
     void TearDown() override {
         for (OctreeNode* root : roots) {
             releaseNode(root);
             delete root;
         }
-        MaxCellsPerLeaf = 100;
     }
     OctreeNode* built(Grid& grid) {
         OctreeNode* root = grid.root();
@@ -321,7 +316,4 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
     int madeAgain = countNodes(second) - 1;
     EXPECT_EQ(screen.lines[1], std::to_string(madeAgain));
     EXPECT_FLOAT_EQ(screen.progress, madeAgain / 100.0f);
-
-    ActiveLoadingScreen = nullptr;
-    ActiveFont = nullptr;
 }

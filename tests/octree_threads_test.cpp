@@ -14,7 +14,6 @@
 #include "octree/octree_file.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
-#include "text/loading_screen.h"
 
 namespace {
 
@@ -79,12 +78,6 @@ float terraces(int c, int r) { return float((c / 3 + r / 5) % 7); }
 
 class OctreeThreadsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveLoadingScreen = nullptr; }
-    void TearDown() override {
-        WorkerThreads = savedThreads;
-        MaxCellsPerLeaf = 100;
-    }
-
     std::string cacheOf(Grid& grid, const std::function<void(OctreeNode*)>& build) {
         OctreeNode* root = grid.root();
         build(root);
@@ -95,7 +88,6 @@ protected:
         return dir.read("kvarel.oct");
     }
 
-    int savedThreads = WorkerThreads;
     ScratchDir dir;
 };
 

@@ -11,17 +11,7 @@
 
 #include "common/parallel.h"
 
-namespace {
-
-class ParallelTest : public ::testing::Test {
-protected:
-    void TearDown() override { WorkerThreads = savedThreads; }
-    int savedThreads = WorkerThreads;
-};
-
-}  // namespace
-
-TEST_F(ParallelTest, EveryIndexRunsOnce) {
+TEST(ParallelTest, EveryIndexRunsOnce) {
     for (int threads : {1, 3, 64}) {
         WorkerThreads = threads;
         for (int count : {0, 1, 2, 1000}) {
@@ -33,7 +23,7 @@ TEST_F(ParallelTest, EveryIndexRunsOnce) {
     }
 }
 
-TEST_F(ParallelTest, OneThreadRunsInOrderOnTheCaller) {
+TEST(ParallelTest, OneThreadRunsInOrderOnTheCaller) {
     WorkerThreads = 1;
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<int> order;
@@ -48,7 +38,7 @@ TEST_F(ParallelTest, OneThreadRunsInOrderOnTheCaller) {
 
 // The caller only waits: the work runs elsewhere, even for a single index, and the
 // waiting step runs on the caller, the last time after every call has returned.
-TEST_F(ParallelTest, WaitingCallerRunsItsStepAfterTheWork) {
+TEST(ParallelTest, WaitingCallerRunsItsStepAfterTheWork) {
     WorkerThreads = 4;
     const std::thread::id caller = std::this_thread::get_id();
     for (int count : {1, 40}) {
@@ -73,14 +63,14 @@ TEST_F(ParallelTest, WaitingCallerRunsItsStepAfterTheWork) {
     }
 }
 
-TEST_F(ParallelTest, WaitingWithOneThreadWorksOnTheCallerThenSteps) {
+TEST(ParallelTest, WaitingWithOneThreadWorksOnTheCallerThenSteps) {
     WorkerThreads = 1;
     std::vector<int> events;
     parallelForWaiting(3, [&](int i) { events.push_back(i); }, [&] { events.push_back(-1); });
     EXPECT_EQ(events, (std::vector<int>{0, 1, 2, -1}));
 }
 
-TEST_F(ParallelTest, BlocksCoverTheRangeInPieces) {
+TEST(ParallelTest, BlocksCoverTheRangeInPieces) {
     WorkerThreads = 3;
     struct Case {
         int count;

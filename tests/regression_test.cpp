@@ -46,7 +46,6 @@ TEST(Regression, ATerrainFarLargerAlongOneAxisSplitsToAnEnd) {
     EXPECT_EQ(leafCells.size(), size_t(cells * cells)) << "every cell stays in some leaf";
     releaseNode(root);
     delete root;
-    MaxCellsPerLeaf = 100;
 }
 
 // The same shape through the whole load, as the description-file fuzzer met it.
@@ -71,7 +70,6 @@ TEST(Regression, ALoadOfAWorldFarLargerAlongOneAxisEnds) {
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_NE(terrain.fogFactors, nullptr) << "the load stopped before its last step";
     }
-    MaxCellsPerLeaf = 100;
 }
 
 }  // namespace

@@ -80,9 +80,7 @@ class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        DisplaySettings = DisplaySettingsRecord{};
         DisplaySettings.fullscreen = false;
-        UiLanguage.english = true;
         dir.copyData();
     }
 
@@ -269,7 +267,6 @@ TEST_F(SceneGlTest, AMissingFontStopsAfterTheFont) {
 
 TEST_F(SceneGlTest, AFailingTerrainLeavesOutTheLastStep) {
     std::remove("data/kvarel.txt");
-    ActiveFrustum = nullptr;
     {
         Scene scene;
         EXPECT_TRUE(SceneFailed);
@@ -282,7 +279,6 @@ TEST_F(SceneGlTest, AFailingTerrainLeavesOutTheLastStep) {
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "a missing file has no message of its own";
     delete ActiveLoadingScreen;
-    ActiveLoadingScreen = nullptr;
 }
 
 TEST_F(SceneGlTest, AFailingSkyBoxStillLoadsTheTerrain) {
@@ -295,7 +291,6 @@ TEST_F(SceneGlTest, AFailingSkyBoxStillLoadsTheTerrain) {
     }
     EXPECT_TRUE(boxes.boxes.empty()) << "a missing file has no message of its own";
     delete ActiveLoadingScreen;
-    ActiveLoadingScreen = nullptr;
 }
 
 }  // namespace

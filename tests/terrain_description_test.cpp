@@ -30,14 +30,9 @@ struct DescriptionFixture : ::testing::Test {
     Terrain terrain;
 
     void SetUp() override {
-        MaxCellsPerLeaf = 100;
         std::string samples;
         for (int i = 0; i < 8; i++) samples += char((i * 50) % 256);
         dir.write("h.raw", samples);
-    }
-    void TearDown() override {
-        MaxCellsPerLeaf = 100;
-        TerrainAllocationFails = nullptr;
     }
     bool read(const std::string& description) {
         dir.write("kvarel.txt", description);

@@ -25,14 +25,12 @@ bool FailAllocations() { return true; }
 }  // namespace
 
 TEST(FogRandom, StartsWithTheKnownSequence) {
-    FogRandomState = 1;  // the state of a fresh run
     EXPECT_EQ(drawFogRandom(), 41);
     EXPECT_EQ(drawFogRandom(), 18467);
     EXPECT_EQ(drawFogRandom(), 6334);
 }
 
 TEST(FogVolumes, TenSpheresAndFiveLayersOnTheFirstLoad) {
-    FogRandomState = 1;
     Terrain terrain;
     makeFlat(terrain, 1000, 800, 1);
     ASSERT_TRUE(createFogVolumes(terrain));
@@ -55,7 +53,6 @@ TEST(FogVolumes, TenSpheresAndFiveLayersOnTheFirstLoad) {
 }
 
 TEST(FogVolumes, ARebuildContinuesTheSequence) {
-    FogRandomState = 1;
     Terrain first;
     makeFlat(first, 1000, 1000, 1);
     ASSERT_TRUE(createFogVolumes(first));
@@ -126,7 +123,6 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
 
 // Each ball takes four draws, x, z, height above the ground and radius, in that order.
 TEST(FogVolumes, EachSphereTakesItsFourDrawsInOrder) {
-    FogRandomState = 1;
     int draws[40];
     for (int& draw : draws) draw = drawFogRandom();
     FogRandomState = 1;

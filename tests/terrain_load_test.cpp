@@ -52,7 +52,6 @@ struct LoadFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        MaxCellsPerLeaf = 100;
         writeDataSet(dir);
         dir.write("font.bmp", greyBmp(16, 16, 0));
         font = new BitmapFont();
@@ -61,10 +60,7 @@ struct LoadFixture : ::testing::Test {
     }
     void TearDown() override {
         delete ActiveLoadingScreen;
-        ActiveLoadingScreen = nullptr;
-        ActiveFont = nullptr;
         delete font;
-        MaxCellsPerLeaf = 100;
     }
     void newScreen(bool english = true) {
         delete ActiveLoadingScreen;
@@ -316,5 +312,4 @@ TEST_F(LoadFixture, EveryMemoryFailureOfTheLoad) {
         EXPECT_EQ(log.boxes[0].caption, failures[call].caption) << call;
         EXPECT_EQ(terrain.fogSpheres.empty(), true) << call;
     }
-    TerrainAllocationFails = nullptr;
 }

@@ -52,7 +52,6 @@ protected:
             releaseNode(root);
             delete root;
         }
-        MaxCellsPerLeaf = 100;
     }
 
     // A rolling 32 x 24 grid with unit spacing and its tree.

@@ -19,9 +19,7 @@ const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
 
 void ShippedSceneTest::SetUpTestSuite() {
     platformSetClock(&FakeClock);
-    DisplaySettings = DisplaySettingsRecord{};
     DisplaySettings.fullscreen = false;
-    UiLanguage.english = true;
     dir = new ScratchDir();
     dir->copyData();
     context = new GlContext(800, 600);
@@ -36,4 +34,11 @@ void ShippedSceneTest::TearDownTestSuite() {
     context = nullptr;
     dir = nullptr;
     platformSetClock(nullptr);
+}
+
+void ShippedSceneTest::SetUp() {
+    DisplaySettings.fullscreen = false;
+    // At the centre, where the Scene put it: a test at another size leaves it elsewhere,
+    // which the next frame would take for a mouse turn.
+    platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
 }

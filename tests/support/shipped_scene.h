@@ -16,6 +16,9 @@ class ShippedSceneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // Each test gets the shared Scene's windowed mode back (the start settings are full
+    // screen) and the cursor at the centre.
+    void SetUp() override;
 
     static inline ScratchDir* dir = nullptr;
     static inline GlContext* context = nullptr;

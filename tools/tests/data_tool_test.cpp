@@ -123,14 +123,12 @@ TEST_F(DefaultSet, RegeneratesTheCommittedDataByteForByte)
 TEST_F(DefaultSet, SettingsAreReadAsWritten)
 {
     for (const std::string& line : lines(readFile("data/init.txt"))) EXPECT_LT(line.size(), 99u) << line;
-    DisplaySettings = DisplaySettingsRecord();
     UiLanguage.english = false;
     EXPECT_TRUE(readSettings("data/init.txt"));  // fullscreen M: ask at start
     EXPECT_EQ(DisplaySettings.width, 800);
     EXPECT_EQ(DisplaySettings.height, 600);
     EXPECT_EQ(DisplaySettings.colorbit, 24);
     EXPECT_TRUE(UiLanguage.english);
-    DisplaySettings = DisplaySettingsRecord();
 }
 
 TEST_F(DefaultSet, DescriptionFollowsTheLineGrammar)
@@ -422,6 +420,7 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
         EXPECT_EQ(terrain.fogLayers.size(), 5u);
     }
     EXPECT_TRUE(fs::exists("data/kvarel.oct"));
+    fs::remove("data/kvarel.oct");  // the set's other tests compare data/ with what the tool writes
 }
 
 // ---- import ----
@@ -1193,7 +1192,6 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     GlContext gl;
     ASSERT_TRUE(gl.ok());
     MessageBoxLog boxes;
-    MaxCellsPerLeaf = 100;
     fs::current_path("lux");
     {
         Terrain terrain;

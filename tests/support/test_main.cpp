@@ -1,0 +1,88 @@
+// The test programs' main: it owns the program-wide values between tests, putting them
+// back to the program's start state around every test, so that no test resets them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/key_states.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "common/parallel.h"
+#include "image/image.h"
+#include "octree/frustum.h"
+#include "octree/octree.h"
+#include "platform/platform.h"
+#include "scene/flight_control.h"
+#include "terrain/terrain_build.h"
+#include "text/bitmap_font.h"
+#include "text/loading_screen.h"
+
+namespace {
+
+// What a Scene publishes while it lives (its font, frustum and loading screen, the
+// driver's edge clamping) and the shell's Scene. A suite's shared Scene publishes them
+// for all its tests, so these are not put to start values: each test ends with them as
+// it found them, and none is left pointing into a finished test. Nothing is freed.
+struct Published {
+    Scene* scene;
+    BitmapFont* font;
+    Frustum* frustum;
+    LoadingScreen* loadingScreen;
+    bool edgeClamp;
+};
+
+Published published() {
+    return {ActiveScene, ActiveFont, ActiveFrustum, ActiveLoadingScreen, EdgeClampSupported};
+}
+
+void publish(const Published& values) {
+    ActiveScene = values.scene;
+    ActiveFont = values.font;
+    ActiveFrustum = values.frustum;
+    ActiveLoadingScreen = values.loadingScreen;
+    EdgeClampSupported = values.edgeClamp;
+}
+
+class StartState : public ::testing::EmptyTestEventListener {
+public:
+    // WorkerThreads starts from the environment and the machine: taken as main finds it.
+    StartState() : workerThreads_(WorkerThreads) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        restart();
+        atStart_ = published();
+    }
+    // Again after the test, so that the next suite's set-up also starts from them.
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        restart();
+        publish(atStart_);
+    }
+
+private:
+    void restart() const {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        WindowActive = true;
+        DisplaySettings = DisplaySettingsRecord();
+        UiLanguage = UiLanguageRecord();
+        Replay = ReplayOptions();
+        ReplayFlight = Flight();
+        MaxCellsPerLeaf = 100;
+        FogRandomState = 1;
+        WorkerThreads = workerThreads_;
+        TerrainAllocationFails = nullptr;
+        platformForceDisplayChangeResult(false, DisplayChangeSuccessful);
+    }
+
+    const int workerThreads_;
+    Published atStart_ = published();
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StartState());
+    return RUN_ALL_TESTS();
+}
