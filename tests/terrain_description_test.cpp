@@ -378,7 +378,6 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
         CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
         TerrainAllocationFails = FailChosenCall;
         EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt")) << cases[i][1];
-        TerrainAllocationFails = nullptr;
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba");
         EXPECT_EQ(log.boxes[0].caption, cases[i][1]);

@@ -114,7 +114,6 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     makeFlat(terrain, 100, 100, 1);
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(createFogVolumes(terrain));
-    TerrainAllocationFails = nullptr;
     EXPECT_TRUE(terrain.fogSpheres.empty());
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");

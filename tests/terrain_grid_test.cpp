@@ -140,7 +140,6 @@ TEST(BuildVertices, NoMemoryReportsAndLeavesTheGridAbsent) {
     terrain.worldSizeX = terrain.worldSizeZ = 10;
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(buildVertices(terrain, -5, 10, -5, 10));
-    TerrainAllocationFails = nullptr;
     EXPECT_EQ(terrain.vertices, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");

@@ -104,7 +104,6 @@ TEST(BuildNormals, NoMemoryForEitherArrayReportsIt) {
         CallsToFail = call;
         TerrainAllocationFails = FailChosenCall;
         EXPECT_FALSE(buildNormals(terrain));
-        TerrainAllocationFails = nullptr;
         EXPECT_EQ(terrain.normals, nullptr);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, texts[call]);

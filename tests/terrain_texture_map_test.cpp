@@ -160,7 +160,6 @@ TEST(ResampleTextureMap, NoMemoryReportsAndKeepsTheOldMap) {
     setMap(terrain, 4, 4, [](int, int) { return uint8_t(1); });
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(resampleTextureMap(terrain));
-    TerrainAllocationFails = nullptr;
     EXPECT_NE(terrain.textureMap, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");

@@ -100,7 +100,6 @@ TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
     prepare(terrain, Cases[0]);
     TerrainAllocationFails = FailAllocations;
     EXPECT_FALSE(buildTransitions(terrain));
-    TerrainAllocationFails = nullptr;
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre prechody");
