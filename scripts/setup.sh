@@ -23,7 +23,7 @@ case "${1:-}" in
       "${viewer[@]}" ffmpeg
       libgtest-dev googletest libbenchmark-dev
       libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
-      xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev
+      xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev python3
       clang libclang-rt-dev
     ) ;;
 esac

@@ -42,15 +42,6 @@ std::string dxf(const std::string& entities) {
     return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
 }
 
-std::string withCrlf(const std::string& text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
-
 class SkyBoxTest : public SharedGlContextTest {
 protected:
     void SetUp() override {

@@ -48,15 +48,6 @@ struct DescriptionFixture : ::testing::Test {
     }
 };
 
-std::string withCrlf(const std::string& text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
-
 int CallsToFail = -1;
 bool FailChosenCall() { return CallsToFail-- == 0; }
 

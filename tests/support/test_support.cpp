@@ -77,6 +77,15 @@ std::string sourceDir() {
     return dir ? dir : fs::current_path().string();
 }
 
+std::string withCrlf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
 namespace {
 // A new directory in the temporary folder; a random name, tried again while taken, so
 // that tests running at the same time never share one.

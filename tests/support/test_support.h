@@ -59,3 +59,6 @@ private:
 };
 
 std::string sourceDir();  // the repository root
+
+// The text with every LF turned into CR LF, as a Windows editor writes it.
+std::string withCrlf(const std::string& text);
