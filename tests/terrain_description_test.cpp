@@ -199,6 +199,32 @@ TEST_F(DescriptionFixture, ShortRawFilesReadAsZeros) {
     EXPECT_EQ(terrain.textureMap[3], 0);
 }
 
+// The minimum level reaches every sample of a byte map up to the last one, those a short
+// file lacks included, and counts modulo 256.
+TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
+    const std::string bytes = "\xc8\x78\x0a\xff\x64\x05";  // 200, 120, 10, 255, 100, 5
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int minimum;
+        std::vector<int> heights;
+    } cases[] = {
+        {"last sample below the minimum", bytes, 101, {200, 120, 101, 255, 101, 101}},
+        {"minimum level modulo 256", bytes, 256 + 101, {200, 120, 101, 255, 101, 101}},
+        {"short file", "\xc8\x05", 30, {200, 30, 30, 30, 30, 30}},
+        {"empty file", "", 7, {7, 7, 7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        Terrain fresh;
+        dir.write("m.raw", c.bytes);
+        dir.write("kvarel.txt", "HEIGHT_MAP\nm.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
+        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
+        ASSERT_NE(fresh.heightMap, nullptr) << c.what;
+        EXPECT_EQ(std::vector<int>(fresh.heightMap, fresh.heightMap + 6), c.heights) << c.what;
+    }
+    EXPECT_TRUE(log.boxes.empty());
+}
+
 // Little-endian pairs: 0x0102 = 258, 0xFFFF = 65535, 0x1234 = 4660; an odd last byte
 // is half a sample and reads as missing, like the samples a short file lacks.
 TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
