@@ -1251,3 +1251,25 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
         EXPECT_FALSE(fs::exists("out"));
     }
 }
+
+// --cells counts cells, so each side of the map gets one sample more: a 9 x 7 raster
+// (8 x 6 cells of its own) imported as 3 x 2 cells is a map of 4 x 3 samples, in bytes
+// here, one a sample in the map file.
+TEST(DataToolCommand, CellsOptionSetsTheGridAndTheSamplesWritten)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    writeRaster("slope.asc", {"AAIGrid", GDT_Int16, 9, 7, grid(9, 7, [](int i, int j) { return 10 * i + j; })});
+    const std::string command = std::string(tool) + " import slope.asc out --cells 3 2 --bits 8";
+    ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0);
+    const std::vector<std::string> words = descriptionWords(readFile("out/data/kvarel.txt"));
+    const auto settings = std::find(words.begin(), words.end(), "TERRAIN_SETTING");
+    const auto heights = std::find(words.begin(), words.end(), "HEIGHT_MAP");
+    ASSERT_LT(settings + 4, words.end());
+    ASSERT_LT(heights + 3, words.end());
+    EXPECT_EQ(std::vector<std::string>(settings + 3, settings + 5), (std::vector<std::string>{"3", "2"}));
+    EXPECT_EQ(std::vector<std::string>(heights + 1, heights + 4),
+              (std::vector<std::string>{"data/slope.raw", "4", "3"}));
+    EXPECT_EQ(readFile("out/data/slope.raw").size(), 12u);
+}
