@@ -31,6 +31,7 @@
 #include "skybox/sky_box.h"
 #include "sky.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -929,22 +930,58 @@ TEST(ImportRaster, BandsFollowTheDistributionOrTheElevationsAskedFor)
 }
 
 // A 16-bit top q is written as (q + 0.5) / 257, which the viewer's 257 x bound puts
-// between q and q + 1.
+// between q and q + 1: read back from the description by the viewer, q falls in its band
+// and q + 1, one step higher, in the next. The raster holds every sample 0 ... 65535 once
+// (quarter metres, four samples a metre). The shipped shares of the 65536 samples end at
+// 14483, 36306, 54067 and 63045 (14484 samples are the first 22.1 %, and so on); the
+// elevations asked for lie half a sample above 10000, 20000, 40000 and 65534.
 TEST(ImportRaster, SixteenBitBoundsSeparateNeighbouringSamples)
 {
     ScratchDir scratch;
-    writeRaster("r.tif", {"GTiff", GDT_Float32, 10, 10, grid(10, 10, [](int i, int j) { return (i + 10 * j) * 0.5; })});
-    ImportedTerrain t;
-    std::string error;
-    ASSERT_TRUE(convert("r.tif", ImportOptions(), t, error)) << error;
-    ASSERT_EQ(t.description.heightMapBits, 16);
-    std::vector<int> samples = samplesOf(t);
-    std::sort(samples.begin(), samples.end());
-    for (int k = 0; k < 4; ++k) {
-        const double bound = t.description.intervals[k].upperBound * 257;
-        const int count = (ShippedBandPermille[k] * 100 + 999) / 1000;  // samples up to the top
-        EXPECT_GT(bound, samples[count - 1]) << k;
-        EXPECT_LT(bound, samples[count]) << k;
+    writeRaster("r.tif",
+                {"GTiff", GDT_Float32, 256, 256, grid(256, 256, [](int i, int j) { return (i + 256 * j) * 0.25; })});
+    const struct {
+        const char* what;
+        std::vector<double> bands;
+        std::array<int, 4> tops;
+    } cases[] = {
+        {"the shipped shares", {}, {14483, 36306, 54067, 63045}},
+        {"elevations asked for", {2500.125, 5000.125, 10000.125, 16383.625}, {10000, 20000, 40000, 65534}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportOptions options;
+        options.bands = c.bands;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        ASSERT_EQ(t.description.heightMapBits, 16);
+        // One row of cells over the samples q and q + 1 of every top.
+        Terrain terrain;
+        terrain.cellsX = terrain.heightMapSizeX = 8;
+        terrain.cellsZ = terrain.heightMapSizeZ = 1;
+        terrain.heightMap16 = new uint16_t[8];
+        for (int k = 0; k < 4; ++k) {
+            terrain.heightMap16[2 * k] = static_cast<uint16_t>(c.tops[k]);
+            terrain.heightMap16[2 * k + 1] = static_cast<uint16_t>(c.tops[k] + 1);
+        }
+        terrain.textureMap = new uint8_t[8]();
+        const std::vector<std::string> words = descriptionWords(descriptionFileText(t.description));
+        auto w = std::find(words.begin(), words.end(), "TEXTURE_INTERVAL");
+        ASSERT_NE(w, words.end());
+        double lower = -1;
+        for (++w; w != words.end() && *w != "END"; ++w) {
+            char line[DescriptionLineSize];
+            std::snprintf(line, sizeof line, "%s", w->c_str());
+            TextureInterval interval;
+            ASSERT_TRUE(readIntervalLine(line, &interval)) << *w;
+            applyTextureInterval(terrain, lower, interval.upper, interval.texture);
+            lower = interval.upper;
+        }
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(int(terrain.textureMap[2 * k]), k) << c.tops[k];
+            EXPECT_EQ(int(terrain.textureMap[2 * k + 1]), k + 1) << c.tops[k] + 1;
+        }
     }
 }
 
