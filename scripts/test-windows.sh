@@ -34,13 +34,11 @@ prepare_prefix
 echo "wine prefix ready in $((SECONDS - started)) s"
 started=$SECONDS
 status=0
-# As with the Linux tests, a failing test runs once more: now and then a wine process
-# ends at once without a word as it starts. A real failure fails both times.
-on_display ctest --test-dir build-win --output-on-failure -j 4 --repeat until-pass:2 || status=$?
+on_display ctest --test-dir build-win --output-on-failure -j 4 || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS
 smoke=(bash tests/e2e/wine_smoke.sh build-win/kvarel-windows.zip build/kvarel .)
-"${smoke[@]}" || { echo "once more:"; "${smoke[@]}"; } || status=$?
+"${smoke[@]}" || status=$?
 echo "end-to-end smoke test under wine in $((SECONDS - started)) s"
 exit $status
