@@ -27,7 +27,6 @@
 #include "common/parallel.h"
 #include "octree/octree.h"
 #include "scene/scene.h"
-#include "support/address_space.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "text/loading_screen.h"
@@ -428,17 +427,17 @@ TEST_F(CacheFaults, AWriteCutOffPartWayLeavesTheOldFileOrNone) {
     EXPECT_GT(fs::file_size(CachePath), CutOffBytes);
 }
 
-// Runs `work` in a child process whose address space has no room left for a thread's
-// stack, so that no thread can start there (root is not held back by the process
-// limit); the alarm ends a child that hangs. Says how the child ended.
+// Runs `work` in a child process that may start no more processes or threads; root
+// is not held to that limit, so a child of root becomes an ordinary user first (the
+// thread stacks that glibc keeps for reuse rule out an address-space limit). The
+// alarm ends a child that hangs. Says how the child ended.
 std::string outcomeWithoutThreads(const std::function<bool()>& work) {
     const pid_t child = fork();
     if (child == 0) {
         alarm(60);
-        rlimit limit;
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = addressSpaceInUse() + (size_t(1) << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(4);
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_NPROC, &none);
         try {
             std::thread([] {}).join();
             _exit(3);
@@ -454,6 +453,7 @@ std::string outcomeWithoutThreads(const std::function<bool()>& work) {
     case 0: return "all done";
     case 2: return "work left undone";
     case 3: return "a thread started";
+    case 4: return "the child could not leave root";
     default: return "exit code " + std::to_string(WEXITSTATUS(status));
     }
 }

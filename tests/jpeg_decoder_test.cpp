@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/address_space.h"
 #include "support/jpeg_file.h"
 #include "support/test_support.h"
 
@@ -72,6 +72,16 @@ std::string outcomeOfDecoding(const char* path) {
     for (const RecordedBox& box : log.boxes) outcome += " " + box.text;
     freeImage(image);
     return outcome;
+}
+
+size_t addressSpaceInUse() {
+    unsigned long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // Decodes in a child process whose address space may grow by `extra` bytes beyond what it
