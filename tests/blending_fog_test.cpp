@@ -124,6 +124,28 @@ TEST(FogSpheres, BallOutsideTheFrustumAddsNoFog) {
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
+// From inside a ball only the part of the sight line ahead of the camera is in it.
+TEST(FogSpheres, CameraInsideABallGathersFogFromItsEyeOn) {
+    struct Case {
+        Vec3 camera, vertex;
+        float factor;
+    } cases[] = {
+        {{5, 0, 0}, {6, 0, 0}, 0.5f},    // the vertex inside the ball too
+        {{5, 0, 0}, {5, 0, 1.5f}, 0.25f},
+        {{5, 0, 0}, {9, 0, 0}, 0},       // beyond the far side: the radius in fog
+        {{4, 0, 0}, {10, 0, 0}, -0.5f},  // off the centre, towards the far side
+        {{4, 0, 0}, {0, 0, 0}, 0.5f},    // towards the near side
+    };
+    for (const Case& c : cases) {
+        auto terrain = makeGrid(1, 1);
+        terrain->vertices[0] = c.vertex;
+        terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
+        applyFogSpheres(*terrain, c.camera, SeesAll, {});
+        EXPECT_NEAR(terrain->fogFactors[0], c.factor, 1e-5)
+            << "camera x " << c.camera.x << ", vertex " << c.vertex.x << " " << c.vertex.z;
+    }
+}
+
 TEST(FogSpheres, VertexAtTheCameraGetsNoFog) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {5, 0, 0};

@@ -3,21 +3,28 @@
 // missing, empty, cut short, with wrong sizes, values out of range or random bytes
 // gives the messages the Reliability table lists; an octree cache that cannot be
 // written, or whose write is cut off part-way, leaves the built tree in use and the old
-// file (or none) on disk.
+// file (or none) on disk; when no thread can be started, the load's parallel work is
+// done on the calling thread.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/display_window.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "common/parallel.h"
 #include "octree/octree.h"
 #include "scene/scene.h"
 #include "support/test_support.h"
@@ -418,6 +425,55 @@ TEST_F(CacheFaults, AWriteCutOffPartWayLeavesTheOldFileOrNone) {
     loadUsableTerrain();
     ASSERT_TRUE(fs::exists(CachePath));
     EXPECT_GT(fs::file_size(CachePath), CutOffBytes);
+}
+
+// Runs `work` in a child process that may start no more processes or threads; root
+// is not held to that limit, so a child of root becomes an ordinary user first (the
+// thread stacks that glibc keeps for reuse rule out an address-space limit). The
+// alarm ends a child that hangs. Says how the child ended.
+std::string outcomeWithoutThreads(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(4);
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_NPROC, &none);
+        try {
+            std::thread([] {}).join();
+            _exit(3);
+        } catch (const std::system_error&) {
+        }
+        _exit(work() ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case 0: return "all done";
+    case 2: return "work left undone";
+    case 3: return "a thread started";
+    case 4: return "the child could not leave root";
+    default: return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+// Each index once, and for the waiting variant its step at least at the end.
+bool everyIndexOnce(bool waiting) {
+    std::vector<int> calls(100);
+    int steps = 0;
+    auto call = [&](int i) { ++calls[size_t(i)]; };
+    if (waiting) parallelForWaiting(100, call, [&] { ++steps; });
+    else parallelFor(100, call);
+    for (int count : calls)
+        if (count != 1) return false;
+    return !waiting || steps > 0;
+}
+
+TEST(NoThreads, TheCallerDoesAllTheWork) {
+    WorkerThreads = 4;
+    EXPECT_EQ(outcomeWithoutThreads([] { return everyIndexOnce(false); }), "all done") << "parallelFor";
+    EXPECT_EQ(outcomeWithoutThreads([] { return everyIndexOnce(true); }), "all done") << "parallelForWaiting";
 }
 
 }  // namespace

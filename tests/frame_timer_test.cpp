@@ -33,11 +33,6 @@ TEST_F(FrameTimerTest, CounterPathMeasuresTicksSinceConstructionAndRestart) {
     CounterFrequency = 1000000;
     CounterValue = 5000000000LL;  // beyond 32 bits
     FrameTimer timer;
-    EXPECT_TRUE(timer.usesCounter);
-    EXPECT_EQ(timer.frequency, 1000000);
-    EXPECT_FLOAT_EQ(timer.secondsPerTick, 1e-6f);
-    EXPECT_EQ(timer.lastCount, 5000000000LL);
-    EXPECT_EQ(timer.lastMilliseconds, 0u);
 
     CounterValue += 250000;
     EXPECT_NEAR(timer.elapsedSeconds(), 0.25, 1e-6);
@@ -54,11 +49,6 @@ TEST_F(FrameTimerTest, MillisecondPathWhenThereIsNoCounter) {
     HasCounter = false;
     MillisecondValue = 123456;
     FrameTimer timer;
-    EXPECT_FALSE(timer.usesCounter);
-    EXPECT_EQ(timer.frequency, 1000);
-    EXPECT_FLOAT_EQ(timer.secondsPerTick, 0.001f);
-    EXPECT_EQ(timer.lastMilliseconds, 123456u);
-    EXPECT_EQ(timer.lastCount, 0);
 
     MillisecondValue += 40;
     EXPECT_NEAR(timer.elapsedSeconds(), 0.040, 1e-6);

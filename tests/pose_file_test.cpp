@@ -45,6 +45,7 @@ TEST(PoseFile, DamagedLinesAreSkippedWithTheirReason) {
         {"7 1 2 inf 0 0 -1 0 1 0", "\"inf\" is out of range"},
         {"7 1 2 1e300 0 0 -1 0 1 0", "\"1e300\" is out of range"},
         {"7 1 2 2e9 0 0 -1 0 1 0", "\"2e9\" is out of range"},
+        {"7 1 2 -2e9 0 0 -1 0 1 0", "\"-2e9\" is out of range"},
         {"7 1 2 3 0 0 0 0 1 0", "no upright camera looks along that view with that up"},
         {"7 1 2 3 0 1 0 0 -1 0", "no upright camera looks along that view with that up"},
         {"7 1 2 3 0 -1 0 0 0 0", "no upright camera looks along that view with that up"},

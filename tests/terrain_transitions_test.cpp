@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -179,5 +181,35 @@ TEST(BuildTransitions, EveryThreeByThreeGridFollowsTheCornerRule) {
             EXPECT_EQ(describe(terrain.transitions[r]), describe(evensA)) << "grid " << grid << ", row " << r;
             EXPECT_EQ(describe(terrain.transitions[cellsZ + r]), describe(evensB)) << "grid " << grid << ", row " << r;
         }
+    }
+}
+
+// Three textures scattered over a grid of three vertical strips, the last one short: only
+// a grid wider than one strip spreads the vertical pass over threads, and a thousand rows
+// keep each strip busy long enough for the threads to work on them side by side.
+TEST(BuildTransitions, ThreadsGiveTheOneThreadResultOnAGridOfManyStrips) {
+    const int cellsX = 700, cellsZ = 1000, textureCount = 3;
+    std::vector<int> map(cellsX * cellsZ);
+    uint32_t state = 1;
+    for (int& texture : map) {
+        state = state * 1103515245u + 12345u;
+        texture = int(state >> 16) % textureCount;
+    }
+    const Case grid = {"", cellsX, cellsZ, textureCount, map, {}, {}};
+    WorkerThreads = 1;
+    Terrain single;
+    prepare(single, grid);
+    ASSERT_TRUE(buildTransitions(single));
+    for (int threads : {2, 8}) {
+        WorkerThreads = threads;
+        Terrain threaded;
+        prepare(threaded, grid);
+        ASSERT_TRUE(buildTransitions(threaded));
+        int cellsMarkedOtherwise = 0;
+        for (size_t i = 0; i < map.size(); i++) cellsMarkedOtherwise += threaded.textureMap[i] != single.textureMap[i];
+        EXPECT_EQ(cellsMarkedOtherwise, 0) << threads << " threads";
+        for (int list = 0; list < textureCount * cellsZ; list++)
+            ASSERT_EQ(describe(threaded.transitions[list]), describe(single.transitions[list]))
+                << threads << " threads, texture " << list / cellsZ << ", row " << list % cellsZ;
     }
 }
