@@ -74,8 +74,8 @@ struct VideoWriter::Encoder {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     fs::path folder;
-    std::string videoPath;      // the target
-    std::string partialPath;    // what is written until it is finished; removed unless it was
+    std::string videoPath;    // the target
+    std::string partialPath;  // written until finished, then renamed to videoPath; removed if not
     int width = 0;
     int height = 0;
     int64_t framesSent = 0;
