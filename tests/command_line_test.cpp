@@ -100,7 +100,7 @@ TEST(CommandLine, ReplayAndExportOptionsInAnyOrderWithPathsFromTheStart) {
     dir.write("lux/data/kvarel.txt", "TERRAIN_SETTING\n");
     const fs::path start = fs::current_path();
     Outcome o = run({"kvarel", "--replay", "flights/f.txt", "lux", "--fps", "12", "--export", "out/", "--size",
-                     "640x360", "--method", "unlit", "--overlay"});
+                     "640x360", "--method", "unlit", "--overlay", "--overwrite"});
     ASSERT_TRUE(o.starts) << o.err;
     EXPECT_EQ(o.out + o.err, "");
     EXPECT_EQ(fs::current_path(), start / "lux");
@@ -112,6 +112,7 @@ TEST(CommandLine, ReplayAndExportOptionsInAnyOrderWithPathsFromTheStart) {
     EXPECT_EQ(Replay.fps, 12);
     EXPECT_EQ(Replay.method, "unlit");
     EXPECT_TRUE(Replay.overlay);
+    EXPECT_TRUE(Replay.overwrite);
 }
 
 TEST(CommandLine, ExportDefaultsAndAPlainStartHasNoReplay) {
@@ -123,6 +124,7 @@ TEST(CommandLine, ExportDefaultsAndAPlainStartHasNoReplay) {
     EXPECT_EQ(Replay.fps, 30);
     EXPECT_EQ(Replay.method, "gl-blendfog");
     EXPECT_FALSE(Replay.overlay);
+    EXPECT_FALSE(Replay.overwrite);
     ASSERT_TRUE(run({"kvarel"}).starts);
     EXPECT_EQ(Replay.flight, "") << "nothing left from before";
     EXPECT_EQ(Replay.exportTarget, "");
@@ -137,8 +139,12 @@ TEST(CommandLine, RefusedReplayOptionsGiveTheReasonAndTheUsage) {
         {{"kvarel", "--replay"}, "kvarel: no value after --replay"},
         {{"kvarel", "--replay", ""}, "kvarel: an empty value after --replay"},
         {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay"},
-        {{"kvarel", "--replay", "f.txt", "--fps", "30"}, "kvarel: --size, --fps, --method and --overlay need --export"},
-        {{"kvarel", "--replay", "f.txt", "--overlay"}, "kvarel: --size, --fps, --method and --overlay need --export"},
+        {{"kvarel", "--replay", "f.txt", "--fps", "30"},
+         "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
+        {{"kvarel", "--replay", "f.txt", "--overlay"},
+         "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
+        {{"kvarel", "--replay", "f.txt", "--overwrite"},
+         "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
         {{"kvarel", "--replay", "f", "--export", "v.mp4", "--size", "640"},
          "kvarel: --size takes WIDTHxHEIGHT, each 16 to 8192, not 640"},
         {{"kvarel", "--replay", "f", "--export", "v.mp4", "--size", "640x360x"},

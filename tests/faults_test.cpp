@@ -27,6 +27,7 @@
 #include "common/parallel.h"
 #include "octree/octree.h"
 #include "scene/scene.h"
+#include "support/cut_off_writes.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "text/loading_screen.h"
@@ -381,25 +382,6 @@ TEST_F(CacheFaults, ACacheThatCannotBeCreatedKeepsTheBuiltTree) {
 }
 
 // The file-size limit cuts every write off at a few kilobytes, as a full disk would.
-class CutOffWrites {
-public:
-    explicit CutOffWrites(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CutOffWrites() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_;
-    void (*previousHandler_)(int);
-};
-
 const rlim_t CutOffBytes = 4096;
 
 TEST_F(CacheFaults, AWriteCutOffPartWayLeavesTheOldFileOrNone) {

@@ -257,28 +257,51 @@ TEST(Viewpoints, NoFileHoldsNoneAndADirectoryIsAProblem) {
     EXPECT_EQ(problems, std::vector<std::string>{"data/viewpoints.txt: cannot be read"});
 }
 
-TEST(Viewpoints, WrittenAllAnewAndReadBack) {
-    ScratchDir dir;
-    dir.write("data/viewpoints.txt", "# the user's notes\n5 1 1 1 0 0 -1 0 1 0\n");
-    Viewpoints viewpoints;
-    viewpoints[2] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
-    viewpoints[7] = CameraPose{{-4, 5.5f, 6}, {1, 0, 0}, {0, 1, 0}};
-    std::string error;
-    ASSERT_TRUE(writeViewpoints(ViewpointsPath, viewpoints, error)) << error;
-    EXPECT_EQ(dir.read("data/viewpoints.txt").find("# the user's notes"), std::string::npos);
-    EXPECT_NE(dir.read("data/viewpoints.txt").find("\n2 1 2 3 0 0 -1 0 1 0\n7 -4 5.5 6 1 0 0 0 1 0\n"),
-              std::string::npos)
-        << dir.read("data/viewpoints.txt");
-    EXPECT_NE(access("data/viewpoints.txt.tmp", F_OK), 0) << "no temporary file is left";
-    Viewpoints back;
-    std::vector<std::string> problems;
-    ASSERT_TRUE(readViewpoints(ViewpointsPath, back, problems));
-    EXPECT_TRUE(problems.empty());
-    for (int n = 1; n <= ViewpointCount; ++n) {
-        ASSERT_EQ(bool(back[n]), bool(viewpoints[n])) << n;
-        if (back[n]) {
-            EXPECT_TRUE(samePose(*back[n], *viewpoints[n])) << n;
-        }
+// A save replaces the line that counts for its number, or adds one at the end; every
+// other line stays byte for byte where it was.
+TEST(Viewpoints, ASaveReplacesOnlyItsLine) {
+    const std::string header =
+        "# kvarel viewpoints: Ctrl+N saves the camera as viewpoint N, the key N flies there\n"
+        "# number  x y z  fx fy fz  ux uy uz\n";
+    const std::string users =
+        "# the user's notes\r\n"
+        "2 9 9 9 0 0 -1 0 1 0   # an earlier 2\n"
+        "5 1 1 1 0 0 -1 0 1 0\n"
+        "\n"
+        "7 1 2 oops\n"
+        "2 8 8 8 0 0 -1 0 1 0\r\n"
+        "12 1 1 1 0 0 -1 0 1 0\n";
+    const CameraPose pose = {{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    const std::string line2 = "2 1 2 3 0 0 -1 0 1 0\n";
+    const std::string line7 = "7 1 2 3 0 0 -1 0 1 0\n";
+    struct Case {
+        const char* what;
+        const char* before;  // null: no file
+        int number;
+        std::string after;
+    } cases[] = {
+        {"no file", nullptr, 2, header + line2},
+        {"an empty file", "", 2, header + line2},
+        {"the later of two lines of 2", users.c_str(), 2,
+         "# the user's notes\r\n2 9 9 9 0 0 -1 0 1 0   # an earlier 2\n5 1 1 1 0 0 -1 0 1 0\n\n7 1 2 oops\n" + line2 +
+             "12 1 1 1 0 0 -1 0 1 0\n"},
+        {"7 only damaged: added", users.c_str(), 7, users + line7},
+        {"no line end at the end", "# mine", 7, "# mine\n" + line7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("data/keep", "");
+        if (c.before) dir.write("data/viewpoints.txt", c.before);
+        std::string error;
+        ASSERT_TRUE(writeViewpoint(ViewpointsPath, c.number, pose, error)) << error;
+        EXPECT_EQ(dir.read("data/viewpoints.txt"), c.after);
+        EXPECT_NE(access("data/viewpoints.txt.tmp", F_OK), 0) << "no temporary file is left";
+        Viewpoints back;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(readViewpoints(ViewpointsPath, back, problems));
+        ASSERT_TRUE(back[c.number]);
+        EXPECT_TRUE(samePose(*back[c.number], pose));
     }
 }
 
@@ -286,22 +309,19 @@ TEST(Viewpoints, AFailedWriteLeavesTheOldFile) {
     ScratchDir dir;
     dir.write("data/viewpoints.txt", "old");
     dir.write("data/viewpoints.txt.tmp/inside", "");  // the temporary file cannot be made
-    Viewpoints viewpoints;
-    viewpoints[1] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
     std::string error;
-    EXPECT_FALSE(writeViewpoints(ViewpointsPath, viewpoints, error));
+    EXPECT_FALSE(writeViewpoint(ViewpointsPath, 1, CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}}, error));
     EXPECT_EQ(error.rfind("cannot create data/viewpoints.txt.tmp: ", 0), 0u) << error;
     EXPECT_EQ(dir.read("data/viewpoints.txt"), "old");
 }
 
-TEST(Viewpoints, ADirectoryInTheWayOfTheRenameLeavesNoTemporaryFile) {
+// Something that cannot be read stands on the name: it is not written over.
+TEST(Viewpoints, ADirectoryOnTheNameIsNotReplaced) {
     ScratchDir dir;
     dir.write("data/viewpoints.txt/inside", "");
-    Viewpoints viewpoints;
-    viewpoints[1] = CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
     std::string error;
-    EXPECT_FALSE(writeViewpoints(ViewpointsPath, viewpoints, error));
-    EXPECT_EQ(error.rfind("cannot replace data/viewpoints.txt: ", 0), 0u) << error;
+    EXPECT_FALSE(writeViewpoint(ViewpointsPath, 1, CameraPose{{1, 2, 3}, {0, 0, -1}, {0, 1, 0}}, error));
+    EXPECT_EQ(error, "data/viewpoints.txt: cannot be read");
     EXPECT_NE(access("data/viewpoints.txt.tmp", F_OK), 0);
     EXPECT_EQ(dir.read("data/viewpoints.txt/inside"), "");
 }

@@ -1,6 +1,6 @@
 // The screenshot writer on a real context: the header bytes, rows without fill bytes,
-// the first free name, screen98.tga taken again when all names exist, and a name that
-// cannot be created.
+// the first free name, screen98.tga taken again when all names exist, a name that
+// cannot be created, and a full disk.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "platform/gl.h"
 #include "scene/screenshot.h"
+#include "support/cut_off_writes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -160,9 +161,38 @@ TEST_F(ScreenshotTest, AFileThatCannotBeCreatedWritesNothing) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry);
         c.setUp();
         const std::map<std::string, std::string> before = folderContents();
-        captureScreenshot(Width, Height);  // silent, no crash
+        captureScreenshot(Width, Height);  // no crash
         EXPECT_EQ(folderContents(), before);
         EXPECT_EQ(before.size(), c.entries);
+    }
+}
+
+// A full disk, or a folder where the picture cannot be made, leaves no file at all, and
+// the one line on standard error says why.
+TEST_F(ScreenshotTest, AFailedWriteLeavesNoFileAndSaysWhy) {
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        const char* inTheWay;  // a directory on the temporary name, or null
+        std::string message;
+    } cases[] = {
+        {"a full disk", 4096, nullptr,
+         "kvarel: cannot write screen00.tga.tmp: File too large; no screenshot is saved\n"},
+        {"no file can be made", RLIM_INFINITY, "screen00.tga.tmp",
+         "kvarel: cannot create screen00.tga.tmp: Is a directory; no screenshot is saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry);
+        if (c.inTheWay) std::filesystem::create_directory(c.inTheWay);
+        const std::map<std::string, std::string> before = folderContents();
+        testing::internal::CaptureStderr();
+        {
+            CutOffWrites cut(c.limit);
+            captureScreenshot(Width, Height);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(folderContents(), before);
     }
 }
 

@@ -1,14 +1,19 @@
 // The video writer: numbered PNG pictures of the frame size in a folder it makes; an
 // MP4 file with H.264 and its index in front; odd sizes and unwritable targets
-// refused with their reason; an MP4 left unfinished removed.
+// refused with their reason; an MP4 that replaces the old one only when finished; a
+// folder of earlier frames refused or cleared; a frame cut off by a full disk.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/video_export.h"
+#include "support/cut_off_writes.h"
 #include "support/test_support.h"
 #include "video/video_writer.h"
 
@@ -34,7 +39,7 @@ TEST(VideoWriter, AFolderGetsOnePngPictureAFrame) {
     ScratchDir dir;
     VideoWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(dir.path() + "/frames/", 33, 17, 10, error)) << error;
+    ASSERT_TRUE(writer.open(dir.path() + "/frames/", 33, 17, 10, false, error)) << error;
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(writer.addFrame(gradient(33, 17, k).data(), error)) << error;
     ASSERT_TRUE(writer.finish(error)) << error;
     for (const char* name : {"frames/frame00000.png", "frames/frame00001.png", "frames/frame00002.png"}) {
@@ -52,7 +57,7 @@ TEST(VideoWriter, AnMp4FileHoldsH264WithItsIndexInFront) {
     ScratchDir dir;
     VideoWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(dir.path() + "/flight.mp4", 64, 48, 25, error)) << error;
+    ASSERT_TRUE(writer.open(dir.path() + "/flight.mp4", 64, 48, 25, false, error)) << error;
     for (int k = 0; k < 5; ++k) ASSERT_TRUE(writer.addFrame(gradient(64, 48, 3 * k).data(), error)) << error;
     ASSERT_TRUE(writer.finish(error)) << error;
     std::string mp4 = dir.read("flight.mp4");
@@ -72,26 +77,115 @@ TEST(VideoWriter, RefusedTargetsGiveTheirReason) {
         std::string error;  // its start
     } cases[] = {
         {"odd.mp4", 641, 360, "an MP4 video needs an even width and height, not 641 x 360"},
-        {"missing/folder/v.mp4", 64, 48, "cannot create missing/folder/v.mp4: "},
+        {"missing/folder/v.mp4", 64, 48, "cannot create missing/folder/v.mp4.part: "},
         {"taken/", 64, 48, "cannot make the folder taken/"},
     };
     for (const Case& c : cases) {
         VideoWriter writer;
         std::string error;
-        EXPECT_FALSE(writer.open(c.target, c.width, c.height, 30, error)) << c.target;
+        EXPECT_FALSE(writer.open(c.target, c.width, c.height, 30, false, error)) << c.target;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
     EXPECT_FALSE(exists("odd.mp4"));
 }
 
-TEST(VideoWriter, AnUnfinishedMp4IsRemoved) {
+// Written as cut.mp4.part: an export that stops leaves the earlier cut.mp4 as it was,
+// or none, and no partial file; a finished one replaces it whole.
+TEST(VideoWriter, AnMp4ReplacesTheOldFileOnlyWhenFinished) {
+    for (bool old : {true, false}) {
+        SCOPED_TRACE(old ? "an earlier video" : "no earlier video");
+        ScratchDir dir;
+        if (old) dir.write("cut.mp4", "a good video");
+        {
+            VideoWriter writer;
+            std::string error;
+            ASSERT_TRUE(writer.open("cut.mp4", 64, 48, 30, false, error)) << error;
+            ASSERT_TRUE(writer.addFrame(gradient(64, 48, 0).data(), error)) << error;
+            EXPECT_TRUE(exists("cut.mp4.part"));
+            EXPECT_EQ(exists("cut.mp4"), old);
+        }
+        EXPECT_EQ(exists("cut.mp4"), old);
+        if (old) {
+            EXPECT_EQ(dir.read("cut.mp4"), "a good video");
+        }
+        EXPECT_FALSE(exists("cut.mp4.part"));
+
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open("cut.mp4", 64, 48, 30, false, error)) << error;
+        ASSERT_TRUE(writer.addFrame(gradient(64, 48, 0).data(), error)) << error;
+        ASSERT_TRUE(writer.finish(error)) << error;
+        EXPECT_EQ(dir.read("cut.mp4").substr(4, 4), "ftyp");
+        EXPECT_FALSE(exists("cut.mp4.part"));
+    }
+}
+
+// Frames of an earlier export are never mixed with new ones: the folder is refused, or
+// with overwrite its old frames go first; other files in it stay.
+TEST(VideoWriter, AFolderWithFramesIsRefusedUnlessOverwritten) {
     ScratchDir dir;
+    for (const char* name : {"frames/frame00000.png", "frames/frame00001.png", "frames/frame00002.png"})
+        dir.write(name, "an old frame");
+    dir.write("frames/notes.txt", "mine");
+    dir.write("frames/frame1.png", "mine too");
     {
         VideoWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open("cut.mp4", 64, 48, 30, error)) << error;
-        ASSERT_TRUE(writer.addFrame(gradient(64, 48, 0).data(), error)) << error;
-        EXPECT_TRUE(exists("cut.mp4"));
+        EXPECT_FALSE(writer.open("frames/", 33, 17, 10, false, error));
+        EXPECT_EQ(error, "the folder frames/ holds 3 frames of an earlier export (--overwrite removes them)");
+        EXPECT_EQ(dir.read("frames/frame00002.png"), "an old frame");
     }
-    EXPECT_FALSE(exists("cut.mp4"));
+    VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open("frames/", 33, 17, 10, true, error)) << error;
+    ASSERT_TRUE(writer.addFrame(gradient(33, 17, 0).data(), error)) << error;
+    ASSERT_TRUE(writer.finish(error)) << error;
+    EXPECT_EQ(dir.read("frames/frame00000.png").substr(1, 3), "PNG");
+    EXPECT_FALSE(exists("frames/frame00001.png"));
+    EXPECT_FALSE(exists("frames/frame00002.png"));
+    EXPECT_EQ(dir.read("frames/notes.txt"), "mine");
+    EXPECT_EQ(dir.read("frames/frame1.png"), "mine too");
+}
+
+// A full disk cuts the second frame off: the first stays whole, no part of the second is
+// left, and the reason is the system's.
+TEST(VideoWriter, AFrameCutOffByAFullDiskIsNotLeft) {
+    ScratchDir dir;
+    VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open("frames/", 64, 48, 10, false, error)) << error;
+    ASSERT_TRUE(writer.addFrame(gradient(64, 48, 0).data(), error)) << error;
+    const std::string first = dir.read("frames/frame00000.png");
+    ASSERT_GT(first.size(), 100u);
+    {
+        CutOffWrites cut(first.size() / 2);
+        EXPECT_FALSE(writer.addFrame(gradient(64, 48, 9).data(), error));
+    }
+    EXPECT_EQ(error, "cannot write frames/frame00001.png.tmp: File too large");
+    EXPECT_EQ(dir.read("frames/frame00000.png"), first);
+    EXPECT_FALSE(exists("frames/frame00001.png"));
+    EXPECT_FALSE(exists("frames/frame00001.png.tmp"));
+}
+
+// `--export` onto the flight it replays: refused before anything is written, whatever
+// name reaches the same file.
+TEST(VideoExport, TheFlightFileItselfIsRefused) {
+    ScratchDir dir;
+    const std::string flight = "0 0 12.7 8 0 0 -1 0 1 0\n";
+    dir.write("my.txt", flight);
+    dir.write("sub/keep", "");
+    std::filesystem::create_hard_link("my.txt", "hard.mp4");
+    std::filesystem::create_symlink("my.txt", "link.mp4");
+    for (const char* target : {"my.txt", "sub/../my.txt", "hard.mp4", "link.mp4"}) {
+        SCOPED_TRACE(target);
+        Replay = ReplayOptions();
+        Replay.flight = dir.path() + "/my.txt";
+        Replay.exportTarget = dir.path() + "/" + target;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runVideoExport(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kvarel: " + Replay.exportTarget + " is the flight file itself; nothing exported\n");
+        EXPECT_EQ(dir.read("my.txt"), flight);
+        EXPECT_FALSE(exists((std::string(target) + ".part").c_str()));
+    }
 }

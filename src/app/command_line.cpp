@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 const char* const Usage =
     "usage: kvarel [DIR]\n"
-    "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]]\n"
+    "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]\n"
+    "                                   [--overwrite]]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
     "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
     "  recorded flights go to that folder.\n"
@@ -58,7 +59,10 @@ void printUsage(FILE* stream) {
     std::fputs(Usage, stream);
     for (int i = 0; i < RenderMethodCount; ++i)
         std::fprintf(stream, "%s%s", i == 0 ? "" : i % 5 == 0 ? ",\n                  " : ", ", RenderMethods[i].id);
-    std::fputs("\n  --overlay       the statistics in the video as well\n", stream);
+    std::fputs("\n  --overlay       the statistics in the video as well\n"
+               "  --overwrite     into a folder that holds frames of an earlier export: removes\n"
+               "                  them first (without it such a folder is refused)\n",
+               stream);
 }
 
 // The usage on standard error, after the reason when there is one.
@@ -128,8 +132,8 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
             }
             if (!readOption(argument, argv[++i], reason)) return false;
             exportOptions = exportOptions || (argument != "--replay" && argument != "--export");
-        } else if (argument == "--overlay") {
-            Replay.overlay = true;
+        } else if (argument == "--overlay" || argument == "--overwrite") {
+            (argument == "--overlay" ? Replay.overlay : Replay.overwrite) = true;
             exportOptions = true;
         } else if (argument.empty() || argument[0] == '-' || !folder.empty()) {
             return false;
@@ -138,7 +142,7 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
         }
     }
     if (!Replay.exportTarget.empty() && Replay.flight.empty()) reason = "--export needs --replay";
-    else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method and --overlay need --export";
+    else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method, --overlay and --overwrite need --export";
     return reason.empty();
 }
 

@@ -22,6 +22,7 @@ struct ReplayOptions {
     int fps = 30;                        // --fps N
     std::string method = "gl-blendfog";  // --method ID: the viewer's start method
     bool overlay = false;                // --overlay: the statistics in the video
+    bool overwrite = false;              // --overwrite: a folder's earlier frames are removed
 };
 
 extern ReplayOptions Replay;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/flight_control.h"
+#include "scene/messages.h"
 #include "scene/render_method.h"
 #include "scene/scene.h"
 #include "video/video_writer.h"
@@ -35,8 +38,6 @@ bool exportFrequency(int64_t* frequency) {
 int64_t exportCounter() { return ExportTicks; }
 uint32_t exportMilliseconds() { return uint32_t(ExportTicks * 1000 / ExportFps); }
 const PlatformClock ExportClock = {exportFrequency, exportCounter, exportMilliseconds};
-
-void say(const std::string& text) { std::fprintf(stderr, "kvarel: %s\n", text.c_str()); }
 
 MessageAnswer sayBox(const char* text, const char* caption, MessageIcon, MessageButtons buttons, bool) {
     say(std::string(caption) + ": " + text);
@@ -91,6 +92,12 @@ bool exportFrames(Scene& scene, VideoWriter& writer, int width, int height, std:
 }  // namespace
 
 int runVideoExport() {
+    // Compared as files, not names: a link or another spelling of the flight is the flight.
+    std::error_code different;
+    if (std::filesystem::equivalent(Replay.exportTarget, Replay.flight, different)) {
+        say(Replay.exportTarget + " is the flight file itself; nothing exported");
+        return 1;
+    }
     readSettings();  // the language of an overlay, and the default size
     const int width = Replay.width ? Replay.width : DisplaySettings.width;
     const int height = Replay.height ? Replay.height : DisplaySettings.height;
@@ -102,7 +109,7 @@ int runVideoExport() {
 
     VideoWriter writer;
     std::string error;
-    if (!writer.open(Replay.exportTarget, width, height, Replay.fps, error)) {
+    if (!writer.open(Replay.exportTarget, width, height, Replay.fps, Replay.overwrite, error)) {
         say(error);
         return 1;
     }

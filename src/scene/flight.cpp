@@ -69,7 +69,12 @@ bool FlightRecorder::start(std::string& error) {
         name_ = name;
         frames_ = 0;
         lastTime_ = 0;
-        std::fputs(FlightHeader, file_);
+        // The header reaches the disk now: a file that cannot take it is not left.
+        if (std::fputs(FlightHeader, file_) < 0 || std::fflush(file_) != 0) {
+            error = "cannot write " + name_ + ": " + std::strerror(errno);
+            discard();
+            return false;
+        }
         return true;
     }
     error = flightName(0) + " to " + flightName(FlightNames - 1) + " all exist";
@@ -79,7 +84,8 @@ bool FlightRecorder::start(std::string& error) {
 bool FlightRecorder::write(double time, const CameraPose& pose, std::string& error) {
     if (std::fprintf(file_, "%.6f %s\n", time, poseText(pose).c_str()) < 0 || std::fflush(file_) != 0) {
         error = "cannot write " + name_ + ": " + std::strerror(errno);
-        stop();
+        if (frames_ == 0) discard();
+        else stop();
         return false;
     }
     ++frames_;
@@ -91,4 +97,9 @@ void FlightRecorder::stop() {
     if (!file_) return;
     std::fclose(file_);
     file_ = nullptr;
+}
+
+void FlightRecorder::discard() {
+    stop();
+    std::remove(name_.c_str());
 }

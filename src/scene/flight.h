@@ -46,9 +46,11 @@ public:
     FlightRecorder& operator=(const FlightRecorder&) = delete;
 
     // Creates the first free flightNN.txt in the working directory and writes its
-    // header. False, with the reason, when all names are taken or it cannot be created.
+    // header. False, with the reason, when all names are taken or it cannot be created
+    // or written; then no file is left.
     bool start(std::string& error);
-    // False, with the reason, when the line could not be written; recording then ends.
+    // False, with the reason, when the line could not be written; recording then ends,
+    // and a file that holds no frame yet is removed.
     bool write(double time, const CameraPose& pose, std::string& error);
     void stop();
 
@@ -58,6 +60,8 @@ public:
     double lastTime() const { return lastTime_; }
 
 private:
+    void discard();  // stops and removes the file
+
     FILE* file_ = nullptr;
     std::string name_;
     int frames_ = 0;

@@ -10,13 +10,12 @@
 
 #include "app/key_states.h"
 #include "platform/platform.h"
+#include "scene/messages.h"
 #include "scene/viewpoints.h"
 
 Flight ReplayFlight;
 
 namespace {
-
-void say(const std::string& text) { std::fprintf(stderr, "kvarel: %s\n", text.c_str()); }
 
 void sayAll(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) say(text);
@@ -91,16 +90,16 @@ void FlightControl::toggleRecording() {
     say("recording to " + recorder_.name() + " (F5 stops)");
 }
 
-// The file is read again at every save, so a line the user added meanwhile stays.
+// The file is read again at every save, so a line the user added meanwhile stays; its
+// damaged lines are named again.
 void FlightControl::saveViewpoint(int number, const Camera& camera) const {
     Viewpoints viewpoints;
     std::vector<std::string> problems;
     bool read = readViewpoints(ViewpointsPath, viewpoints, problems);
     sayAll(problems);
     if (!read) return;
-    viewpoints[number] = poseOf(camera);
     std::string error;
-    if (writeViewpoints(ViewpointsPath, viewpoints, error))
+    if (writeViewpoint(ViewpointsPath, number, poseOf(camera), error))
         say("viewpoint " + std::to_string(number) + " saved in " + ViewpointsPath);
     else say(error);
 }

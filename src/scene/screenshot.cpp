@@ -1,21 +1,28 @@
-// The screenshot writer: read back, name search, channel swap, TGA header and pixels.
+// The screenshot writer: read back, name search, channel swap, TGA header and pixels,
+// written whole beside the name and renamed to it.
 
 #include "scene/screenshot.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <system_error>
 
 #include "app/settings.h"
 #include "common/bytes.h"
+#include "io/output_file.h"
 #include "platform/gl.h"
+#include "scene/messages.h"
 #include "scene/scene.h"
 
 namespace {
 
 const int TgaTrueColour = 2;  // uncompressed true-colour image type
 const int TgaBitsPerPixel = 24;
-
+const size_t TgaHeaderSize = 18;
 
 // Turns the red, green, blue triplets that GL reads into TGA's blue, green, red.
 void swapRedAndBlue(unsigned char* pixels, size_t count) {
@@ -28,13 +35,12 @@ void swapRedAndBlue(unsigned char* pixels, size_t count) {
 
 // The 18-byte header: no identification field, no colour map, origin (0, 0) at the
 // bottom left, no alpha bits; all other fields zero.
-void writeTgaHeader(FILE* file, int width, int height) {
-    unsigned char header[18] = {};
+void putTgaHeader(unsigned char* header, int width, int height) {
+    std::memset(header, 0, TgaHeaderSize);
     header[2] = TgaTrueColour;
     putU16(header + 12, static_cast<uint16_t>(width));
     putU16(header + 14, static_cast<uint16_t>(height));
     header[16] = TgaBitsPerPixel;
-    std::fwrite(header, sizeof header, 1, file);
 }
 
 }  // namespace
@@ -55,25 +61,28 @@ void chooseScreenshotName(char* name) {
 void captureScreenshot(int width, int height) {
     if (width <= 0 || height <= 0) return;
     size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    unsigned char* pixels = new (std::nothrow) unsigned char[pixelCount * 3];
-    if (!pixels) return;
-
+    size_t size = TgaHeaderSize + pixelCount * 3;
+    unsigned char* tga = new (std::nothrow) unsigned char[size];
+    if (!tga) {
+        say("not enough memory for a screenshot of " + std::to_string(width) + " x " + std::to_string(height));
+        return;
+    }
+    putTgaHeader(tga, width, height);
     // Rows follow each other without fill bytes, whatever the width.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, tga + TgaHeaderSize);
+    swapRedAndBlue(tga + TgaHeaderSize, pixelCount);
 
     char name[13];
     chooseScreenshotName(name);
-    FILE* file = std::fopen(name, "wb");
-    if (!file) {
-        delete[] pixels;
-        return;
-    }
-    swapRedAndBlue(pixels, pixelCount);
-    writeTgaHeader(file, width, height);
-    std::fwrite(pixels, 1, pixelCount * 3, file);
-    std::fclose(file);
-    delete[] pixels;
+    std::string error;
+    bool saved = false;
+    // A link where the name looks free leads nowhere; the rename would replace the link.
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(name, ignored)) error = std::string("cannot write ") + name + ": a link stands there";
+    else saved = writeFileWhole(name, tga, size, error);
+    delete[] tga;
+    if (!saved) say(error + "; no screenshot is saved");
 }
 
 void Scene::saveScreenshot() const {

@@ -9,5 +9,5 @@ void screenshotName(int n, char* name);
 // The first name that cannot be opened for reading; screen98.tga when all exist.
 void chooseScreenshotName(char* name);
 // Reads width x height pixels from the bottom-left corner of the read buffer and
-// writes them to the next free name; silent when memory or the file fails.
+// writes them to the next free name, whole or not at all; says why when it fails.
 void captureScreenshot(int width, int height);

@@ -1,13 +1,13 @@
-// Viewpoints: reading the numbered poses and writing them all anew, atomically.
+// Viewpoints: reading the numbered poses, and saving one in place of its line, atomically.
 
 #include "scene/viewpoints.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "io/input_file.h"
+#include "io/output_file.h"
 #include "scene/pose_file.h"
 
 namespace {
@@ -16,13 +16,20 @@ const char* const ViewpointsHeader =
     "# kvarel viewpoints: Ctrl+N saves the camera as viewpoint N, the key N flies there\n"
     "# number  x y z  fx fy fz  ux uy uz\n";
 
-bool writeAll(FILE* file, const Viewpoints& viewpoints) {
-    bool written = std::fputs(ViewpointsHeader, file) >= 0;
-    for (int number = 1; number <= ViewpointCount; ++number) {
-        const std::optional<CameraPose>& pose = viewpoints.poses[number - 1];
-        if (pose) written = std::fprintf(file, "%d %s\n", number, poseText(*pose).c_str()) >= 0 && written;
-    }
-    return std::fflush(file) == 0 && written;
+bool isViewpointNumber(double key) { return key == double(int(key)) && key >= 1 && key <= ViewpointCount; }
+
+// The file's bytes; an absent file is empty. False when something stands there that
+// cannot be read.
+bool readWhole(const std::string& path, std::string& bytes) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return !error;
+    FILE* file = openRegularFile(path.c_str(), "rb");
+    if (!file) return false;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    bool read = !std::ferror(file);
+    std::fclose(file);
+    return read;
 }
 
 }  // namespace
@@ -31,8 +38,7 @@ bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;
     auto numbered = [](const PoseLine& line, const std::vector<PoseLine>&) {
-        bool valid = line.key == double(int(line.key)) && line.key >= 1 && line.key <= ViewpointCount;
-        return valid ? "" : "the viewpoint number is not 1 to 9";
+        return isViewpointNumber(line.key) ? "" : "the viewpoint number is not 1 to 9";
     };
     std::vector<PoseLine> lines;
     if (!readPoseLines(path, numbered, lines, problems)) {
@@ -43,25 +49,33 @@ bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector
     return true;
 }
 
-bool writeViewpoints(const std::string& path, const Viewpoints& viewpoints, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
+bool writeViewpoint(const std::string& path, int number, const CameraPose& pose, std::string& error) {
+    std::string old;
+    std::vector<PoseLine> poses;
+    std::vector<std::string> ignored;
+    auto numbered = [](const PoseLine& line, const std::vector<PoseLine>&) {
+        return isViewpointNumber(line.key) ? "" : "not a viewpoint";
+    };
+    if (!readWhole(path, old) || (!old.empty() && !readPoseLines(path, numbered, poses, ignored))) {
+        error = path + ": cannot be read";
         return false;
     }
-    bool written = writeAll(file, viewpoints);
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
+    int replaced = 0;  // its line number; 0: the pose is added at the end
+    for (const PoseLine& line : poses)
+        if (int(line.key) == number) replaced = line.lineNumber;
+
+    const std::string newLine = std::to_string(number) + " " + poseText(pose) + "\n";
+    std::string text = old.empty() ? ViewpointsHeader : "";
+    size_t start = 0;
+    for (int lineNumber = 1; start < old.size(); ++lineNumber) {
+        size_t end = old.find('\n', start);
+        end = end == std::string::npos ? old.size() : end + 1;
+        text += lineNumber == replaced ? newLine : old.substr(start, end - start);
+        start = end;
     }
-    // Unlike std::rename, this replaces an existing file on every system.
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (!renameError) return true;
-    error = "cannot replace " + path + ": " + renameError.message();
-    std::remove(temporary.c_str());
-    return false;
+    if (!replaced) {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += newLine;
+    }
+    return writeFileWhole(path, text.data(), text.size(), error);
 }

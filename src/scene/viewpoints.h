@@ -28,7 +28,9 @@ struct Viewpoints {
 // regular file stands there or it cannot be opened.
 bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector<std::string>& problems);
 
-// Writes all viewpoints in number order, beside the file first and then renamed over
-// it: the file is either the old one or the whole new one. False, with the reason,
-// when it cannot be written.
-bool writeViewpoints(const std::string& path, const Viewpoints& viewpoints, std::string& error);
+// Saves `pose` as viewpoint `number`: its line (the last one for that number, which is
+// the one that counts) is replaced, or the pose added at the end; every other line
+// stays as it was, comments and damaged lines too. A new file starts with a header.
+// Written beside the file first and renamed over it: the file is either the old one or
+// the whole new one. False, with the reason, when it cannot be read or written.
+bool writeViewpoint(const std::string& path, int number, const CameraPose& pose, std::string& error);

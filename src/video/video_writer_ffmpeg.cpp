@@ -4,9 +4,13 @@
 
 #include "video/video_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "io/output_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -29,6 +33,37 @@ std::string errorText(int code) {
 
 bool isFolder(const std::string& target) { return !target.empty() && target.back() == '/'; }
 
+// frame00000.png ... frame99999.png, the names the pictures are written under.
+bool isFrameName(const std::string& name) {
+    return name.size() == 14 && name.compare(0, 5, "frame") == 0 && name.compare(10, 4, ".png") == 0 &&
+           std::all_of(name.begin() + 5, name.begin() + 10, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Frames of an earlier export in the folder: refused, or removed when `overwrite`.
+bool clearFrames(const fs::path& folder, bool overwrite, std::string& error) {
+    std::error_code failure;
+    std::vector<fs::path> frames;
+    for (fs::directory_iterator entry(folder, failure), end; !failure && entry != end; entry.increment(failure))
+        if (isFrameName(entry->path().filename().string())) frames.push_back(entry->path());
+    if (failure) {
+        error = "cannot read the folder " + folder.string() + ": " + failure.message();
+        return false;
+    }
+    if (frames.empty()) return true;
+    if (!overwrite) {
+        error = "the folder " + folder.string() + " holds " + std::to_string(frames.size()) +
+                " frames of an earlier export (--overwrite removes them)";
+        return false;
+    }
+    for (const fs::path& frame : frames) {
+        if (!fs::remove(frame, failure) && failure) {
+            error = "cannot remove " + frame.string() + ": " + failure.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 struct VideoWriter::Encoder {
@@ -39,8 +74,8 @@ struct VideoWriter::Encoder {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     fs::path folder;
-    std::string videoPath;  // removed again unless the video was finished
-    bool finished = false;
+    std::string videoPath;    // the target
+    std::string partialPath;  // written until finished, then renamed to videoPath; removed if not
     int width = 0;
     int height = 0;
     int64_t framesSent = 0;
@@ -50,7 +85,7 @@ struct VideoWriter::Encoder {
         if (format) {
             if (format->pb) avio_closep(&format->pb);
             avformat_free_context(format);
-            if (!finished && !videoPath.empty()) std::remove(videoPath.c_str());
+            if (!partialPath.empty()) std::remove(partialPath.c_str());
         }
         avcodec_free_context(&codec);
         sws_freeContext(scaler);
@@ -90,7 +125,7 @@ struct VideoWriter::Encoder {
         return true;
     }
 
-    bool openPictures(const std::string& target, int fps, std::string& error) {
+    bool openPictures(const std::string& target, int fps, bool overwrite, std::string& error) {
         folder = target;
         std::error_code failure;
         fs::create_directories(folder, failure);
@@ -98,6 +133,7 @@ struct VideoWriter::Encoder {
             error = "cannot make the folder " + target + (failure ? ": " + failure.message() : "");
             return false;
         }
+        if (!clearFrames(folder, overwrite, error)) return false;
         const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
         if (!png) {
             error = "this libavcodec has no PNG encoder";
@@ -118,7 +154,10 @@ struct VideoWriter::Encoder {
             error = "this libavcodec has no H.264 encoder";
             return false;
         }
-        int result = avformat_alloc_output_context2(&format, nullptr, "mp4", target.c_str());
+        // The format is named, so the partial file's name need not end in .mp4; libavformat
+        // opens it again by that name to move the index to the front.
+        const std::string partial = target + ".part";
+        int result = avformat_alloc_output_context2(&format, nullptr, "mp4", partial.c_str());
         if (result < 0) {
             error = "cannot make an MP4 file: " + errorText(result);
             return false;
@@ -132,12 +171,13 @@ struct VideoWriter::Encoder {
         stream->time_base = codec->time_base;
         stream->avg_frame_rate = codec->framerate;
         avcodec_parameters_from_context(stream->codecpar, codec);
-        result = avio_open(&format->pb, target.c_str(), AVIO_FLAG_WRITE);
+        result = avio_open(&format->pb, partial.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
-            error = "cannot create " + target + ": " + errorText(result);
+            error = "cannot create " + partial + ": " + errorText(result);
             return false;
         }
         videoPath = target;
+        partialPath = partial;
         // The index goes to the front, so that a player can start before the end arrives.
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "faststart", 0);
@@ -153,16 +193,27 @@ struct VideoWriter::Encoder {
     bool writePicture(std::string& error) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", picturesWritten);
-        fs::path path = folder / name;
-        FILE* file = std::fopen(path.string().c_str(), "wb");
-        bool written = file && std::fwrite(packet->data, 1, size_t(packet->size), file) == size_t(packet->size);
-        if (file) written = std::fclose(file) == 0 && written;
+        bool written = writeFileWhole((folder / name).string(), packet->data, size_t(packet->size), error);
         av_packet_unref(packet);
-        if (!written) {
-            error = "cannot write " + path.string();
+        if (!written) return false;
+        ++picturesWritten;
+        return true;
+    }
+
+    // The finished file closed and renamed over the target.
+    bool putInPlace(std::string& error) {
+        int result = avio_closep(&format->pb);
+        if (result < 0) {
+            error = "cannot write " + partialPath + ": " + errorText(result);
             return false;
         }
-        ++picturesWritten;
+        std::error_code failure;
+        fs::rename(partialPath, videoPath, failure);
+        if (failure) {
+            error = "cannot replace " + videoPath + ": " + failure.message();
+            return false;
+        }
+        partialPath.clear();
         return true;
     }
 
@@ -194,12 +245,14 @@ struct VideoWriter::Encoder {
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
-bool VideoWriter::open(const std::string& target, int width, int height, int fps, std::string& error) {
+bool VideoWriter::open(const std::string& target, int width, int height, int fps, bool overwrite,
+                       std::string& error) {
     av_log_set_level(AV_LOG_ERROR);  // the encoder's own statistics stay off standard error
     encoder_ = std::make_unique<Encoder>();
     encoder_->width = width;
     encoder_->height = height;
-    bool opened = isFolder(target) ? encoder_->openPictures(target, fps, error) : encoder_->openVideo(target, fps, error);
+    bool opened = isFolder(target) ? encoder_->openPictures(target, fps, overwrite, error)
+                                   : encoder_->openVideo(target, fps, error);
     if (!opened) encoder_.reset();
     return opened;
 }
@@ -229,7 +282,7 @@ bool VideoWriter::finish(std::string& error) {
             error = "cannot finish the video: " + errorText(result);
             return false;
         }
-        e.finished = true;
+        if (!e.putInPlace(error)) return false;
     }
     encoder_.reset();
     return true;

@@ -7,7 +7,7 @@ struct VideoWriter::Encoder {};
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
-bool VideoWriter::open(const std::string&, int, int, int, std::string& error) {
+bool VideoWriter::open(const std::string&, int, int, int, bool, std::string& error) {
     error = "this kvarel was built without FFmpeg's libraries (libavcodec, libavformat, libswscale)";
     return false;
 }

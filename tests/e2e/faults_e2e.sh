@@ -1,5 +1,5 @@
 # Faults at run time, end to end: an octree cache that cannot be written and a
-# screenshot directory that cannot be written leave the viewer running without a word;
+# screenshot directory that cannot be written leave the viewer running, with no box;
 # a cache write cut off part-way leaves the old file or none; a missing texture, font
 # or sky box ends the start with its messages and no window; a display mode the screen
 # does not have, answered Yes, starts windowed.

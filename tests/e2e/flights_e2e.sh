@@ -1,9 +1,10 @@
 # Flights end to end: F5 records a flight flown with keys and the mouse into
 # flight00.txt; `kvarel --replay` flies it again and its picture at a recorded moment
 # is that of the recording; kvarel-bench --path measures it; --export makes an MP4 that
-# ffprobe reads with the right frame count, size and rate, and PNG frames whose count
-# matches and whose pictures are those of the recording; damaged flight files give
-# their messages and no crash.
+# ffprobe reads with the right frame count, size and rate, and a re-export stopped by a
+# signal leaves the earlier video; PNG frames whose count matches and whose pictures are
+# those of the recording, and a folder of them refused unless --overwrite; damaged
+# flight files give their messages and no crash.
 # Usage: bash flights_e2e.sh <kvarel binary> <repository root>, with KVAREL_BENCH_PROGRAM
 # naming kvarel-bench (left out when not set).
 set -euo pipefail
@@ -107,6 +108,21 @@ done
 grep -qE "^kvarel: frame $frames/$frames, [0-9]+ s left$" "$E2E_WORK/export.err" || e2e_fail "no progress line"
 [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
 
+e2e_step "a re-export stopped by SIGTERM or SIGKILL leaves the earlier video byte for byte"
+cp "$E2E_WORK/flight.mp4" "$E2E_RUN/keep.mp4"
+printf '0 0 60 100 0 -0.4 -1 0 1 0\n600 0 60 -100 0 -0.4 -1 0 1 0\n' >"$E2E_RUN/long.txt"
+for signal in TERM KILL; do
+  e2e_start_kvarel --replay long.txt --export keep.mp4 --size 64x48 --fps 10 --method unlit
+  e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: frame [0-9]+/6001, ' 120
+  kill -"$signal" "$E2E_KVAREL_PID"
+  e2e_wait_exit 60
+  [ "$E2E_EXIT_CODE" -ne 0 ] || e2e_fail "SIG$signal: exit code 0"
+  cmp -s "$E2E_RUN/keep.mp4" "$E2E_WORK/flight.mp4" || e2e_fail "SIG$signal: keep.mp4 was changed"
+  # SIGTERM ends the export, which removes its partial file; SIGKILL leaves it beside.
+  if [ "$signal" = TERM ]; then [ ! -e "$E2E_RUN/keep.mp4.part" ] || e2e_fail "keep.mp4.part is left"; fi
+done
+rm -f "$E2E_RUN/keep.mp4.part"
+
 e2e_step "--export DIR/ writes PNG frames: their count, and the recorded pictures at the stops"
 (cd "$E2E_RUN" && "$E2E_KVAREL" --replay flight00.txt --export frames/ --fps 4 --method unlit-blendfog) \
   >"$E2E_WORK/export.out" 2>"$E2E_WORK/export.err" || { cat "$E2E_WORK/export.err" >&2; e2e_fail "the export failed"; }
@@ -119,6 +135,18 @@ for stop in a b; do
   ffmpeg -v error -i "$E2E_RUN/frames/$name" -f rawvideo -pix_fmt rgb24 "$E2E_WORK/exported_$stop.rgb"
   e2e_check "the exported $name is the recorded picture" "same_scene('exported_$stop.rgb', 'still_$stop.tga')"
 done
+
+e2e_step "--export into a folder of earlier frames: refused, and with --overwrite the old frames replaced"
+printf '0 0 60 100 0 -0.4 -1 0 1 0\n' >"$E2E_RUN/still.txt"
+code=0
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay still.txt --export frames/ --size 64x48) >/dev/null \
+  2>"$E2E_WORK/again.err" || code=$?
+[ "$code" -eq 1 ] || e2e_fail "exit code $code into a folder of frames"
+e2e_wait_for_line "$E2E_WORK/again.err" "^kvarel: .*/frames/ holds $frames frames of an earlier export \(--overwrite removes them\)$" 1
+[ "$(ls "$E2E_RUN/frames" | grep -c '^frame[0-9]\{5\}\.png$')" -eq "$frames" ] || e2e_fail "the frames were changed"
+(cd "$E2E_RUN" && "$E2E_KVAREL" --replay still.txt --export frames/ --size 64x48 --overwrite) >/dev/null \
+  2>"$E2E_WORK/again.err" || { cat "$E2E_WORK/again.err" >&2; e2e_fail "the export with --overwrite failed"; }
+[ "$(ls "$E2E_RUN/frames")" = frame00000.png ] || e2e_fail "not the one new frame: $(ls "$E2E_RUN/frames" | head)"
 
 e2e_step "a damaged flight file: a message a damaged line, the good pose is flown"
 printf '# kvarel flight\n0 1 2\nsoon 0 60 100 0 -0.4 -1 0 1 0\n1 0 60 100 0 -0.4 -1 0 1 0\n0.5 0 60 100 0 -0.4 -1 0 1 0\n' \

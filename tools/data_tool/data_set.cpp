@@ -42,7 +42,6 @@ bool addCommonFiles(FileSet& files, std::string& error)
     Picture font(0, 0);
     if (!makeFontImage(RegularFontPath, BoldFontPath, font, error)) return false;
     files.add("font.bmp", encodeBmp(font));
-    files.add("init.txt", settingsFileText());
     for (const GroundTexture& texture : makeGroundTextures())
         files.add(texture.fileName, encodeByName(texture.fileName, texture.picture));
 
@@ -56,13 +55,27 @@ bool addCommonFiles(FileSet& files, std::string& error)
 bool addDataSet(FileSet& files, int cells, std::string& error)
 {
     if (!addCommonFiles(files, error)) return false;
+    files.add("init.txt", settingsFileText());
     std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
     files.add(HeightMapName, std::string(heights.begin(), heights.end()));
     files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
 
     // The octree cache was built for the old relief.
-    files.removeAfterwards("kvarel.oct");
+    files.removeStale("kvarel.oct");
     return true;
+}
+
+bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
+                          const std::string& heightMap, const std::string& description, std::string& error)
+{
+    FileSet files(directory);
+    if (!addCommonFiles(files, error)) return false;
+    files.addUnlessPresent("init.txt", settingsFileText());
+    files.add(heightMapName, heightMap);
+    // Last: until it is in place, the viewer reads the earlier description.
+    files.add("kvarel.txt", description);
+    files.removeStale("kvarel.oct");
+    return files.commit(error);
 }
 
 bool writeDefaultDataSet(const std::string& directory, std::string& error)

@@ -10,13 +10,20 @@
 const char* const RegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char* const BoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
-// The files of a data directory that do not depend on the relief: the start-up
-// settings, the font, the ground textures and the sky box. False with a one-line reason
+// The files of a data directory that do not depend on the relief and are not the user's
+// to change: the font, the ground textures and the sky box. False with a one-line reason
 // when the font cannot be rendered.
 bool addCommonFiles(FileSet& files, std::string& error);
 
 // Everything a data directory needs, for a landscape of cells x cells grid cells.
 bool addDataSet(FileSet& files, int cells, std::string& error);
+
+// An imported terrain into the data directory `directory` (made when missing): the
+// common files, the height map and the description replace their earlier versions,
+// start-up settings are added when there are none, and the stale octree cache goes.
+// Every other file stays: the user's viewpoints, their own init.txt, anything else.
+bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
+                          const std::string& heightMap, const std::string& description, std::string& error);
 
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);

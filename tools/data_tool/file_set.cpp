@@ -8,10 +8,15 @@
 
 void FileSet::add(const std::string& name, std::string bytes)
 {
-    entries_.push_back({name, std::move(bytes)});
+    entries_.push_back({name, std::move(bytes), false});
 }
 
-void FileSet::removeAfterwards(const std::string& name)
+void FileSet::addUnlessPresent(const std::string& name, std::string bytes)
+{
+    entries_.push_back({name, std::move(bytes), true});
+}
+
+void FileSet::removeStale(const std::string& name)
 {
     removals_.push_back(name);
 }
@@ -47,10 +52,16 @@ bool FileSet::commit(std::string& error) const
         return false;
     }
     if (!makeDirectories(directory_, error)) return false;
-    std::vector<std::string> written;
+    std::vector<const Entry*> entries;
     for (const Entry& entry : entries_) {
-        std::string temporary = directory_ + "/" + entry.name + ".tmp";
-        if (!writeWhole(temporary, entry.bytes)) {
+        struct stat present;
+        if (!entry.unlessPresent || lstat((directory_ + "/" + entry.name).c_str(), &present) != 0)
+            entries.push_back(&entry);
+    }
+    std::vector<std::string> written;
+    for (const Entry* entry : entries) {
+        std::string temporary = directory_ + "/" + entry->name + ".tmp";
+        if (!writeWhole(temporary, entry->bytes)) {
             error = "cannot write " + temporary + ": " + std::strerror(errno);
             std::remove(temporary.c_str());
             for (const std::string& name : written) std::remove(name.c_str());
@@ -58,13 +69,13 @@ bool FileSet::commit(std::string& error) const
         }
         written.push_back(temporary);
     }
-    for (const Entry& entry : entries_) {
-        std::string path = directory_ + "/" + entry.name;
+    for (const std::string& name : removals_) std::remove((directory_ + "/" + name).c_str());
+    for (const Entry* entry : entries) {
+        std::string path = directory_ + "/" + entry->name;
         if (std::rename((path + ".tmp").c_str(), path.c_str()) != 0) {
             error = "cannot replace " + path + ": " + std::strerror(errno);
             return false;
         }
     }
-    for (const std::string& name : removals_) std::remove((directory_ + "/" + name).c_str());
     return true;
 }

@@ -1,5 +1,5 @@
-// A group of files written together: every file goes to a temporary name first and
-// is renamed into place only when all of them were written.
+// A group of files written together into a directory: every file goes to a temporary
+// name first and is renamed into place only when all of them were written.
 #pragma once
 
 #include <string>
@@ -9,9 +9,14 @@ class FileSet {
 public:
     explicit FileSet(std::string directory) : directory_(std::move(directory)) {}
     void add(const std::string& name, std::string bytes);
-    // Also files to delete once the new ones are in place (a cache they make stale).
-    void removeAfterwards(const std::string& name);
-    // Creates the directory when needed. False, with a one-line reason, when any
+    // A file written only when the directory holds none of that name yet: the user's own
+    // version (their settings, say) stays.
+    void addUnlessPresent(const std::string& name, std::string bytes);
+    // Also files to delete (a cache the new ones make stale), before the new ones go in,
+    // so that an interrupted commit never leaves the old cache beside the new files.
+    void removeStale(const std::string& name);
+    // Creates the directory when needed. Only the set's files are replaced or removed;
+    // every other file of the directory stays. False, with a one-line reason, when any
     // file cannot be written; then no file of the set has been replaced.
     bool commit(std::string& error) const;
 
@@ -19,6 +24,7 @@ private:
     struct Entry {
         std::string name;
         std::string bytes;
+        bool unlessPresent;
     };
     std::string directory_;
     std::vector<Entry> entries_;

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "data_set.h"
-#include "file_set.h"
 #include "nodata_fill.h"
 #include "progress_line.h"
 
@@ -157,24 +156,6 @@ std::string rawMapName(const std::string& path)
     return (name.empty() ? "imported" : name) + ".raw";
 }
 
-// Moves the finished `staging` directory to `target`, the old target aside first and
-// removed once the new one is in place.
-bool replaceDirectory(const std::string& staging, const std::string& target, std::string& error)
-{
-    std::error_code failure;
-    const std::string old = target + ".old";
-    fs::remove_all(old, failure);
-    if (fs::exists(target)) fs::rename(target, old, failure);
-    if (!failure) fs::rename(staging, target, failure);
-    if (failure) {
-        error = "cannot put " + staging + " in place of " + target + ": " + failure.message();
-        if (fs::exists(old) && !fs::exists(target)) fs::rename(old, target, failure);
-        return false;
-    }
-    fs::remove_all(old, failure);
-    return true;
-}
-
 std::string decimal(double value, int decimals)
 {
     char text[64];
@@ -245,15 +226,11 @@ bool importTerrain(const std::string& path, const std::string& directory, const 
         return false;
     }
     progress.show("writing");
-    FileSet files(data + ".partial");
-    if (!addCommonFiles(files, error)) return false;
-    files.add(terrain.heightMapName, terrain.heightMap);
-    files.add("kvarel.txt", descriptionFileText(terrain.description));
     const bool created = !fs::exists(directory);
+    if (writeImportedDataSet(data, terrain.heightMapName, terrain.heightMap, descriptionFileText(terrain.description),
+                             error))
+        return true;
     std::error_code ignored;
-    fs::remove_all(data + ".partial", ignored);  // left by an import that was stopped
-    if (files.commit(error) && replaceDirectory(data + ".partial", data, error)) return true;
-    fs::remove_all(data + ".partial", ignored);
     if (created) fs::remove_all(directory, ignored);
     return false;
 }

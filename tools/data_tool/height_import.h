@@ -46,10 +46,10 @@ extern const int ShippedBandPermille[4];
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 
-// convertRaster, then directory/data with everything the viewer reads, built beside it
-// as directory/data.partial and renamed into place at the end; an earlier data
-// directory there is replaced only when it holds a kvarel.txt. On any failure nothing
-// is left behind, so `kvarel directory` flies the new terrain or the old one.
+// convertRaster, then directory/data with everything the viewer reads
+// (writeImportedDataSet: the user's files there stay); an earlier data directory is
+// written into only when it holds a kvarel.txt. On any failure nothing is replaced, so
+// `kvarel directory` flies the new terrain or the old one.
 bool importTerrain(const std::string& path, const std::string& directory, const ImportOptions& options,
                    ImportedTerrain& terrain, std::string& error);
 

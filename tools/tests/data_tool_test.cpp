@@ -1139,7 +1139,7 @@ TEST(ImportTerrain, BadInputFailsWithOneLineAndWritesNothing)
     EXPECT_FALSE(fs::exists("new"));
 }
 
-TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesAnEarlierOne)
+TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesOnlyItsOwnFilesInAnEarlierOne)
 {
     ScratchDir scratch;
     writeRaster("hill.tif", {"GTiff",
@@ -1167,16 +1167,35 @@ TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesAnEarlierOne)
     EXPECT_EQ(readFile("hill/data/hill.raw"), t.heightMap);
     EXPECT_EQ(readFile("hill/data/kvarel.txt"), descriptionFileText(t.description));
 
-    // Again with bytes: the data directory is replaced whole, the folder's other files stay.
-    writeFile("hill/screen00.tga", "a screenshot");
+    // Again with bytes and higher: the import's own files are replaced and the stale
+    // octree cache goes; the user's files stay byte for byte, in data/ and beside it.
+    const std::map<std::string, std::string> users = {
+        {"screen00.tga", "a screenshot"},
+        {"data/viewpoints.txt", "# mine\n1 0 5 0 0 0 -1 0 1 0\n"},
+        {"data/init.txt", "width=1920\nheight=1080\nfullscreen=n\n"},
+        {"data/notes.txt", "where the ridge is"},
+        {"data/mine/old.raw", "an earlier map of the user's"},
+    };
+    for (const auto& [name, bytes] : users) {
+        fs::create_directories(fs::path("hill/" + name).parent_path());
+        writeFile("hill/" + name, bytes);
+    }
     writeFile("hill/data/kvarel.oct", "the old relief's octree");
-    ImportOptions bytes;
-    bytes.bits = 8;
+    writeFile("hill/data/hill.raw", "the old relief");
+    ImportOptions higher;
+    higher.bits = 8;
+    higher.exaggerate = 3;
     ImportedTerrain again;
-    ASSERT_TRUE(importTerrain("hill.tif", "hill", bytes, again, error)) << error;
+    ASSERT_TRUE(importTerrain("hill.tif", "hill", higher, again, error)) << error;
+    for (const auto& [name, bytes] : users) EXPECT_EQ(readFile("hill/" + name), bytes) << name;
+    expected.insert({"viewpoints.txt", "notes.txt", "mine"});
     EXPECT_EQ(fileNames("hill/data"), expected);
-    EXPECT_EQ(readFile("hill/data/hill.raw").size(), 81u);
-    EXPECT_EQ(readFile("hill/screen00.tga"), "a screenshot");
+    EXPECT_EQ(readFile("hill/data/hill.raw"), again.heightMap);
+    EXPECT_EQ(again.heightMap.size(), 81u);
+    EXPECT_EQ(readFile("hill/data/kvarel.txt"), descriptionFileText(again.description));
+    // Steps of 1/255 of the relief instead of 1/65535, three times as high.
+    EXPECT_NEAR(again.description.heightScale, 3 * t.description.heightScale * 65535 / 255,
+                1e-9 * again.description.heightScale);
     EXPECT_EQ(fileNames("hill"), (std::set<std::string>{"data", "screen00.tga"}));
 
     // A data directory that is no viewer's is not replaced.
