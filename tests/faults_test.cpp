@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/display_window.h"
+#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "common/parallel.h"
@@ -104,6 +105,45 @@ TEST_F(Faults, AMissingTextureFontOrSkyBoxEndsTheStartWithoutAWindow) {
         dir.copyData();
         fs::remove(fs::path("data") / missing.file);
         expectStartEndsWith(missing.boxes);
+    }
+}
+
+// The whole program: a start or an F1 rebuild that fails ends with exit code 1 after
+// its boxes, Escape with 0. F1 and Escape are down before the first frame.
+TEST_F(Faults, AFailedStartOrRebuildEndsWithExitCodeOne) {
+    struct Case {
+        const char* what;
+        const char* missing;  // a file of data/ removed, or null
+        int key;
+        std::vector<Box> boxes;
+        int exitCode;
+    } cases[] = {
+        {"Escape", nullptr, VkEscape, {}, 0},
+        {"a missing font", "font.bmp", 0, {{ImageError, "data/font.bmp"}, {SceneError, "ERROR"}}, 1},
+        {"a missing height map", "height_map.raw", 0,
+         {{"Nemozem otvorit subor !", "data/height_map.raw"}, {SceneError, "ERROR"}}, 1},
+        {"F1 into a refused mode, not going on windowed", nullptr, VkF1,
+         {{"The graphics mode is not supported.", "Chyba pri inicializacii grafickeho rezimu"},
+          {"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?", "Chyba"},
+          {"Program se uzavrie.", "ERROR"}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.copyData();
+        dir.write("data/init.txt", "width=320\nheight=240\nfullscreen=n\n");
+        if (c.missing) fs::remove(fs::path("data") / c.missing);
+        platformForceDisplayChangeResult(true, DisplayChangeBadMode);
+        DisplaySettings = DisplaySettingsRecord();
+        SceneFailed = false;
+        if (c.key) KeyStates[c.key] = 1;
+        MessageBoxLog log(AnswerNo);
+        EXPECT_EQ(runKvarel(), c.exitCode);
+        KeyStates[c.key] = 0;
+        expectBoxes(log, c.boxes);
+        EXPECT_EQ(WindowHandle, nullptr);
+        EXPECT_EQ(ActiveScene, nullptr);
+        platformUnregisterClass();
     }
 }
 
@@ -206,6 +246,7 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         "12\n0\n22\n0\n32\n0\n13\n0\n23\n0\n33\n0\n0\nEOF\n";
     const Box sceneError = {SceneError, "ERROR"};
     const Box initialisation = {InitialisationError, "Chyba"};
+    const Box damagedHeightMap = {"Nemozem otvorit subor !", "data/height_map.raw"};
     const DamagedFile cases[] = {
         {"kvarel.txt", Damage::Empty, 0, nullptr, {initialisation, sceneError}, false},
         {"kvarel.txt", Damage::CutTo, 200, nullptr, {initialisation, sceneError}, false},
@@ -222,9 +263,11 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
          {{"Nemozem otvorit subor !", "data/missing.raw"}, sceneError}, false},
         {"kvarel.txt", Damage::Replace, 0, shortTextureMap.c_str(), {}, true},
         {"kvarel.txt", Damage::Replace, 0, indicesOutOfRange.c_str(), {}, true},
-        {"height_map.raw", Damage::Empty, 0, nullptr, {}, true},
-        {"height_map.raw", Damage::CutTo, 1000, nullptr, {}, true},
-        {"height_map.raw", Damage::RandomBytes, 4000, nullptr, {}, true},
+        {"height_map.raw", Damage::Empty, 0, nullptr, {damagedHeightMap, sceneError}, false},
+        {"height_map.raw", Damage::CutTo, 1000, nullptr, {damagedHeightMap, sceneError}, false},
+        {"height_map.raw", Damage::CutTo, 257 * 257 + 1, nullptr, {damagedHeightMap, sceneError}, false},
+        {"height_map.raw", Damage::RandomBytes, 4000, nullptr, {damagedHeightMap, sceneError}, false},
+        {"height_map.raw", Damage::RandomBytes, 257 * 257, nullptr, {}, true},
         {"kvarel.oct", Damage::Empty, 0, nullptr, {}, true},
         {"kvarel.oct", Damage::RandomBytes, 4000, nullptr, {}, true},
         {"sky_box_jpg.dxf", Damage::Empty, 0, nullptr, {{"Predcasny koniec suboru.", "Chyba"}, sceneError}, false},
@@ -277,9 +320,10 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
 }
 
 // The shipped landscape with a 16-bit map, its samples times 257 and the height scale
-// over 257: an empty or random map, one cut to an odd byte count (half a sample) and
-// one far smaller than its stated size all start, the missing samples at 0.
-TEST_F(Faults, DamagedSixteenBitHeightMapsStart) {
+// over 257: the map as written and random bytes of its length start; an empty map, one
+// cut to an odd byte count (half a sample), one a sample too long and one far smaller
+// than its stated size are damaged files, which end the start as a missing map does.
+TEST_F(Faults, DamagedSixteenBitHeightMaps) {
     std::string samples;
     for (char byte : dir.read("data/height_map.raw")) {
         const int sample = uint8_t(byte) * 257;
@@ -290,12 +334,14 @@ TEST_F(Faults, DamagedSixteenBitHeightMapsStart) {
         const char* what;
         std::string map;
         int size;  // samples a side stated in the description
+        bool started;
     } cases[] = {
-        {"as written", samples, 257},
-        {"empty", "", 257},
-        {"cut to an odd byte count", samples.substr(0, 1001), 257},
-        {"random bytes", randomBytes(4001, 7), 257},
-        {"stated far larger than the file", samples, 4000},
+        {"as written", samples, 257, true},
+        {"random bytes", randomBytes(samples.size(), 7), 257, true},
+        {"empty", "", 257, false},
+        {"cut to an odd byte count", samples.substr(0, 1001), 257, false},
+        {"a sample too long", samples + "\x01\x02", 257, false},
+        {"stated far larger than the file", samples, 4000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,6 +359,10 @@ TEST_F(Faults, DamagedSixteenBitHeightMapsStart) {
         dir.write("data/kvarel.txt", description);
         SceneFailed = false;
         MaxCellsPerLeaf = 100;
+        if (!c.started) {
+            expectStartEndsWith({{"Nemozem otvorit subor !", "data/heights16.raw"}, {SceneError, "ERROR"}});
+            continue;
+        }
         MessageBoxLog log(AnswerOk);
         ASSERT_TRUE(createDisplayWindow("Kvarel", 320, 240, 24, false));
         EXPECT_TRUE(log.boxes.empty());

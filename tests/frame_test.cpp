@@ -179,12 +179,26 @@ TEST_F(FrameTest, ClippingDistanceWithPlusAndMinusButNotWithAOrD) {
     }
 }
 
-TEST_F(FrameTest, ClippingDistanceHasNoLowerBound) {
-    scene->clipDistance = 0.5f;
+// Minus stops at 1 unit, ten times the near plane; plus has no bound.
+TEST_F(FrameTest, ClippingDistanceStaysAtLeastOneUnit) {
+    press({VkSubtract});
+    for (int i = 0; i < 200; i++) frame(10);
+    EXPECT_EQ(scene->clipDistance, 1);
+    EXPECT_TRUE(frameMarksChange({VkSubtract}));
+    EXPECT_EQ(scene->clipDistance, 1);
+    float end;
+    glGetFloatv(GL_FOG_END, &end);
+    EXPECT_EQ(end, 1);
+    scene->clipDistance = 1.5f;
     press({VkSubtract});
     frame(10);
+    EXPECT_EQ(scene->clipDistance, 1);
+    press({VkAdd});
     frame(10);
-    EXPECT_NEAR(scene->clipDistance, -1.5f, 1e-5f);
+    EXPECT_NEAR(scene->clipDistance, 2, 1e-5f);
+    scene->clipDistance = 100000;
+    frame(10);
+    EXPECT_EQ(scene->clipDistance, 100001);
 }
 
 TEST_F(FrameTest, ShiftAndKMarkTheViewChanged) {

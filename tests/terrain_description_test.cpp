@@ -191,16 +191,15 @@ TEST_F(DescriptionFixture, IntervalsLeaveSamplesAboveTheLastBoundUndrawn) {
     EXPECT_EQ(terrain.textureMap[6], 255);
 }
 
-TEST_F(DescriptionFixture, ShortRawFilesReadAsZeros) {
+TEST_F(DescriptionFixture, AShortTextureMapReadsAsZeros) {
     dir.write("short.raw", std::string("\x09\x08\x07", 3));
-    ASSERT_TRUE(read("HEIGHT_MAP\nshort.raw\n3\n2\n0\nTEXTURE_MAP\nshort.raw\n2\n2\n"));
-    const uint8_t heights[6] = {9, 8, 7, 0, 0, 0};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(terrain.heightMap[i], heights[i]);
+    ASSERT_TRUE(read(std::string(Heights) + "TEXTURE_MAP\nshort.raw\n2\n2\n"));
+    EXPECT_EQ(terrain.textureMap[2], 7);
     EXPECT_EQ(terrain.textureMap[3], 0);
 }
 
-// The minimum level reaches every sample of a byte map up to the last one, those a short
-// file lacks included, and counts modulo 256.
+// The minimum level reaches every sample of a byte map up to the last one, and counts
+// modulo 256.
 TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
     const std::string bytes = "\xc8\x78\x0a\xff\x64\x05";  // 200, 120, 10, 255, 100, 5
     struct Case {
@@ -211,8 +210,6 @@ TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
     } cases[] = {
         {"last sample below the minimum", bytes, 101, {200, 120, 101, 255, 101, 101}},
         {"minimum level modulo 256", bytes, 256 + 101, {200, 120, 101, 255, 101, 101}},
-        {"short file", "\xc8\x05", 30, {200, 30, 30, 30, 30, 30}},
-        {"empty file", "", 7, {7, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         Terrain fresh;
@@ -225,8 +222,66 @@ TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
     EXPECT_TRUE(log.boxes.empty());
 }
 
-// Little-endian pairs: 0x0102 = 258, 0xFFFF = 65535, 0x1234 = 4660; an odd last byte
-// is half a sample and reads as missing, like the samples a short file lacks.
+int CountedAllocations = 0;
+bool CountAllocation() {
+    CountedAllocations++;
+    return false;
+}
+
+// A height map's length must be its samples times their size. Any other length is a
+// damaged file: the box of a map that cannot be opened, one line on standard error, no
+// allocation (a damaged size could ask for gigabytes) and the map held before kept.
+TEST_F(DescriptionFixture, AHeightMapOfAnotherLengthThanDeclaredIsDamaged) {
+    struct Case {
+        const char* section;
+        std::string bytes;
+        const char* sizes;
+        const char* line;
+    } cases[] = {
+        {"HEIGHT_MAP", std::string(5, '\x07'), "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 1 byte declared (6 bytes), 5 bytes found\n"},
+        {"HEIGHT_MAP", std::string(7, '\x07'), "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 1 byte declared (6 bytes), 7 bytes found\n"},
+        {"HEIGHT_MAP", "", "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 1 byte declared (6 bytes), 0 bytes found\n"},
+        {"HEIGHT_MAP_16", std::string(11, '\x07'), "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 2 bytes declared (12 bytes), 11 bytes found\n"},
+        {"HEIGHT_MAP_16", std::string(6, '\x07'), "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 2 bytes declared (12 bytes), 6 bytes found\n"},
+        {"HEIGHT_MAP_16", std::string(14, '\x07'), "3\n2\n",
+         "kvarel: m.raw: damaged: 3 x 2 samples of 2 bytes declared (12 bytes), 14 bytes found\n"},
+        {"HEIGHT_MAP_16", std::string(277000, '\x07'), "30000\n30000\n",
+         "kvarel: m.raw: damaged: 30000 x 30000 samples of 2 bytes declared (1800000000 bytes), 277000 bytes "
+         "found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.boxes.clear();
+        Terrain fresh;
+        dir.write("kvarel.txt", Heights);
+        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
+        dir.write("m.raw", c.bytes);
+        dir.write("kvarel.txt", std::string(c.section) + "\nm.raw\n" + c.sizes + "0\n" + Settings);
+        CountedAllocations = 0;
+        TerrainAllocationFails = CountAllocation;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        TerrainAllocationFails = nullptr;
+        EXPECT_EQ(CountedAllocations, 0);
+        ASSERT_EQ(log.boxes.size(), 1u);
+        EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
+        EXPECT_EQ(log.boxes[0].caption, "m.raw");
+        EXPECT_EQ(log.boxes[0].icon, IconError);
+        ASSERT_NE(fresh.heightMap, nullptr);
+        EXPECT_EQ(fresh.heightMap[1], 50);
+        EXPECT_EQ(fresh.heightMapSizeX, 4);
+        EXPECT_EQ(fresh.heightMap16, nullptr);
+        EXPECT_FLOAT_EQ(fresh.worldSizeX, 0);
+    }
+}
+
+// Little-endian pairs: 0x0102 = 258, 0xFFFF = 65535, 0x1234 = 4660.
 TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
     struct Case {
         const char* what;
@@ -240,9 +295,6 @@ TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
          {5000, 65535, 5000, 5000, 5000, 32768}},
         {"minimum level modulo 65536", std::string("\x02\x01\xff\xff\x34\x12\x00\x00\x0a\x00\x00\x80", 12), 65536 + 300,
          {300, 65535, 4660, 300, 300, 32768}},
-        {"short file", std::string("\x02\x01\xff\xff", 4), 0, {258, 65535, 0, 0, 0, 0}},
-        {"odd byte count", std::string("\x02\x01\xff\xff\x34", 5), 0, {258, 65535, 0, 0, 0, 0}},
-        {"empty file", "", 7, {7, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         Terrain fresh;
@@ -383,11 +435,12 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
 
 TEST_F(DescriptionFixture, NoMemoryForAMap) {
     dir.write("t.raw", std::string(8, '\0'));
+    dir.write("t16.raw", std::string(16, '\0'));
     const char* cases[][2] = {{Heights, "Malo pamete pri alokovani vyskovej mapy"},
                               {"TEXTURE_MAP\nt.raw\n4\n2\n", "Malo pamete pre texturovu mapu"},
                               {"HEIGHT_MAP\nh.raw\n4\n2\n0\nTEXTURE_INTERVAL\n255-0\nEND\n",
                                "Malo pamete pre generovanu texturovu mapu"},
-                              {"HEIGHT_MAP_16\nh.raw\n4\n2\n0\n", "Malo pamete pri alokovani vyskovej mapy"}};
+                              {"HEIGHT_MAP_16\nt16.raw\n4\n2\n0\n", "Malo pamete pri alokovani vyskovej mapy"}};
     for (int i = 0; i < 4; i++) {
         log.boxes.clear();
         Terrain fresh;

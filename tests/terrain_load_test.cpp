@@ -233,11 +233,12 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
     const std::string heights = "HEIGHT_MAP\ndata/h.raw\n9\n5\n0\n";
     const std::string intervals = "TEXTURE_INTERVAL\n255-0\nEND\n";
     const std::string texture = "TEXTURE\n0\nEND\n";
+    dir.write("data/h16.raw", std::string(18, '\0'));
     const std::string cases[][2] = {
         {"ends before its TEXTURE section", settings + heights + intervals + "\n" + texture},
         {"no height map", settings + intervals + texture},
         {"a 16-bit height map after the intervals",
-         settings + intervals + "HEIGHT_MAP_16\ndata/h.raw\n3\n3\n0\n" + texture},
+         settings + intervals + "HEIGHT_MAP_16\ndata/h16.raw\n3\n3\n0\n" + texture},
         {"no texture map", settings + heights + texture},
         {"no TERRAIN_SETTING", heights + intervals + texture},
         {"no world width", "TERRAIN_SETTING\n0\n40\n8\n4\n4\n0.5\n" + heights + intervals + texture},

@@ -14,6 +14,9 @@ Scene* ActiveScene = nullptr;
 namespace {
 
 const char* const WindowTitle = "Kvarel";
+// The window or the Scene could not be made: the boxes have told the user, the exit
+// code tells whoever started the program.
+const int FailedStartExitCode = 1;
 
 uint32_t lowWord(uint32_t value) { return value & 0xFFFF; }
 uint32_t highWord(uint32_t value) { return value >> 16; }
@@ -98,7 +101,7 @@ bool drainWindowMessages() {
 
 int runKvarel() {
     if (readSettings()) askFullscreenQuestion();
-    if (!openDisplayWindow()) return 0;
+    if (!openDisplayWindow()) return FailedStartExitCode;
 
     int exitCode = 0;
     for (;;) {
@@ -109,7 +112,7 @@ int runKvarel() {
         if (!quit) platformSwapBuffers(DeviceContext);
         if (KeyStates[VkF1] == 1) {
             KeyStates[VkF1] = 0;
-            if (!rebuildInOtherMode()) return 0;
+            if (!rebuildInOtherMode()) return FailedStartExitCode;
         }
         if (quit) break;
     }

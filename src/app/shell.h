@@ -18,5 +18,6 @@ void windowProc(MessageType message, uint32_t wParam, uint32_t lParam);
 // reaches the frames of a replay or a benchmark. False once the window was closed.
 bool drainWindowMessages();
 
-// The whole program: settings, question, window, loop; returns the exit code.
+// The whole program: settings, question, window, loop; returns the exit code, 1 when
+// the window or the Scene could not be made, at the start or on F1.
 int runKvarel();

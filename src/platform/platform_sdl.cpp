@@ -90,6 +90,26 @@ int keyCode(const SDL_KeyboardEvent& key) {
     return code;
 }
 
+// Set when a window gains the keyboard focus, until every key whose release SDL missed
+// has been released. SDL restarted with a new window (F1) never saw the keys held
+// through the rebuild go down, and it drops their releases; a key the table still holds
+// but SDL's keyboard state does not is taken as released.
+bool CheckHeldKeys = false;
+
+bool takeMissedRelease(PlatformMessage* message) {
+    const Uint8* keyboard = SDL_GetKeyboardState(nullptr);
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++) {
+        if (HeldCodes[scancode] == 0 || keyboard[scancode]) continue;
+        message->type = MsgKeyUp;
+        message->wParam = static_cast<uint32_t>(HeldCodes[scancode]);
+        message->lParam = 0;
+        HeldCodes[scancode] = 0;
+        return true;
+    }
+    CheckHeldKeys = false;
+    return false;
+}
+
 bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -303,9 +323,15 @@ bool platformPeekMessage(PlatformMessage* message) {
         return true;
     }
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    if (CheckHeldKeys && takeMissedRelease(message)) return true;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            CheckHeldKeys = true;
+            if (takeMissedRelease(message)) return true;
+        }
         if (translateEvent(event, message)) return true;
+    }
     return false;
 }
 

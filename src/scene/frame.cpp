@@ -1,6 +1,8 @@
 // drawFrame: the key commands of one frame, the camera above the ground, the visible
 // cells, the light and its factors, then sky box, terrain, fog, cubes and normals.
 
+#include <algorithm>
+
 #include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera.h"
@@ -18,6 +20,9 @@
 namespace {
 
 const float ClipDistanceRate = 10;  // units per second
+// Ten times the near plane. A far plane at or behind the near one breaks the projection
+// and the view frustum the visible cells are selected with.
+const float MinClipDistance = float(NearPlane * 10);
 const float LightTurnRate = 30;     // degrees per second
 const float FactorRate = 0.1f;      // lighting factor per second
 
@@ -170,7 +175,7 @@ void Scene::drawFrame(const FrameInput& input) {
             camera->changed = true;
         }
         if (input.subtract) {
-            clipDistance -= ClipDistanceRate / fps;
+            clipDistance = std::max(clipDistance - ClipDistanceRate / fps, MinClipDistance);
             camera->changed = true;
         }
     }

@@ -3,6 +3,7 @@
 // and the grid and world sizes. Only the first word of every line counts.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -51,9 +52,8 @@ bool readRawMap(FILE* file, uint8_t*& map, size_t size, const char* memoryMessag
     return true;
 }
 
-// Reads `size` little-endian 16-bit samples into a new map and closes the file. A file
-// shorter than stated leaves the missing samples at 0; so does an odd last byte, half a
-// sample.
+// Reads `size` little-endian 16-bit samples into a new map and closes the file; the
+// file's length has been checked, so a read that comes up short leaves zeros.
 bool readRawMap16(FILE* file, uint16_t*& map, size_t size, const char* memoryMessage) {
     map = allocateTerrainArray<uint16_t>(size);
     if (!map) {
@@ -69,6 +69,18 @@ bool readRawMap16(FILE* file, uint16_t*& map, size_t size, const char* memoryMes
     return true;
 }
 
+// A raw height map has no header, so its length is the only sign that it holds the
+// declared grid: a shorter file would give flat ground or a wall of zeros, a longer one
+// is another grid. Checked before the allocation, which a damaged size could make huge.
+bool hasDeclaredLength(FILE* file, const std::string& path, int sizeX, int sizeZ, int sampleBytes) {
+    const unsigned long long declared = (unsigned long long)sizeX * (unsigned long long)sizeZ * sampleBytes;
+    const long found = fileSize(file);
+    if (found >= 0 && (unsigned long long)found == declared) return true;
+    std::fprintf(stderr, "kvarel: %s: damaged: %d x %d samples of %d byte%s declared (%llu bytes), %ld bytes found\n",
+                 path.c_str(), sizeX, sizeZ, sampleBytes, sampleBytes == 1 ? "" : "s", declared, found);
+    return false;
+}
+
 // HEIGHT_MAP holds bytes, HEIGHT_MAP_16 16-bit samples; either replaces an earlier map of
 // both kinds. The minimum level is in the map's own steps (modulo 256 or 65536).
 bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool sixteenBits) {
@@ -81,6 +93,10 @@ bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool 
     if (sizeX <= 0 || sizeZ <= 0) {
         std::fclose(file);
         return rejectDescription();
+    }
+    if (!hasDeclaredLength(file, path, sizeX, sizeZ, sixteenBits ? 2 : 1)) {
+        std::fclose(file);
+        return reportUnopenedFile(path);
     }
     showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;

@@ -138,7 +138,7 @@ faults_cut_off_run
 faults_end "$window"
 
 # faults_missing <file> <caption>...: without the file the start shows boxes with these
-# captions in this order, then ends with exit code 0 and no window.
+# captions in this order, then ends with exit code 1 and no window.
 faults_missing() {
   local file=$1 caption
   shift
@@ -148,7 +148,7 @@ faults_missing() {
   rm "$E2E_RUN/data/$file"
   e2e_start_kvarel
   for caption in "$@"; do e2e_answer_box "$caption" ok 120; done
-  e2e_wait_clean_end 60
+  e2e_wait_failed_end 60
   faults_no_boxes
 }
 

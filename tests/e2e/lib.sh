@@ -370,3 +370,11 @@ e2e_wait_clean_end() {
   [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
   [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
 }
+
+# e2e_wait_failed_end [timeout]: after the boxes of a start or an F1 rebuild that failed,
+# the viewer ends with exit code 1 and leaves no window.
+e2e_wait_failed_end() {
+  e2e_wait_exit "${1:-30}"
+  [ "$E2E_EXIT_CODE" -eq 1 ] || e2e_fail "exit code $E2E_EXIT_CODE after a failed start"
+  [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
+}

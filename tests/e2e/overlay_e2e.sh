@@ -1,6 +1,6 @@
 # The overlay end to end: S writes screen00.tga of the configured size with only the
 # frame rate in its top-left corner; H darkens all but the top 45 pixels; Ctrl+L turns
-# the help page Slovak; a damaged ground texture ends the program with its messages.
+# the help page Slovak; a damaged ground texture ends the program with its messages and exit code 1.
 # Usage: bash overlay_e2e.sh <kvarel binary> <repository root>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -57,7 +57,7 @@ e2e_key_down Escape
 e2e_wait_exit 120
 e2e_key_up Escape
 
-e2e_step "a damaged ground texture: its messages, the scene error, a clean end"
+e2e_step "a damaged ground texture: its messages, the scene error, exit code 1, no window"
 e2e_make_scratch
 e2e_write_init 'width=800\nheight=600\nfullscreen=n\n'
 head -c 300 "$E2E_RUN/data/grass.jpg" >"$E2E_WORK/grass.head"
@@ -66,5 +66,5 @@ e2e_start_kvarel
 e2e_answer_box "Error" ok 120
 e2e_answer_box "data/grass.jpg" ok 60
 e2e_answer_box "ERROR" ok 60
-e2e_wait_clean_end 60
+e2e_wait_failed_end 60
 echo "PASS"

@@ -1,6 +1,7 @@
 # The shell end to end: window title and size, Escape, F1 there and back, the
 # full-screen question in both languages, a refused display mode, closing the window,
-# the cursor hidden over the loading screen.
+# a key held through F1 and released in the new window, the cursor hidden over the
+# loading screen.
 # Usage: bash shell_e2e.sh <kvarel binary> <repository root>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -86,15 +87,99 @@ e2e_close_window "$E2E_WINDOW"
 e2e_wait_exit 120
 [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
 
-e2e_step "the same refusal answered No: \"Program se uzavrie.\" and the end, no window"
+e2e_step "the same refusal answered No: \"Program se uzavrie.\", exit code 1, no window"
 e2e_make_scratch
 e2e_write_init 'width=640\nheight=480\nfullscreen=A\n'
 e2e_start_kvarel
 e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok
 e2e_answer_box "Chyba" no
 e2e_answer_box "ERROR" ok
-e2e_wait_exit 30
-[ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
+e2e_wait_failed_end 30
+
+# shell_screenshot <name> <width> <height>: S stays down until the viewer has written the
+# whole screen00.tga of a window of that size, which is moved to <name>.tga.
+shell_screenshot() {
+  local shot="$E2E_RUN/screen00.tga" size=$((18 + $2 * $3 * 3)) i
+  e2e_key_down s
+  for i in $(seq 1200); do
+    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] && break
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
+    sleep 0.05
+  done
+  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] || e2e_fail "no screenshot after 60s"
+  mv "$shot" "$E2E_WORK/$1.tga"
+  e2e_key_up s
+}
+
+# shell_same_below_text <a.tga> <b.tga>: whether two screenshots are equal byte for byte
+# below the top row of text, which carries the frame rate (a TGA stores the bottom row
+# first).
+shell_same_below_text() {
+  python3 - "$E2E_WORK/$1" "$E2E_WORK/$2" <<'PY'
+import sys
+a, b = (open(name, "rb").read() for name in sys.argv[1:])
+width = a[12] | a[13] << 8
+scene = len(a) - 16 * width * 3
+sys.exit(0 if a[18:scene] == b[18:scene] else 1)
+PY
+}
+
+# shell_wait_camera_still <width> <height>: screenshots one after the other until two
+# are the same: the camera has stopped. A camera that flies on changes every picture.
+shell_wait_camera_still() {
+  local i
+  shell_screenshot still_0 "$1" "$2"
+  for i in $(seq 10); do
+    shell_screenshot "still_$i" "$1" "$2"
+    shell_same_below_text "still_$((i - 1)).tga" "still_$i.tga" && return 0
+  done
+  e2e_fail "the camera flies on: ten screenshots in a row all differ"
+}
+
+# Up held through F1 and released once the rebuilt window is there: the new window
+# never saw Up go down, yet the camera must stop, not fly on until Up is tapped again.
+e2e_step "Up held through F1 into full screen, released in the new window: the camera stops"
+e2e_make_scratch
+e2e_write_init 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n'
+e2e_start_kvarel
+e2e_wait_window Kvarel
+e2e_focus "$E2E_WINDOW"
+shell_screenshot loaded 800 600
+maps=$(e2e_root_count "MapNotify event")
+e2e_key_down Up
+e2e_key_down F1
+e2e_wait_root_count "MapNotify event" $((maps + 1)) 120
+e2e_key_up F1
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+e2e_key_up Up
+e2e_press l  # unlit: the pictures do not depend on the turning light
+shell_wait_camera_still 800 600
+e2e_key_down Escape
+e2e_wait_clean_end 120
+e2e_key_up Escape
+
+e2e_step "Up held through F1 into a refused mode, going on windowed, released there: the camera stops"
+e2e_make_scratch
+e2e_write_init 'width=640\nheight=480\nfullscreen=n\nlanguage=0\n'
+e2e_start_kvarel
+e2e_wait_window Kvarel
+e2e_focus "$E2E_WINDOW"
+shell_screenshot loaded 640 480
+e2e_key_down Up
+e2e_key_down F1
+e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok 120
+e2e_key_up F1
+e2e_answer_box "Chyba" yes
+# The old window went before the boxes: this one is the rebuilt window.
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+e2e_key_up Up
+e2e_press l
+shell_wait_camera_still 640 480
+e2e_key_down Escape
+e2e_wait_clean_end 120
+e2e_key_up Escape
 
 # shell_long_load: a terrain of 2048 x 2048 cells over a 1025 x 1025 height map whose
 # texture changes at almost every cell, loaded on one thread, so that loading takes

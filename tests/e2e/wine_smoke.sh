@@ -5,7 +5,7 @@
 # with time (unlit from the start pose, with blending fog and with no fog) and the
 # same octree cache; Alt+S and the numeric pad by Num Lock as Windows gives them; H;
 # F1 into a full-screen mode the screen has and back; closing the window; a missing
-# texture's message boxes over the loading screen and a clean end; Escape.
+# texture's message boxes over the loading screen and exit code 1; Escape.
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
 # Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
@@ -201,7 +201,7 @@ done
 e2e_close_window "$window"
 e2e_wait_clean_end 60
 
-e2e_step "Windows build: a missing ground texture gives its boxes over the loading screen, then a clean end"
+e2e_step "Windows build: a missing ground texture gives its boxes over the loading screen, then exit code 1"
 smoke_scratch "$PACKAGE/data"
 rm "$E2E_RUN/data/grass.jpg"
 E2E_KVAREL=$WINE_KVAREL
@@ -215,5 +215,5 @@ e2e_grab "$CLIENT" "$E2E_WORK/loading.rgb"
 e2e_check "no loading screen behind the texture's box" \
   "median('loading.rgb', (0, 0, 800, 600)) < 10 and bright('loading.rgb', (0, 0, 480, 90)) > 500"
 for caption in Error data/grass.jpg ERROR; do smoke_answer_box "$caption"; done
-e2e_wait_clean_end 60
+e2e_wait_failed_end 60
 echo "PASS"
