@@ -187,11 +187,11 @@ bool checkWindow(int width, int height, RasterRequest& request, std::string& err
     return true;
 }
 
-// The import holds each sample as a float, as a 16-bit height, as its bytes in the
-// file to write and as a mark of the no-data fill, and reads a strip of rows of floats
-// at a time: a size beyond half this machine's memory, like that of a damaged header,
-// is refused before anything is allocated. The window before the crop is an upper
-// bound of the crop, so the check holds before the first read.
+// While reading, the import holds each sample as a float and a sum and count of the
+// pixels it gathers (more than the 16-bit height, file bytes and fill mark later), and
+// a strip of rows as floats: a size beyond half this machine's memory, like that of a
+// damaged header, is refused before anything is allocated. The window before the crop
+// is an upper bound of the crop, so the check holds before the first read.
 bool checkSamples(const RasterRequest& request, int stripRows, std::string& error)
 {
     const int samplesX = request.samplesX ? request.samplesX : request.windowWidth;
@@ -201,9 +201,9 @@ bool checkSamples(const RasterRequest& request, int stripRows, std::string& erro
                 " samples are more than the grid's 65536 a side; use --cells or --window";
         return false;
     }
-    const double bytesPerSample = 9;
+    const double bytesPerSample = sizeof(float) + sizeof(double) + sizeof(uint32_t);
     const double needed =
-        double(samplesX) * samplesZ * bytesPerSample + double(request.windowWidth) * stripRows * 2 * sizeof(float);
+        double(samplesX) * samplesZ * bytesPerSample + double(request.windowWidth) * stripRows * sizeof(float);
     const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
     if (memory <= 0 || needed <= memory / 2) return true;
     char text[200];
@@ -314,7 +314,7 @@ Taps tapsFor(int n, int m)
 // Adds the valid values of a line of pixels to sums and counts per sample; interpolated
 // samples add one value, weighted over the neighbours that hold data.
 void resampleLine(const Taps& taps, const std::function<float(int)>& pixel, std::vector<double>& sum,
-                  std::vector<double>& count)
+                  std::vector<uint32_t>& count)
 {
     for (size_t i = 0; i < sum.size(); ++i) {
         const int k = taps.first[i];
@@ -335,12 +335,10 @@ void resampleLine(const Taps& taps, const std::function<float(int)>& pixel, std:
     }
 }
 
-// The smallest rectangle of pixels that holds every valid one, at least 2 x 2 inside
-// the window, with the share of valid pixels.
+// The smallest rectangle of pixels that holds every valid one, and their number.
 struct Coverage {
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;  // inclusive
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;  // inclusive
     size_t valid = 0;
-    size_t outOfRange = 0;
 };
 
 // Widens [low, high] to at least two pixels inside [0, size).
@@ -458,10 +456,15 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     const Taps alongZ = tapsFor(request.windowHeight, raster.height);
     // Averaged rows gather sums and counts as the pixel rows pass; interpolated ones
     // need the pixel rows resampled along x first, which are fewer than the samples.
-    std::vector<double> sum, count;
+    // Without resampling the rows are the samples.
+    const bool resampling = raster.width != request.windowWidth || raster.height != request.windowHeight;
+    std::vector<double> sum;
+    std::vector<uint32_t> count;
     try {
         raster.values.assign(samples, NAN);
-        const size_t gathered = alongZ.interpolating ? size_t(request.windowHeight) * raster.width : samples;
+        const size_t gathered = !resampling           ? 0
+                                : alongZ.interpolating ? size_t(request.windowHeight) * raster.width
+                                                       : samples;
         sum.assign(gathered, 0);
         count.assign(gathered, 0);
     } catch (const std::bad_alloc&) {
@@ -469,10 +472,15 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
                 " samples; use --cells or --window";
         return false;
     }
-    std::vector<double> rowSum(raster.width), rowCount(raster.width);
+    std::vector<double> rowSum(raster.width);
+    std::vector<uint32_t> rowCount(raster.width);
     size_t z = 0;  // averaging: the sample row of the pixel row
     const bool read = readRows(band, request, stripRows, meaning, progress, "reading", error,
                                [&](int y, const float* row) {
+                                   if (!resampling) {
+                                       std::copy_n(row, raster.width, raster.values.begin() + ptrdiff_t(y) * raster.width);
+                                       return;
+                                   }
                                    std::fill(rowSum.begin(), rowSum.end(), 0);
                                    std::fill(rowCount.begin(), rowCount.end(), 0);
                                    resampleLine(alongX, [&](int x) { return row[x]; }, rowSum, rowCount);
@@ -484,17 +492,18 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
                                    }
                                });
     if (!read) return false;
-    if (alongZ.interpolating) {
+    if (resampling && alongZ.interpolating) {
         // The rows resampled along x, as means, interpolated between rows.
         for (size_t k = 0; k < sum.size(); ++k) sum[k] = count[k] > 0 ? sum[k] / count[k] : NAN;
         for (int x = 0; x < raster.width; ++x) {
-            std::vector<double> columnSum(raster.height, 0), columnCount(raster.height, 0);
+            std::vector<double> columnSum(raster.height, 0);
+            std::vector<uint32_t> columnCount(raster.height, 0);
             resampleLine(alongZ, [&](int y) { return float(sum[size_t(y) * raster.width + x]); }, columnSum,
                          columnCount);
             for (int j = 0; j < raster.height; ++j)
                 if (columnCount[j] > 0) raster.values[size_t(j) * raster.width + x] = float(columnSum[j]);
         }
-    } else {
+    } else if (resampling) {
         for (size_t k = 0; k < samples; ++k)
             if (count[k] > 0) raster.values[k] = static_cast<float>(sum[k] / count[k]);
     }
