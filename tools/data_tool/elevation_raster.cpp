@@ -393,18 +393,17 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     }
     ValueMeaning meaning(band, request.lowestValid, request.highestValid, !request.validRangeGiven);
     Coverage c;
-    const bool scanned = readRows(band, request, stripRows, meaning, progress, "looking for data", error,
-                                  [&](int y, const float* row) {
-                                      for (int x = 0; x < request.windowWidth; ++x) {
-                                          if (std::isnan(row[x])) continue;
-                                          ++c.valid;
-                                          c.left = std::min(c.left, x);
-                                          c.right = std::max(c.right, x);
-                                          c.top = std::min(c.top, y);
-                                          c.bottom = y;
-                                      }
-                                  });
-    if (!scanned) return false;
+    const auto cover = [&](int y, const float* row) {
+        for (int x = 0; x < request.windowWidth; ++x) {
+            if (std::isnan(row[x])) continue;
+            ++c.valid;
+            c.left = std::min(c.left, x);
+            c.right = std::max(c.right, x);
+            c.top = std::min(c.top, y);
+            c.bottom = y;
+        }
+    };
+    if (!readRows(band, request, stripRows, meaning, progress, "looking for data", error, cover)) return false;
     const size_t outOfRange = meaning.outOfRange;
     if (outOfRange > 0)
         raster.notes.push_back(std::to_string(outOfRange) + " cells " + (meaning.voidMarker() ? "of -9999 or " : "") +
@@ -475,23 +474,22 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     std::vector<double> rowSum(raster.width);
     std::vector<uint32_t> rowCount(raster.width);
     size_t z = 0;  // averaging: the sample row of the pixel row
-    const bool read = readRows(band, request, stripRows, meaning, progress, "reading", error,
-                               [&](int y, const float* row) {
-                                   if (!resampling) {
-                                       std::copy_n(row, raster.width, raster.values.begin() + ptrdiff_t(y) * raster.width);
-                                       return;
-                                   }
-                                   std::fill(rowSum.begin(), rowSum.end(), 0);
-                                   std::fill(rowCount.begin(), rowCount.end(), 0);
-                                   resampleLine(alongX, [&](int x) { return row[x]; }, rowSum, rowCount);
-                                   while (!alongZ.interpolating && alongZ.last[z] <= y) ++z;
-                                   const size_t j = alongZ.interpolating ? size_t(y) : z;
-                                   for (int x = 0; x < raster.width; ++x) {
-                                       sum[j * raster.width + x] += rowSum[x];
-                                       count[j * raster.width + x] += rowCount[x];
-                                   }
-                               });
-    if (!read) return false;
+    const auto gather = [&](int y, const float* row) {
+        if (!resampling) {
+            std::copy_n(row, raster.width, raster.values.begin() + ptrdiff_t(y) * raster.width);
+            return;
+        }
+        std::fill(rowSum.begin(), rowSum.end(), 0);
+        std::fill(rowCount.begin(), rowCount.end(), 0);
+        resampleLine(alongX, [&](int x) { return row[x]; }, rowSum, rowCount);
+        while (!alongZ.interpolating && alongZ.last[z] <= y) ++z;
+        const size_t j = alongZ.interpolating ? size_t(y) : z;
+        for (int x = 0; x < raster.width; ++x) {
+            sum[j * raster.width + x] += rowSum[x];
+            count[j * raster.width + x] += rowCount[x];
+        }
+    };
+    if (!readRows(band, request, stripRows, meaning, progress, "reading", error, gather)) return false;
     if (resampling && alongZ.interpolating) {
         // The rows resampled along x, as means, interpolated between rows.
         for (size_t k = 0; k < sum.size(); ++k) sum[k] = count[k] > 0 ? sum[k] / count[k] : NAN;

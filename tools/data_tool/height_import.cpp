@@ -173,7 +173,8 @@ void putStartOverData(ElevationRaster& r, const ImportOptions& options, std::vec
     // With p columns more on the west, the centre column (width + p - 1) / 2 is p + dataX.
     const long padX = r.width - 1 - 2L * dataX;
     const long padZ = std::lround(r.height - 1 + 2 * startCells - 2.0 * dataZ);
-    const int width = r.width + static_cast<int>(std::labs(padX)), height = r.height + static_cast<int>(std::labs(padZ));
+    const int width = r.width + static_cast<int>(std::labs(padX));
+    const int height = r.height + static_cast<int>(std::labs(padZ));
     const int left = padX > 0 ? static_cast<int>(padX) : 0, top = padZ > 0 ? static_cast<int>(padZ) : 0;
     std::vector<float> padded(size_t(width) * height, NAN);
     for (int z = 0; z < r.height; ++z)

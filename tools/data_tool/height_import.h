@@ -45,9 +45,10 @@ const double LargestWorldSize = 1e9;
 // grass, earth and rock (data/height_map.raw, bands 40, 100, 150, 205); snow has the rest.
 extern const int ShippedBandPermille[4];
 
-// Reads the raster, puts data under the camera's start point after a crop, fills its no-data cells, chooses the sample width, quantises the
-// relief over the sample's whole range and describes the terrain; false when the terrain
-// is larger than LargestWorldSize. Writes nothing.
+// Reads the raster, puts data under the camera's start point after a crop, fills its
+// no-data cells, chooses the sample width, quantises the relief over the sample's whole
+// range and describes the terrain; false when the terrain is larger than
+// LargestWorldSize. Writes nothing.
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 

@@ -966,9 +966,10 @@ TEST(ImportRaster, ValuesThatAreNoElevationsAreNoData)
     }
 }
 
-// 20 x 20 cells of 30 m with data only along the top and the left edge (three cells
-// deep) of a 10-cell margin: the crop keeps the 20 x 20 cells, and columns of no data
-// added on the west put the data at the start point, whose cell has none in the box.
+// 40 x 40 cells of 30 m, void but for an L of data: the top three rows and the left
+// three columns of the 20 x 20 square inside a margin of 10. The crop keeps the square,
+// whose start point has no data; columns and a row of no data added on the west and
+// north put the nearest data under it.
 TEST(ImportRaster, MostlyVoidRastersAreCroppedAndStartOverData)
 {
     const int size = 40;
