@@ -26,7 +26,8 @@ const char* const Usage =
     "                              a terrain for `kvarel DIR` (default DIR: the raster's name)\n"
     "      --window XOFF YOFF XSIZE YSIZE   read only these pixels\n"
     "      --cells X Z             resample into X x Z grid cells (default: one a pixel)\n"
-    "      --valid-range MIN MAX   elevations outside are no data (default: -12000 9000 m)\n"
+    "      --valid-range MIN MAX   elevations outside are no data (default: -12000 9000 m,\n"
+    "                              and -9999 without a no-data value)\n"
     "      --no-crop               keep the whole extent, not only the part with data\n"
     "      --world X Z             world size in units (default: one unit a cell, true shape)\n"
     "      --height-scale H        world height of one height-map step (default: true to scale)\n"
@@ -117,7 +118,7 @@ bool setOption(const std::string& name, char** v, ImportOptions& o)
 std::string shellWord(const std::string& text)
 {
     const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:=@_", c);
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:@_", c);
     });
     if (plain) return text;
     std::string quoted = "'";

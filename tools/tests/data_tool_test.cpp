@@ -1505,6 +1505,7 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
         {"import colour.ppm out", "kvarel-data: colour.ppm: the raster is 1 x 1 pixels; at least 2 x 2 are needed"},
         {"import slope.asc out --cells 0 4", "kvarel-data: bad value for --cells (1 to 65535)"},
         {"import slope.asc out --bits 12", "kvarel-data: bad value for --bits (8 or 16)"},
+        {"import slope.asc out --valid-range 9 -9", "kvarel-data: bad value for --valid-range (an ascending pair)"},
         {"import slope.asc out --bands 1 2 3", "kvarel-data: --bands needs 4 values"},
         {"import slope.asc out --bands 1 3 2 4", "kvarel-data: bad value for --bands (four ascending elevations)"},
         {"import slope.asc out --rotate 90", "kvarel-data: unknown option --rotate"},
