@@ -1,8 +1,10 @@
 # Real terrain end to end: rasters written by GDAL are imported with kvarel-data and
 # flown with `kvarel DIR` from another working directory. A gentle slope imported with
 # 16-bit heights is lit without the contour bands that its 8-bit import shows; the
-# elevation of Luxembourg (tests/data/elev.tif) imports and draws; a folder without a
-# terrain is refused in one line.
+# elevation of Luxembourg (tests/data/elev.tif) imports and draws; a tile that is nine
+# tenths void, imported into a folder with a space in its name, is cropped to its data
+# and flown by the pasted command the tool prints; a folder without a terrain is refused
+# in one line.
 # Usage: bash import_e2e.sh <kvarel binary> <repository root>, with KVAREL_DATA_TOOL
 # naming the data tool.
 set -euo pipefail
@@ -11,13 +13,17 @@ e2e_init "$1" "$2"
 TOOL=$(realpath "${KVAREL_DATA_TOOL:?the data tool}")
 e2e_start_display 800x600
 
-# fly <folder> <name>: `kvarel <folder>` started in the work directory; T (the light
-# stops), F (no fog) and S reach its first frame, whose picture is <name>_lit.tga; then
-# L gives <name>_unlit.tga, and Escape ends it.
+# fly <folder> <name> [command]: `kvarel <folder>` (or the shell command line) started in
+# the work directory; T (the light stops), F (no fog) and S reach its first frame, whose
+# picture is <name>_lit.tga; then L gives <name>_unlit.tga, and Escape ends it.
 fly() {
   E2E_RUN=$(realpath "$1")
   printf 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n' >"$E2E_RUN/data/init.txt"
-  (cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  if [ $# -gt 2 ]; then
+    (cd "$E2E_WORK" && exec sh -c "exec $3") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  else
+    (cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  fi
   E2E_KVAREL_PID=$!
   e2e_wait_window Kvarel 120
   e2e_focus "$E2E_WINDOW"
@@ -38,8 +44,12 @@ fly() {
 import() {
   (cd "$E2E_WORK" && "$TOOL" import "$@") >"$E2E_WORK/import.out" 2>"$E2E_WORK/import.err" ||
     e2e_fail "import $*: $(cat "$E2E_WORK/import.err")"
-  tail -n 1 "$E2E_WORK/import.out" | grep -q "^fly it: .*kvarel $2\$" ||
-    e2e_fail "import $* did not name the command: $(tail -n 1 "$E2E_WORK/import.out")"
+  # The command as a shell reads it: the viewer, then the folder as one word.
+  local line words
+  line=$(tail -n 1 "$E2E_WORK/import.out")
+  [ "${line#fly it: }" != "$line" ] && eval "words=(${line#fly it: })" && [ "${#words[@]}" -eq 2 ] &&
+    [ "$(basename "${words[0]}")" = kvarel ] && [ "${words[1]}" = "$2" ] ||
+    e2e_fail "import $* did not name the command: $line"
 }
 
 e2e_step "gdal_translate writes a gentle slope: 257 x 257 cells of 30 m, falling 0.9 m a cell to the east," \
@@ -83,6 +93,31 @@ fly "$E2E_WORK/lux" lux
 e2e_pictures check "0.2 < share('lux_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of Luxembourg"
 e2e_pictures check "share('lux_lit.tga', 'grey', (0, 450, 800, 600)) < 0.05" || e2e_fail "sky below the horizon"
 e2e_pictures check "differs('lux_lit.tga', 'lux_unlit.tga') > 0.05" || e2e_fail "L changes nothing on Luxembourg"
+
+e2e_step "gdal_translate writes a tile of 200 x 200 cells of 30 m, void but for hills in its north-east" \
+  "60 x 60 cells"
+python3 - "$E2E_WORK/void.asc" <<'PY'
+import math, sys
+n = 200
+def elevation(i, j):
+    if i < 140 or j >= 60:
+        return -32768
+    return 300 + 120 * math.sin(i / 6.0) * math.cos(j / 7.0)
+rows = [" ".join("%.1f" % elevation(i, j) for i in range(n)) for j in range(n)]
+with open(sys.argv[1], "w") as f:
+    f.write("ncols 200\nnrows 200\nxllcorner 500000\nyllcorner 5500000\ncellsize 30\nNODATA_value -32768\n")
+    f.write("\n".join(rows) + "\n")
+PY
+gdal_translate -q -a_srs EPSG:32632 -ot Int16 "$E2E_WORK/void.asc" "$E2E_WORK/void.tif" || e2e_fail "gdal_translate"
+
+e2e_step "imported into 'void tile': cropped to its data; the printed command, given to a shell, flies it"
+import void.tif "void tile" --exaggerate 3
+grep -q "cropped to the 60 x 60 pixels at 140, 0" "$E2E_WORK/import.err" || e2e_fail "no crop: $(cat "$E2E_WORK/import.err")"
+grep -q "^void.tif: 60 x 60 samples" "$E2E_WORK/import.out" || e2e_fail "not 60 x 60: $(head -n 1 "$E2E_WORK/import.out")"
+line=$(tail -n 1 "$E2E_WORK/import.out")
+fly "$E2E_WORK/void tile" void "${line#fly it: }"
+e2e_pictures check "share('void_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of the tile"
+e2e_pictures check "differs('void_lit.tga', 'void_unlit.tga') > 0.05" || e2e_fail "L changes nothing on the tile"
 
 e2e_step "a folder without a terrain: one line, exit code 1, no window"
 mkdir -p "$E2E_WORK/empty"

@@ -1,9 +1,10 @@
 // Reading the first band of an elevation raster through GDAL: any format GDAL reads
 // (GeoTIFF, SRTM .hgt, Esri ASCII grid, PNG, PGM, ...), in metres, with its no-data
-// cells marked, optionally cropped and averaged down, and the ground distance between
-// its samples from its georeferencing.
+// cells marked, cropped to the cells that hold data, resampled to the samples asked
+// for, north up, and the ground distance between its samples from its georeferencing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,28 +15,40 @@ struct RasterRequest {
     int windowY = 0;
     int windowWidth = 0;
     int windowHeight = 0;
-    int samplesX = 0;  // samples to average the part into (GDAL's area average); 0 keeps the pixels
+    int samplesX = 0;  // samples to resample the part into; 0 keeps the pixels
     int samplesZ = 0;
+    bool crop = true;  // to the smallest rectangle that holds every cell with data
+    // Elevations outside these count as no data; unless given, -12000 ... 9000 m for a
+    // georeferenced raster and -12000 ... 65535 (any 16-bit level) for a height image,
+    // and -9999 too where the band names no no-data value.
+    bool validRangeGiven = false;
+    double lowestValid = 0;
+    double highestValid = 0;
 };
 
 struct ElevationRaster {
     int width = 0;              // samples per row
-    int height = 0;             // rows, the raster's top row first
+    int height = 0;             // rows, the northern one first (for a raster with a geotransform)
     std::vector<float> values;  // elevations in metres, row-major; NaN where there is no data
     // With a projected or geographic coordinate system, the ground distance in metres
     // between neighbouring samples along a row and between rows (for a geographic one at
-    // the centre latitude). Without one, the distance in source pixels.
+    // the centre latitude of the part read). Without one, the distance in source pixels.
     bool georeferenced = false;
     double spacingX = 1;
     double spacingZ = 1;
-    std::string coordinateSystem;  // its name, when georeferenced
+    std::string coordinateSystem;    // its name, when georeferenced
+    std::vector<std::string> notes;  // what the reading changed: values outside the range, the crop, the turn
 };
 
 // Samples of a side at most: the grid's 16-bit columns count 65535 cells.
 const int LargestRasterSide = 65536;
 
+// GDAL's block cache, and the most that one block of the band may need to read.
+const double RasterCacheBytes = 256e6;
+
 // False with a one-line reason when the file cannot be opened, is no raster GDAL reads,
-// is smaller than 2 x 2, the window does not fit in it, the result would be too large
-// for the grid or this machine's memory, or a read fails.
+// is smaller than 2 x 2, the window does not fit in it, a block or the result would be
+// too large for the cache, the grid or this machine's memory, the band holds no data,
+// fewer than 1 % of its cells hold valid elevations, or a read fails.
 bool readElevationRaster(const std::string& path, const RasterRequest& request, ElevationRaster& raster,
                          ProgressLine& progress, std::string& error);

@@ -146,6 +146,46 @@ void setProportions(TerrainDescription& d, const ElevationRaster& raster, const 
     d.heightScale *= options.exaggerate;
 }
 
+// The camera starts over the world point (0, 8), eight units south of the terrain's
+// centre. A crop may leave no data there (an island in one corner of its box, a ring):
+// no-data rows and columns are then added on one side of the grid, to be filled, until
+// the sample nearest to that point is the nearest one with data.
+const double StartPointZ = 8;
+
+void putStartOverData(ElevationRaster& r, const ImportOptions& options, std::vector<std::string>& notes)
+{
+    const double startCells = options.worldSizeZ > 0 ? StartPointZ * (r.height - 1) / options.worldSizeZ
+                                                     : StartPointZ * std::sqrt(r.spacingX * r.spacingZ) / r.spacingZ;
+    const double startX = (r.width - 1) / 2.0, startZ = (r.height - 1) / 2.0 + startCells;
+    const long column = std::lround(startX), row = std::lround(startZ);
+    // A terrain shorter than the offset starts off its edge, with or without data.
+    if (row >= r.height || !std::isnan(r.values[size_t(row) * r.width + column])) return;
+    double nearest = INFINITY;
+    int dataX = 0, dataZ = 0;
+    for (int z = 0; z < r.height; ++z) {
+        for (int x = 0; x < r.width; ++x) {
+            if (std::isnan(r.values[size_t(z) * r.width + x])) continue;
+            const double d = std::hypot((x - startX) * r.spacingX, (z - startZ) * r.spacingZ);
+            if (d < nearest) nearest = d, dataX = x, dataZ = z;
+        }
+    }
+    // With p columns more on the west, the centre column (width + p - 1) / 2 is p + dataX.
+    const long padX = r.width - 1 - 2L * dataX;
+    const long padZ = std::lround(r.height - 1 + 2 * startCells - 2.0 * dataZ);
+    const int width = r.width + static_cast<int>(std::labs(padX));
+    const int height = r.height + static_cast<int>(std::labs(padZ));
+    const int left = padX > 0 ? static_cast<int>(padX) : 0, top = padZ > 0 ? static_cast<int>(padZ) : 0;
+    std::vector<float> padded(size_t(width) * height, NAN);
+    for (int z = 0; z < r.height; ++z)
+        std::copy_n(r.values.begin() + ptrdiff_t(z) * r.width, r.width,
+                    padded.begin() + ptrdiff_t(z + top) * width + left);
+    r.values = std::move(padded);
+    notes.push_back("no data under the start view: " + std::to_string(width - r.width) + " columns and " +
+                    std::to_string(height - r.height) + " rows without data added, so that it starts over data");
+    r.width = width;
+    r.height = height;
+}
+
 // The file name of the raw map: the raster's stem, reduced to characters that a
 // description-file path may hold.
 std::string rawMapName(const std::string& path)
@@ -175,11 +215,9 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
 {
     ElevationRaster raster;
     if (!readElevationRaster(path, options.raster, raster, progress, error)) return false;
+    terrain.notes = raster.notes;
+    if (options.raster.crop) putStartOverData(raster, options, terrain.notes);
     const Relief relief = measureRelief(raster.values);
-    if (relief.lowest > relief.highest) {
-        error = "no cell of the raster holds data";
-        return false;
-    }
     const int bits = options.bits != 0 ? options.bits : chooseBits(relief);
     const int top = bits == 8 ? 255 : 65535;
     const Quantiser quantise(relief, top);
@@ -188,6 +226,7 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
 
     progress.show("filling no-data cells");
     terrain.filledCells = fillNoData(raster.values, raster.width, raster.height);
+    terrain.samples = raster.values.size();
     progress.show("quantising");
     terrain.heightMap = sampleBytes(raster.values, quantise, bits);
     raster.values = std::vector<float>();
@@ -195,6 +234,17 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     d.cellsX = raster.width - 1;
     d.cellsZ = raster.height - 1;
     setProportions(d, raster, relief, top, options);
+    // Beyond a billion units a float vertex is coarser than a metre and a viewer's
+    // clipping distances no longer hold the terrain.
+    const double sizes[3] = {d.worldSizeX, d.worldSizeZ, top * d.heightScale};
+    if (!std::all_of(sizes, sizes + 3, [](double s) { return std::isfinite(s) && s <= LargestWorldSize; })) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "a terrain of %g x %g units with a relief of %g units is more than a viewer draws (1e9 units)",
+                      sizes[0], sizes[1], sizes[2]);
+        error = text;
+        return false;
+    }
     terrain.heightMapName = rawMapName(path);
     d.heightMapPath = "data/" + terrain.heightMapName;
     d.heightMapBits = bits;
@@ -241,7 +291,9 @@ std::string importSummary(const std::string& path, const std::string& directory,
     const char* unit = t.georeferenced ? " m" : "";
     std::string out = path + ": " + std::to_string(d.heightMapSizeX) + " x " + std::to_string(d.heightMapSizeZ) +
                       " samples from " + decimal(t.lowest, 1) + unit + " to " + decimal(t.highest, 1) + unit;
-    if (t.filledCells > 0) out += ", " + std::to_string(t.filledCells) + " no-data cells filled from their neighbours";
+    if (t.filledCells > 0)
+        out += ", " + std::to_string(t.filledCells) + " no-data cells filled from their neighbours (" +
+               decimal(100.0 * t.filledCells / t.samples, 1) + " %)";
     out += "\n";
     if (t.georeferenced) {
         const double unitMetres =

@@ -30,19 +30,25 @@ struct ImportedTerrain {
     double lowest = 0;          // elevations in metres (source pixels without georeferencing)
     double highest = 0;
     size_t filledCells = 0;  // no-data cells given values from their neighbours
+    size_t samples = 0;      // of the height map
     bool georeferenced = false;
     double spacingX = 1;  // ground distance between samples, as in ElevationRaster
     double spacingZ = 1;
     std::string coordinateSystem;
-    std::vector<std::string> notes;  // defaults that stood in for missing information
+    std::vector<std::string> notes;  // what the reading changed, and defaults that stood in for missing information
 };
+
+// The largest world size and relief in units that a terrain may have.
+const double LargestWorldSize = 1e9;
 
 // Shares in thousandths of the shipped landscape's grid cells up to the tops of sand,
 // grass, earth and rock (data/height_map.raw, bands 40, 100, 150, 205); snow has the rest.
 extern const int ShippedBandPermille[4];
 
-// Reads the raster, fills its no-data cells, chooses the sample width, quantises the
-// relief over the sample's whole range and describes the terrain. Writes nothing.
+// Reads the raster, puts data under the camera's start point after a crop, fills its
+// no-data cells, chooses the sample width, quantises the relief over the sample's whole
+// range and describes the terrain; false when the terrain is larger than
+// LargestWorldSize. Writes nothing.
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 

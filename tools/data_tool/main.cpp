@@ -1,8 +1,11 @@
 // kvarel-data: writes the viewer's data sets and imports elevation rasters.
 // Every failure is one line on stderr and a non-zero exit status.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +25,10 @@ const char* const Usage =
     "                              grid, PNG, PGM or anything else GDAL reads) into DIR/data,\n"
     "                              a terrain for `kvarel DIR` (default DIR: the raster's name)\n"
     "      --window XOFF YOFF XSIZE YSIZE   read only these pixels\n"
-    "      --cells X Z             average into X x Z grid cells (default: one a pixel)\n"
+    "      --cells X Z             resample into X x Z grid cells (default: one a pixel)\n"
+    "      --valid-range MIN MAX   elevations outside are no data (default: -12000 9000 m,\n"
+    "                              and -9999 without a no-data value)\n"
+    "      --no-crop               keep the whole extent, not only the part with data\n"
     "      --world X Z             world size in units (default: one unit a cell, true shape)\n"
     "      --height-scale H        world height of one height-map step (default: true to scale)\n"
     "      --exaggerate F          heights times F\n"
@@ -66,6 +72,8 @@ struct OptionRule {
 const OptionRule OptionRules[] = {
     {"--window", 4, "offsets from 0, sizes from 2"},
     {"--cells", 2, "1 to 65535"},
+    {"--valid-range", 2, "an ascending pair"},
+    {"--no-crop", 0, ""},
     {"--world", 2, "above 0"},
     {"--height-scale", 1, "above 0"},
     {"--exaggerate", 1, "above 0"},
@@ -86,6 +94,15 @@ bool setOption(const std::string& name, char** v, ImportOptions& o)
         ++r.samplesZ;
         return true;
     }
+    if (name == "--valid-range") {
+        r.validRangeGiven = true;
+        return parseNumber(v[0], r.lowestValid) && parseNumber(v[1], r.highestValid) &&
+               r.lowestValid < r.highestValid;
+    }
+    if (name == "--no-crop") {
+        r.crop = false;
+        return true;
+    }
     if (name == "--world") return parsePositive(v[0], o.worldSizeX) && parsePositive(v[1], o.worldSizeZ);
     if (name == "--height-scale") return parsePositive(v[0], o.heightScale);
     if (name == "--exaggerate") return parsePositive(v[0], o.exaggerate);
@@ -94,6 +111,19 @@ bool setOption(const std::string& name, char** v, ImportOptions& o)
     for (int i = 0; i < 4; ++i)
         if (!parseNumber(v[i], o.bands[i]) || (i > 0 && o.bands[i] < o.bands[i - 1])) return false;
     return true;
+}
+
+// The text itself when the shell takes it as one word as it is, else in single quotes
+// (a quote inside as '\'').
+std::string shellWord(const std::string& text)
+{
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:@_", c);
+    });
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // The viewer built beside this tool (build/tools/kvarel-data, build/kvarel), else its name.
@@ -137,7 +167,7 @@ int runImport(int argc, char** argv)
     for (const std::string& note : terrain.notes)
         std::fprintf(stderr, "kvarel-data: %s: %s\n", raster.c_str(), note.c_str());
     std::fputs(importSummary(raster, directory, terrain).c_str(), stdout);
-    std::printf("fly it: %s %s\n", viewerCommand(argv[0]).c_str(), directory.c_str());
+    std::printf("fly it: %s %s\n", shellWord(viewerCommand(argv[0])).c_str(), shellWord(directory).c_str());
     return 0;
 }
 

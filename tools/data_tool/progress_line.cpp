@@ -31,9 +31,3 @@ void ProgressLine::clear()
     shown_ = false;
     step_.clear();
 }
-
-int ProgressLine::gdalProgress(double fraction, const char*, void* line)
-{
-    static_cast<ProgressLine*>(line)->show("reading", fraction);
-    return 1;
-}

@@ -16,9 +16,6 @@ public:
     void show(const std::string& step, double fraction = -1);
     void clear();
 
-    // A GDAL progress function; its data is the ProgressLine.
-    static int gdalProgress(double fraction, const char* message, void* line);
-
 private:
     std::string subject_;
     std::string step_;

@@ -442,6 +442,7 @@ struct RasterFile {
     std::array<double, 6> transform = {0, 1, 0, 0, 0, -1};
     const char* unit = "";  // the band's unit type
     double scale = 1, offset = 0;
+    const char* creationOption = nullptr;  // for the named driver
 };
 
 void writeRaster(const std::string& path, const RasterFile& r)
@@ -466,8 +467,9 @@ void writeRaster(const std::string& path, const RasterFile& r)
         std::array<double, 6> transform = r.transform;
         GDALSetGeoTransform(memory, transform.data());
     }
-    GDALDatasetH copy =
-        GDALCreateCopy(GDALGetDriverByName(r.driver), path.c_str(), memory, FALSE, nullptr, nullptr, nullptr);
+    const char* options[] = {r.creationOption, nullptr};
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(r.driver), path.c_str(), memory, FALSE,
+                                       const_cast<char**>(options), nullptr, nullptr);
     ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
     GDALClose(copy);
     GDALClose(memory);
@@ -898,6 +900,205 @@ TEST(ImportRaster, WindowReadsOnlyItsPixels)
             EXPECT_NEAR(relief[j * 4 + i] + 12, (2 + i) + 10 * (1 + j), 23.0 / 510) << i << "," << j;
 }
 
+namespace {
+
+// Cells of 30 m in UTM zone 32, north up.
+const std::array<double, 6> ThirtyMetres = {500000, 30, 0, 5500000, 0, -30};
+
+// The sample under the camera's start point, world (0, 8): the centre column, eight
+// units south of the centre row.
+size_t startSample(const TerrainDescription& d)
+{
+    const long column = std::lround((d.heightMapSizeX - 1) / 2.0);
+    const long row = std::lround((d.heightMapSizeZ - 1) * (0.5 + 8 / d.worldSizeZ));
+    return static_cast<size_t>(row * d.heightMapSizeX + column);
+}
+
+bool hasNote(const ImportedTerrain& t, const std::string& text)
+{
+    return std::any_of(t.notes.begin(), t.notes.end(),
+                       [&](const std::string& note) { return note.find(text) != std::string::npos; });
+}
+
+}  // namespace
+
+// 8 x 8 cells of 30 m rising 10 m a column (100 ... 170 m), four in the middle holding
+// something that is no elevation, without a no-data value: they are no data, filled
+// from the plane around them, and counted in a note.
+TEST(ImportRaster, ValuesThatAreNoElevationsAreNoData)
+{
+    struct Case {
+        const char* what;
+        GDALDataType type;
+        double odd;
+        bool rangeGiven;
+        double lowestValid, highestValid;
+        double highest;
+        const char* note;
+    } cases[] = {
+        {"a void of -9999", GDT_Int16, -9999, false, 0, 0, 170, "4 cells of -9999 or outside -12000 ... 9000 m taken as no data"},
+        {"the lowest float", GDT_Float32, -3.4028234e38, false, 0, 0, 170, "4 cells of -9999 or outside -12000 ... 9000 m"},
+        {"one huge float", GDT_Float32, 3e38, false, 0, 0, 170, "4 cells of -9999 or outside -12000 ... 9000 m"},
+        {"a range asked for", GDT_Int16, 5000, true, 50, 150, 150, "20 cells outside 50 ... 150 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const auto odd = [](int i, int j) { return (i == 3 || i == 4) && (j == 3 || j == 4); };
+        writeRaster("r.tif", {"GTiff", c.type, 8, 8,
+                              grid(8, 8, [&](int i, int j) { return odd(i, j) ? c.odd : 100 + 10 * i; }), false, 0,
+                              "EPSG:32632", ThirtyMetres});
+        ImportOptions options;
+        options.raster.validRangeGiven = c.rangeGiven;
+        options.raster.lowestValid = c.lowestValid;
+        options.raster.highestValid = c.highestValid;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        EXPECT_DOUBLE_EQ(t.lowest, 100);
+        EXPECT_DOUBLE_EQ(t.highest, c.highest);
+        EXPECT_TRUE(hasNote(t, c.note)) << (t.notes.empty() ? "no note" : t.notes[0]);
+        EXPECT_EQ(t.filledCells, 4u);
+        const std::vector<double> relief = reliefOf(t);
+        const int width = t.description.heightMapSizeX;  // the cells above the range are cropped away
+        EXPECT_EQ(width, c.rangeGiven ? 6 : 8);
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < width; ++i) ASSERT_NEAR(relief[j * width + i], 10 * i, 1) << i << "," << j;
+    }
+}
+
+// 40 x 40 cells of 30 m, void but for an L of data: the top three rows and the left
+// three columns of the 20 x 20 square inside a margin of 10. The crop keeps the square,
+// whose start point has no data; columns and a row of no data added on the west and
+// north put the nearest data under it.
+TEST(ImportRaster, MostlyVoidRastersAreCroppedAndStartOverData)
+{
+    const int size = 40;
+    const auto data = [](int i, int j) {
+        return i >= 10 && i < 30 && j >= 10 && j < 30 && (i < 13 || j < 13);
+    };
+    const auto elevation = [](int i, int j) { return 100 + i + 40 * j; };
+    struct Case {
+        const char* what;
+        bool crop;
+        int width, height;
+        size_t filled;
+    } cases[] = {
+        // The start point lies at (9.5, 17.5) in the box, the nearest data at (2, 17): 15
+        // columns on the west and a row on the north put it there.
+        {"cropped", true, 35, 21, 35 * 21 - 111},
+        {"the whole extent", false, 40, 40, 1600 - 111},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        writeRaster("r.tif", {"GTiff", GDT_Int16, size, size,
+                              grid(size, size, [&](int i, int j) { return data(i, j) ? elevation(i, j) : -32768; }),
+                              true, -32768, "EPSG:32632", ThirtyMetres});
+        ImportOptions options;
+        options.raster.crop = c.crop;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        EXPECT_EQ(t.description.heightMapSizeX, c.width);
+        EXPECT_EQ(t.description.heightMapSizeZ, c.height);
+        EXPECT_EQ(t.filledCells, c.filled);
+        EXPECT_EQ(t.samples, size_t(c.width) * c.height);
+        EXPECT_NE(importSummary("r.tif", "r", t).find(" no-data cells filled from their neighbours (" +
+                                                      decimalText(std::round(1000.0 * c.filled / t.samples) / 10) +
+                                                      " %)"),
+                  std::string::npos)
+            << importSummary("r.tif", "r", t);
+        if (c.crop) {
+            EXPECT_TRUE(hasNote(t, "cropped to the 20 x 20 pixels at 10, 10"));
+            EXPECT_NEAR(reliefOf(t)[startSample(t.description)] + t.lowest, elevation(12, 27), 0.01);
+        }
+    }
+}
+
+// A geographic mosaic from the equator to 80 degrees north, one degree a pixel: a
+// window of its northern ten rows lies around 75 degrees north.
+TEST(ImportRaster, AGeographicWindowTakesItsOwnCentreLatitude)
+{
+    ScratchDir scratch;
+    writeRaster("r.tif", {"GTiff", GDT_Int16, 10, 80, grid(10, 80, [](int i, int j) { return i + j; }), false, 0,
+                          "EPSG:4326", {0, 1, 0, 80, 0, -1}});
+    ImportOptions options;
+    options.raster.windowWidth = 10;
+    options.raster.windowHeight = 10;
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+    // A degree of the parallel and of the meridian at 75 degrees on WGS 84.
+    const double a = 6378137, e2 = 0.00669437999014, phi = 75 * M_PI / 180;
+    const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+    EXPECT_NEAR(t.spacingX / (M_PI / 180 * a * std::cos(phi) / std::sqrt(w)), 1, 1e-6);
+    EXPECT_NEAR(t.spacingZ / (M_PI / 180 * a * (1 - e2) / std::pow(w, 1.5)), 1, 1e-6);
+}
+
+// A plane 5 x 5 pixels of 30 m rising 10 m a column and 3 m a row, imported into 16 x 16
+// cells: every sample lies on the plane, a quarter pixel from the next, and no two
+// neighbours are equal.
+TEST(ImportRaster, CellsAboveTheResolutionInterpolate)
+{
+    ScratchDir scratch;
+    writeRaster("r.tif", {"GTiff", GDT_Float32, 5, 5, grid(5, 5, [](int i, int j) { return 10 * i + 3 * j; }), false,
+                          0, "EPSG:32632", ThirtyMetres});
+    ImportOptions options;
+    options.raster.samplesX = options.raster.samplesZ = 17;
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+    ASSERT_EQ(t.description.heightMapSizeX, 17);
+    EXPECT_NEAR(t.spacingX, 7.5, 1e-9);
+    EXPECT_NEAR(t.spacingZ, 7.5, 1e-9);
+    const std::vector<double> relief = reliefOf(t);
+    const std::vector<int> samples = samplesOf(t);
+    int equal = 0;
+    for (int j = 0; j < 17; ++j) {
+        for (int i = 0; i < 17; ++i) {
+            const size_t k = j * 17 + i;
+            EXPECT_NEAR(relief[k], 10 * i / 4.0 + 3 * j / 4.0, 0.01) << i << "," << j;
+            if (i > 0) equal += samples[k] == samples[k - 1];
+            if (j > 0) equal += samples[k] == samples[k - 17];
+        }
+    }
+    EXPECT_EQ(equal, 0);
+}
+
+// Row 0 of the height map is the north, column 0 the west, whatever the direction of the
+// raster's rows and columns: a 4 x 3 raster rising 1 m a column eastwards and 10 m a
+// row northwards.
+TEST(ImportRaster, GeotransformSignsPutNorthFirst)
+{
+    const struct {
+        const char* what;
+        std::array<double, 6> transform;
+        bool rowsSouthFirst, columnsEastFirst;
+    } cases[] = {
+        {"north up", {500000, 30, 0, 5500090, 0, -30}, false, false},
+        {"south up", {500000, 30, 0, 5500000, 0, 30}, true, false},
+        {"east first", {500120, -30, 0, 5500090, 0, -30}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        writeRaster("r.tif", {"GTiff", GDT_Int16, 4, 3, grid(4, 3, [&](int i, int j) {
+                                  const int east = c.columnsEastFirst ? 3 - i : i;
+                                  const int north = c.rowsSouthFirst ? j : 2 - j;
+                                  return 100 + east + 10 * north;
+                              }),
+                              false, 0, "EPSG:32632", c.transform});
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", ImportOptions(), t, error)) << error;
+        const std::vector<double> relief = reliefOf(t);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(relief[j * 4 + i], i + 10 * (2 - j), 0.05) << i << "," << j;
+        EXPECT_EQ(hasNote(t, "turned north up"), c.rowsSouthFirst || c.columnsEastFirst);
+    }
+}
+
 // Ten by ten whole values 0 ... 99, once each: the shipped shares (22.1, 55.4, 82.5 and
 // 96.2 %, so 23, 56, 83 and 97 values) put the tops of sand, grass, earth and rock at the
 // values 22, 55, 82 and 96, samples 22 x 255 / 99 = 56.7, 141.7, 211.2 and 247.3 rounded.
@@ -1078,10 +1279,15 @@ void placeOldData()
 TEST(ImportTerrain, BadInputFailsWithOneLineAndWritesNothing)
 {
     ScratchDir scratch;
-    std::string tiff;
+    std::string tiff, packed;
     {
-        writeRaster("good.tif", {"GTiff", GDT_Int16, 64, 64, grid(64, 64, [](int i, int j) { return i * j; })});
+        RasterFile good = {"GTiff", GDT_Int16, 64, 64, grid(64, 64, [](int i, int j) { return i * j; })};
+        writeRaster("good.tif", good);
         tiff = readFile("good.tif");
+        // Compressed, so that GDAL reads the 64 rows of its one strip as one block.
+        good.creationOption = "COMPRESS=DEFLATE";
+        writeRaster("packed.tif", good);
+        packed = readFile("packed.tif");
     }
     // The width and height tags of a 64 x 64 GeoTIFF say 50000 x 50000 (11 GB of samples).
     std::string damaged = tiff;
@@ -1106,6 +1312,24 @@ TEST(ImportTerrain, BadInputFailsWithOneLineAndWritesNothing)
     ImportOptions tooMany;
     tooMany.raster.samplesX = 70000;
     tooMany.raster.samplesZ = 2;
+    ImportOptions tall;
+    tall.exaggerate = 1e300;
+    ImportOptions wide;
+    wide.worldSizeX = 2e9;
+    wide.worldSizeZ = 1;
+    // The samples-per-pixel tag of the GeoTIFF says 46593: band 1 shares its blocks with
+    // 46592 more.
+    std::string bands = packed;
+    const uint32_t packedDirectory = littleEndian(bands, 4, 4);
+    for (uint32_t e = 0; e < littleEndian(bands, packedDirectory, 2); ++e) {
+        const size_t at = packedDirectory + 2 + 12 * e;
+        if (littleEndian(bands, at, 2) != 277) continue;
+        bands[at + 8] = static_cast<char>(46593 & 0xff);
+        bands[at + 9] = static_cast<char>(46593 >> 8);
+    }
+    // 20 x 20 cells, 3 with data.
+    writeRaster("sparse.tif", {"GTiff", GDT_Int16, 20, 20, grid(20, 20, [](int i, int j) { return i + j < 2 ? 5 : -1; }),
+                               true, -1});
     std::vector<Case> cases = {
         {"text.tif", "this is no raster at all", {}, "not a raster that GDAL reads"},
         {"truncated.tif", tiff.substr(0, tiff.size() / 3), {}, "cannot read the raster"},
@@ -1115,6 +1339,15 @@ TEST(ImportTerrain, BadInputFailsWithOneLineAndWritesNothing)
         {"good.tif", "", window, "the window 60 0 8 8 does not lie inside the raster's 64 x 64 pixels"},
         {"good.tif", "", tooMany, "70000 x 2 samples are more than the grid's 65536 a side"},
         {"missing.tif", "", {}, "cannot open: No such file or directory"},
+        {"good.tif", "", tall, "a terrain of 63 x 63 units with a relief of 1.575e+301 units is more than a viewer draws"},
+        {"good.tif", "", wide, "a terrain of 2e+09 x 1 units with a relief of "},
+        {"bands.tif", bands, {}, "a block of 64 x 64 pixels with its 46593 interleaved bands needs 382 MB to read, "
+                                 "more than the block cache of 256 MB"},
+        {"void.vrt",
+         "<VRTDataset rasterXSize=\"2000\" rasterYSize=\"2000\"><VRTRasterBand dataType=\"Float32\" band=\"1\"/>"
+         "</VRTDataset>",
+         {}, "band 1 holds no data at all"},
+        {"sparse.tif", "", {}, "only 0.75 % of the cells hold elevations; at least 1 % are needed"},
     };
     writeRaster("tiny.tif", {"GTiff", GDT_Int16, 1, 2, {1, 2}});
     writeRaster("empty.tif", {"GTiff", GDT_Float32, 3, 3, std::vector<double>(9, -1), true, -1});
@@ -1217,8 +1450,6 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     ASSERT_TRUE(importTerrain(source, "lux", ImportOptions(), t, error)) << error;
     const TerrainDescription& d = t.description;
     EXPECT_EQ(d.heightMapBits, 16);
-    EXPECT_EQ(d.heightMapSizeX, 95);
-    EXPECT_EQ(d.heightMapSizeZ, 90);
     EXPECT_DOUBLE_EQ(t.lowest, 141);
     EXPECT_DOUBLE_EQ(t.highest, 547);
     EXPECT_GT(t.filledCells, 3000u);  // the cells around the country
@@ -1235,15 +1466,30 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
         GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, 0, 95, 90, elevations.data(), 95, 90, GDT_Int16, 0, 0),
         CE_None);
     GDALClose(dataset);
+    // Cropped to the rectangle of the cells with data.
+    int left = 95, top = 90, right = 0, bottom = 0;
+    for (int j = 0; j < 90; ++j) {
+        for (int i = 0; i < 95; ++i) {
+            if (elevations[j * 95 + i] == -32768) continue;
+            left = std::min(left, i), right = std::max(right, i), top = std::min(top, j), bottom = std::max(bottom, j);
+        }
+    }
+    const int width = right - left + 1, height = bottom - top + 1;
+    ASSERT_LT(width * height, 95 * 90);
+    ASSERT_EQ(d.heightMapSizeX, width);
+    ASSERT_EQ(d.heightMapSizeZ, height);
     const std::vector<double> relief = reliefOf(t);
     const double step = 406.0 / 65535;
     size_t valid = 0;
-    for (size_t k = 0; k < elevations.size(); ++k) {
-        if (elevations[k] == -32768) continue;
-        ++valid;
-        ASSERT_NEAR(relief[k], elevations[k] - 141.0, step / 2 * 1.001) << k;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i) {
+            const int16_t e = elevations[(top + j) * 95 + left + i];
+            if (e == -32768) continue;
+            ++valid;
+            ASSERT_NEAR(relief[j * width + i], e - 141.0, step / 2 * 1.001) << i << "," << j;
+        }
     }
-    EXPECT_EQ(valid + t.filledCells, elevations.size());
+    EXPECT_EQ(valid + t.filledCells, relief.size());
 
     GlContext gl;
     ASSERT_TRUE(gl.ok());
@@ -1256,10 +1502,10 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
         ASSERT_NE(terrain.heightMap16, nullptr);
         EXPECT_EQ(terrain.heightMap, nullptr);
         // The highest vertex stands at the relief over the world's unit, 406 m / ~746 m.
-        float top = 0;
-        for (int v = 0; v < 95 * 90; ++v) top = std::max(top, terrain.vertices[v].y);
-        EXPECT_NEAR(top, 65535 * d.heightScale, 1e-3);
-        EXPECT_NEAR(top, 406 / std::sqrt(t.spacingX * t.spacingZ), 1e-3);
+        float highest = 0;
+        for (int v = 0; v < width * height; ++v) highest = std::max(highest, terrain.vertices[v].y);
+        EXPECT_NEAR(highest, 65535 * d.heightScale, 1e-3);
+        EXPECT_NEAR(highest, 406 / std::sqrt(t.spacingX * t.spacingZ), 1e-3);
     }
     EXPECT_TRUE(fs::exists("data/kvarel.oct"));
     fs::current_path("..");
@@ -1287,6 +1533,27 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
                                        "relief of a quarter of the width"});
     EXPECT_TRUE(fs::exists("slope/data/kvarel.txt"));
 
+    // Folder names that a shell would split or expand are quoted in the command: the
+    // quoted word, given to the shell, is the folder.
+    const struct {
+        const char* folder;
+        const char* word;
+    } names[] = {
+        {"my terrain", "'my terrain'"},
+        {"it's $HOME", "'it'\\''s $HOME'"},
+        {"plain-name_1.2", "plain-name_1.2"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.folder);
+        const std::string word = n.word;
+        status = std::system((std::string(tool) + " import slope.asc " + word + " > out.txt 2> errors.txt").c_str());
+        ASSERT_EQ(status, 0) << readFile("errors.txt");
+        ASSERT_TRUE(fs::exists(std::string(n.folder) + "/data/kvarel.txt"));
+        const std::string fly = lines(readFile("out.txt")).back();
+        EXPECT_EQ(fly.substr(fly.size() - word.size() - 1), " " + word) << fly;
+        fs::remove_all(n.folder);
+    }
+
     const struct {
         const char* arguments;
         const char* message;
@@ -1294,6 +1561,7 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
         {"import colour.ppm out", "kvarel-data: colour.ppm: the raster is 1 x 1 pixels; at least 2 x 2 are needed"},
         {"import slope.asc out --cells 0 4", "kvarel-data: bad value for --cells (1 to 65535)"},
         {"import slope.asc out --bits 12", "kvarel-data: bad value for --bits (8 or 16)"},
+        {"import slope.asc out --valid-range 9 -9", "kvarel-data: bad value for --valid-range (an ascending pair)"},
         {"import slope.asc out --bands 1 2 3", "kvarel-data: --bands needs 4 values"},
         {"import slope.asc out --bands 1 3 2 4", "kvarel-data: bad value for --bands (four ascending elevations)"},
         {"import slope.asc out --rotate 90", "kvarel-data: unknown option --rotate"},
