@@ -111,16 +111,18 @@ e2e_step "O held: turning away keeps the old cells, the ground goes grey; after 
 e2e_press_shot r reset
 drawing_grab start
 drawing_check "R did not return to the start pose" "differs('base.tga', 'start.tga') < 0.005"
-LOWER="(0, 300, 800, 600)"
 e2e_key_down o
-# Left stays down until the frozen cells are out of sight, well past the share checked below.
-e2e_key_down Left
-e2e_shoot_until turning "share('turning.tga', 'grey', $LOWER) > 0.95" "with O held the turned view still shows terrain"
-e2e_key_up Left
+# The mouse turns by an angle of its own, where a held key turns at a speed: three
+# times 45 degrees to the left, each move taken by the frame of a screenshot.
+for turn in 1 2 3; do
+  xdotool mousemove_relative -- -200 0
+  e2e_take_screenshot "turn$turn"
+done
 drawing_grab frozen
 e2e_key_up o
 e2e_press_shot shift unfrozen
 drawing_grab unfrozen
+LOWER="(0, 300, 800, 600)"
 drawing_check "with O held the turned view still shows terrain" "share('frozen.tga', 'grey', $LOWER) > 0.9"
 drawing_check "with O held the triangles changed" \
   "number_at('frozen.rgb', 26, 1) == number_at('start.rgb', 26, 1)"
