@@ -244,16 +244,26 @@ e2e_key_down() { xdotool keydown "$1"; }
 e2e_key_up() { xdotool keyup "$1"; }
 
 # e2e_answer_box <caption> <yes|no|ok> [timeout]: waits for the message box with that
-# caption and answers it: Return takes the default button (Yes or OK), Escape No.
+# caption and answers it: Return takes the default button (Yes or OK), Escape No. On a
+# loaded machine a box now and then misses the key although it has the focus, so the
+# key goes again to the same box, focused again, while it is there; a box answers once,
+# and a key after it has gone meets no other box, since none is focused.
 e2e_answer_box() {
   local caption=$1 answer=$2 timeout=${3:-120}
-  local id key=Return
+  local id key=Return i
   [ "$answer" = no ] && key=Escape
   e2e_wait_window "$caption" "$timeout"
   id=$E2E_WINDOW
-  e2e_focus "$id"
-  xdotool key "$key"
-  e2e_wait_gone "$id" 120
+  for i in $(seq 24); do
+    xwininfo -id "$id" >/dev/null 2>&1 || return 0
+    e2e_focus "$id"
+    xdotool key "$key"
+    for _ in $(seq 50); do
+      xwininfo -id "$id" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  e2e_fail "box \"$caption\" ($id) still there after 24 answers"
 }
 
 # e2e_close_window <id>: asks the window to close, as a window manager's close button
