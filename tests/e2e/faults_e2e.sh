@@ -45,30 +45,34 @@ faults_screenshots() {
   find "$E2E_RUN" -maxdepth 1 -type f -name 'screen*.tga' -printf '%f\n'
 }
 
-# faults_s_writes_nothing: once the window is there (its id in $window), S held for
-# $hold seconds leaves the viewer running with no box open and no screenshot written.
+# faults_s_writes_nothing: once the window is there (its id in $window), S leaves the
+# viewer running with no box open and no screenshot written. S stays down while H,
+# pressed after it, darkens the scene: the frame that shows the help page has seen S.
 faults_s_writes_nothing() {
   e2e_wait_window Kvarel 120
   window=$E2E_WINDOW
   faults_focus "$window"
-  e2e_hold_key s "$hold"
+  e2e_wait_picture "$window" plain "$E2E_SCENE_SHOWN" "the scene does not show"
+  e2e_key_down s
+  e2e_key_down h
+  e2e_wait_picture "$window" help "median('help.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))" \
+    "H does not darken the scene"
+  e2e_key_up h
+  e2e_key_up s
   e2e_kvarel_running || e2e_fail "kvarel ended"
   faults_no_boxes
   [ -z "$(faults_screenshots)" ] || e2e_fail "a screenshot was written: $(faults_screenshots)"
 }
 
-e2e_step "control: S held from the first frame writes screen00.tga; the time it takes"
+e2e_step "control: S held from the first frame writes screen00.tga"
 e2e_make_scratch
 e2e_write_init "$windowed"
-started=$SECONDS
 e2e_start_kvarel
 e2e_wait_window Kvarel 120
 window=$E2E_WINDOW
 faults_focus "$window"
 e2e_hold_for_screenshot 180
 [ -s "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga"
-# Later runs hold S well past the point where this one had loaded and drawn.
-hold=$(( (SECONDS - started) * 2 + 3 ))
 faults_end "$window"
 # The cut-off steps below stop writes at 16 KiB, well inside this cache.
 [ "$(stat -c %s "$E2E_RUN/data/kvarel.oct")" -gt 65536 ] || e2e_fail "the cache is too small to be cut off"
@@ -84,7 +88,7 @@ faults_s_writes_nothing
 # With one name free again the same key writes it: S was being read all along.
 rmdir "$E2E_RUN/screen00.tga"
 faults_focus "$window"
-e2e_hold_for_screenshot 30
+e2e_hold_for_screenshot 120
 [ -f "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga once the name was free"
 faults_end "$window"
 
@@ -106,8 +110,9 @@ else
   echo "   skipped: no mount namespace for a read-only mount here (covered by the step above)"
 fi
 
-# faults_cut_off_run: the viewer with every file write cut off after 16 KiB, given
-# $hold seconds once its window is there (its id in $window); it must still run.
+# faults_cut_off_run: the viewer with every file write cut off after 16 KiB, until it
+# shows the scene, which it draws once the load has written the cache (its window's id
+# in $window); it must still run.
 faults_cut_off_run() {
   E2E_EXIT_CODE=""
   (cd "$E2E_RUN" && trap '' XFSZ && ulimit -f 16 && exec "$E2E_KVAREL") \
@@ -115,7 +120,7 @@ faults_cut_off_run() {
   E2E_KVAREL_PID=$!
   e2e_wait_window Kvarel 120
   window=$E2E_WINDOW
-  sleep "$hold"
+  e2e_wait_picture "$window" plain "$E2E_SCENE_SHOWN" "the scene does not show"
   e2e_kvarel_running || e2e_fail "kvarel ended"
 }
 
@@ -166,7 +171,10 @@ e2e_answer_box "Chyba" yes 60
 e2e_wait_window Kvarel 120
 window=$E2E_WINDOW
 [ "$(e2e_window_size "$window")" = 640x480 ] || e2e_fail "window size $(e2e_window_size "$window")"
-sleep 1
+# A screenshot's frame comes after the window's whole set-up, full-screen request and all.
+faults_focus "$window"
+e2e_hold_for_screenshot 120
+[ -s "$E2E_RUN/screen00.tga" ] || e2e_fail "no screenshot from the windowed start"
 [ "$(e2e_root_count "(_NET_WM_STATE)")" -eq "$requests" ] || e2e_fail "full screen was requested"
 faults_end "$window"
 echo "PASS"

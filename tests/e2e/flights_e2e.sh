@@ -12,28 +12,48 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" "$2"
 e2e_start_display 800x600
 
-# flight <question>: what the recorded flight says. "stills" gives the middle times of
-# the spans of at least 1.5 s in which the camera stood still, "duration" the time from
-# the first pose to the last, "frames FPS" how many frames an export at FPS makes.
+# flight <question>: what the recorded flight in $FLIGHT (by default the finished one)
+# says. "stills" gives the middle times of the spans of at least 1.5 s in which the
+# camera stood still after it first moved, "duration" the time from the first pose to
+# the last, "frames FPS" how many frames an export at FPS makes; "moved" the distance
+# from the first position to the last, "still" how long the last pose has lasted and
+# "poses" how many poses followed a different one, the first included.
 flight() {
-  python3 - "$E2E_WORK/flight00.txt" "$@" <<'PY'
+  python3 - "${FLIGHT:-$E2E_WORK/flight00.txt}" "$@" <<'PY'
 import math, sys
 rows = [l.split('#')[0].split() for l in open(sys.argv[1])]
-rows = [(float(r[0]), r[1:]) for r in rows if r]
+rows = [(float(r[0]), r[1:]) for r in rows if len(r) == 10]
 question = sys.argv[2]
+starts = [i for i in range(len(rows)) if i == 0 or rows[i][1] != rows[i - 1][1]]
 if question == "stills":
-    spans, start = [], 0
-    for i in range(1, len(rows) + 1):
-        if i == len(rows) or rows[i][1] != rows[start][1]:
-            if rows[i - 1][0] - rows[start][0] >= 1.5:
-                spans.append((rows[start][0] + rows[i - 1][0]) / 2 - rows[0][0])
-            start = i
+    spans = []
+    for start, end in zip(starts[1:], starts[2:] + [len(rows)]):
+        if rows[end - 1][0] - rows[start][0] >= 1.5:
+            spans.append((rows[start][0] + rows[end - 1][0]) / 2 - rows[0][0])
     print(" ".join("%.3f" % t for t in spans))
+elif question == "moved":
+    first, last = ([float(v) for v in rows[i][1][:3]] for i in (0, -1)) if rows else ([0] * 3, [0] * 3)
+    print("%.3f" % math.dist(first, last))
+elif question == "still":
+    print("%.3f" % (rows[-1][0] - rows[starts[-1]][0] if rows else 0))
+elif question == "poses":
+    print(len(starts))
 elif question == "duration":
     print("%.6f" % (rows[-1][0] - rows[0][0]))
 else:
     print(int(math.floor((rows[-1][0] - rows[0][0]) * int(sys.argv[3]) + 1e-6)) + 1)
 PY
+}
+
+# flight_wait <question> <python condition on its answer x> <what is awaited>: until the
+# flight being recorded answers so. The recorder writes a pose a frame.
+flight_wait() {
+  local deadline=$((SECONDS + 120))
+  until python3 -c "import sys; x = float(sys.argv[1]); sys.exit(not ($2))" "$(FLIGHT="$E2E_RUN/flight00.txt" flight "$1")"; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no $3 in the recording after 120s: $1 = $(FLIGHT="$E2E_RUN/flight00.txt" flight "$1")"
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for $3"
+    sleep 0.1
+  done
 }
 
 e2e_step "F5 records the flight: a run forward, a stop, a turn, a stop"
@@ -42,25 +62,26 @@ e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
 e2e_start_kvarel
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
-e2e_next_screenshot loaded
-e2e_press l  # unlit: the pictures do not depend on the turning light
-e2e_press F5
-e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: recording to flight00.txt \(F5 stops\)$'
-e2e_grab "$E2E_WINDOW" "$E2E_WORK/recording.rgb"
-e2e_check "REC on the display while recording" \
-  "sum(1 for r, g, b in pixels('recording.rgb', (495, 0, 531, 16)) if r > g + 50) > 10"
+e2e_take_screenshot loaded
+e2e_press_shot l unlit  # unlit: the pictures do not depend on the turning light
+e2e_press F5 '^kvarel: recording to flight00.txt \(F5 stops\)$'
+e2e_wait_picture "$E2E_WINDOW" recording \
+  "sum(1 for r, g, b in pixels('recording.rgb', (495, 0, 531, 16)) if r > g + 50) > 10" "no REC on the display while recording"
+# The stops are measured on the recording's own clock, so that each lasts well over
+# the 1.5 s that makes a stop, however slowly the frames come.
 e2e_key_down Up
-sleep 0.8
+flight_wait moved "x >= 4" "run of 4 units forward"
 e2e_key_up Up
-sleep 1.2
-e2e_next_screenshot still_a
-sleep 1.2
+flight_wait still "x >= 1" "first stop"
+e2e_take_screenshot still_a
+flight_wait still "x >= 3" "first stop of 3 s"
+turns=$(FLIGHT="$E2E_RUN/flight00.txt" flight poses)
 xdotool mousemove_relative -- 120 0
-sleep 1.2
-e2e_next_screenshot still_b
-sleep 1.2
-e2e_press F5
-e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: recorded [0-9]+ frames, [0-9.]+ s, in flight00.txt$'
+flight_wait poses "x > $turns" "turn"
+flight_wait still "x >= 1" "second stop"
+e2e_take_screenshot still_b
+flight_wait still "x >= 3" "second stop of 3 s"
+e2e_press F5 '^kvarel: recorded [0-9]+ frames, [0-9.]+ s, in flight00.txt$'
 e2e_check "no REC in the screenshots" "sum(1 for r, g, b in pixels('still_a.tga', (495, 0, 531, 16)) if r > g + 50) == 0"
 e2e_key_down Escape
 e2e_wait_clean_end 60
@@ -71,16 +92,14 @@ read -r still_a still_b rest <<<"$(flight stills)"
 [ -n "${still_b:-}" ] && [ -z "${rest:-}" ] || e2e_fail "not two stops in the flight: $(flight stills)"
 echo "   stops at $still_a s and $still_b s of $(flight duration) s"
 
-e2e_step "--replay flies it again: the picture half way through the first stop is the recorded one"
+e2e_step "--replay flies it again, round and round: it comes to the very picture of the first stop"
 e2e_start_kvarel --replay flight00.txt
 e2e_wait_window Kvarel 120
 e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
-started=$(date +%s.%N)
 e2e_focus "$E2E_WINDOW"
-e2e_press l  # the method keys work during a replay
-sleep "$(python3 -c "import time; print(max(0, $started + $still_a - time.time()))")"
-e2e_next_screenshot replayed_a
-e2e_check "the replayed picture is the recorded one" "same_scene('replayed_a.tga', 'still_a.tga')"
+e2e_press_shot l replay_unlit  # the method keys work during a replay
+# Each stop lasts over 3 s of the replay, and a screenshot takes a frame or two.
+e2e_shoot_until replayed_a "same_scene('replayed_a.tga', 'still_a.tga')" "the replay never shows the recorded picture"
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape

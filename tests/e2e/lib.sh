@@ -88,7 +88,29 @@ e2e_watch_root() {
   : >"$E2E_WORK/root.log"
   stdbuf -oL xev -root -event substructure >"$E2E_WORK/root.log" 2>/dev/null &
   E2E_XEV_PID=$!
-  sleep 0.3
+  local i
+  for i in $(seq 600); do
+    e2e_probe_window
+    [ "$(e2e_root_count "CreateNotify event")" -gt 0 ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "xev saw no window made on the root in 60s"
+}
+
+# e2e_probe_window: makes a window on the root, never mapped, that goes with the
+# connection: it shows in the root log once xev is listening, and counts as no map.
+e2e_probe_window() {
+  python3 -c '
+import ctypes
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+x11.XCloseDisplay(display)'
 }
 
 # e2e_root_count <pattern>: lines of the root log that contain the pattern, e.g.
@@ -99,7 +121,7 @@ e2e_root_count() {
 
 # e2e_wait_root_count <pattern> <count> [timeout]
 e2e_wait_root_count() {
-  local pattern=$1 count=$2 timeout=${3:-30}
+  local pattern=$1 count=$2 timeout=${3:-120}
   local i
   for i in $(seq $((timeout * 10))); do
     [ "$(e2e_root_count "$pattern")" -ge "$count" ] && return 0
@@ -139,7 +161,7 @@ e2e_kvarel_running() {
 
 # e2e_wait_exit [timeout]: waits for the viewer to end; its exit code in E2E_EXIT_CODE.
 e2e_wait_exit() {
-  local timeout=${1:-30}
+  local timeout=${1:-120}
   local i
   for i in $(seq $((timeout * 10))); do
     if ! e2e_kvarel_running; then
@@ -165,7 +187,7 @@ e2e_window_count() {
 # e2e_wait_window <name> [timeout] [not-this-id]: sets E2E_WINDOW to the id of a window
 # named <name> once one exists (other than the given id, so that a rebuilt window is found).
 e2e_wait_window() {
-  local name=$1 timeout=${2:-30} old=${3:-none}
+  local name=$1 timeout=${2:-120} old=${3:-none}
   local i id
   for i in $(seq $((timeout * 10))); do
     id=$(e2e_windows_named "$name" | awk -v old="$old" '$1 != old {print; exit}')
@@ -181,7 +203,7 @@ e2e_wait_window() {
 
 # e2e_wait_gone <id> [timeout]
 e2e_wait_gone() {
-  local id=$1 timeout=${2:-30}
+  local id=$1 timeout=${2:-120}
   local i
   for i in $(seq $((timeout * 10))); do
     xwininfo -id "$id" >/dev/null 2>&1 || return 0
@@ -195,21 +217,23 @@ e2e_window_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
 
-# windowfocus --sync may hang without a window manager: plain focus and a short pause.
-# A window that exists but is not mapped yet refuses the focus, so it is tried again.
+# windowfocus --sync may hang without a window manager: plain focus, tried again until
+# the server has the focus on the window or inside it (wine may pass it to a child). A
+# window that exists but is not mapped yet refuses the focus.
 e2e_focus() {
-  local i
-  for i in $(seq 50); do
+  local i focus
+  for i in $(seq 600); do
     if xdotool windowfocus "$1" 2>/dev/null; then
-      sleep 0.3
-      return 0
+      focus=$(printf '0x%x' "$(xdotool getwindowfocus -f 2>/dev/null || echo 0)")
+      xwininfo -tree -id "$1" 2>/dev/null | grep -qw -- "$focus" && return 0
     fi
     sleep 0.1
   done
-  e2e_fail "cannot focus window $1"
+  e2e_fail "cannot focus window $1 in 60s"
 }
 
-# e2e_hold_key <key> <seconds>: the key stays down long enough for a frame to see it.
+# e2e_hold_key <key> <seconds>: the key stays down that long; a fifth of a second is
+# enough for a frame to see it, when what follows waits for its effect.
 e2e_hold_key() {
   xdotool keydown "$1"
   sleep "$2"
@@ -220,16 +244,26 @@ e2e_key_down() { xdotool keydown "$1"; }
 e2e_key_up() { xdotool keyup "$1"; }
 
 # e2e_answer_box <caption> <yes|no|ok> [timeout]: waits for the message box with that
-# caption and answers it: Return takes the default button (Yes or OK), Escape No.
+# caption and answers it: Return takes the default button (Yes or OK), Escape No. On a
+# loaded machine a box now and then misses the key although it has the focus, so the
+# key goes again to the same box, focused again, while it is there; a box answers once,
+# and a key after it has gone meets no other box, since none is focused.
 e2e_answer_box() {
-  local caption=$1 answer=$2 timeout=${3:-30}
-  local id key=Return
+  local caption=$1 answer=$2 timeout=${3:-120}
+  local id key=Return i
   [ "$answer" = no ] && key=Escape
   e2e_wait_window "$caption" "$timeout"
   id=$E2E_WINDOW
-  e2e_focus "$id"
-  xdotool key "$key"
-  e2e_wait_gone "$id" 10
+  for i in $(seq 24); do
+    xwininfo -id "$id" >/dev/null 2>&1 || return 0
+    e2e_focus "$id"
+    xdotool key "$key"
+    for _ in $(seq 50); do
+      xwininfo -id "$id" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  e2e_fail "box \"$caption\" ($id) still there after 24 answers"
 }
 
 # e2e_close_window <id>: asks the window to close, as a window manager's close button
@@ -298,37 +332,31 @@ e2e_check() {
   e2e_pictures check "$2" || e2e_fail "$1"
 }
 
-# e2e_press <key>: held long enough for a frame to see it, then time for it to act.
+# e2e_press <key> <pattern> [timeout]: the key stays down until the viewer's standard
+# error has one more line matching the pattern (grep -E): its answer to the key.
 e2e_press() {
-  e2e_hold_key "$1" 0.3
-  sleep 0.3
+  local err="$E2E_WORK/kvarel.err" before i
+  before=$(grep -cE -- "$2" "$err" || true)
+  e2e_key_down "$1"
+  for i in $(seq $((${3:-60} * 10))); do
+    if [ "$(grep -cE -- "$2" "$err" || true)" -gt "$before" ]; then
+      e2e_key_up "$1"
+      return 0
+    fi
+    e2e_kvarel_running || e2e_fail "kvarel ended while $1 was down"
+    sleep 0.1
+  done
+  e2e_fail "no new line matching \"$2\" in ${3:-60}s of $1 held"
 }
 
 # e2e_wait_for_line <file> <pattern> [timeout]: until a line of the file matches (grep -E).
 e2e_wait_for_line() {
   local i
-  for i in $(seq $((${3:-10} * 10))); do
+  for i in $(seq $((${3:-60} * 10))); do
     grep -qE -- "$2" "$1" 2>/dev/null && return 0
     sleep 0.1
   done
   e2e_fail "no line matching \"$2\" in $1"
-}
-
-# e2e_next_screenshot <name>: S stays down until the next screenNN.tga is there, which
-# is kept as <name>.tga in the work directory. The first one also waits for the
-# loading to end.
-e2e_next_screenshot() {
-  local before i
-  before=$(ls "$E2E_RUN" | grep -c '^screen' || true)
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(ls "$E2E_RUN" | grep -c '^screen' || true)" -gt "$before" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended before the screenshot $1"
-    sleep 0.05
-  done
-  e2e_key_up s
-  sleep 0.3
-  cp "$(ls -t "$E2E_RUN"/screen*.tga | head -n 1)" "$E2E_WORK/$1.tga"
 }
 
 # e2e_take_screenshot <name>: S stays down until the viewer has written the whole
@@ -339,14 +367,52 @@ E2E_SHOT_SIZE=$((18 + 800 * 600 * 3))
 e2e_take_screenshot() {
   local shot="$E2E_RUN/screen00.tga" i
   e2e_key_down s
-  for i in $(seq 1200); do
+  for i in $(seq 2400); do
     [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] && break
     e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
     sleep 0.05
   done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] || e2e_fail "no screenshot after 60s"
+  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] || e2e_fail "no screenshot after 120s"
   mv "$shot" "$E2E_WORK/$1.tga"
   e2e_key_up s
+}
+
+# e2e_press_shot <key> <name>: the key stays down over two screenshots, and the second,
+# from a frame after the one that acted on the key, is <name>.tga. A frame sets the
+# polygon mode before it reads P, so the picture of the frame that switches the
+# wireframe off still shows lines.
+e2e_press_shot() {
+  e2e_key_down "$1"
+  e2e_take_screenshot "$2.pressed"
+  e2e_take_screenshot "$2"
+  e2e_key_up "$1"
+}
+
+# e2e_shoot_until <name> <expression> <failure message> [timeout]: screenshots named
+# <name>.tga until the expression over the helpers of pictures.py holds, for a state
+# that a held key or a flight brings about at a speed no test should rely on.
+e2e_shoot_until() {
+  local deadline=$((SECONDS + ${4:-120}))
+  e2e_take_screenshot "$1"
+  until e2e_pictures check "$2" >/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || { e2e_pictures show "$2" || true; e2e_fail "$3 (in ${4:-120}s)"; }
+    e2e_take_screenshot "$1"
+  done
+}
+
+# An expression over a grab named plain: the scene, not the black loading screen.
+E2E_SCENE_SHOWN="median('plain.rgb', (0, 60, 800, 600)) > 30"
+
+# e2e_wait_picture <window id> <name> <expression> <failure message> [timeout]: grabs the
+# window as <name>.rgb until the expression holds; a window not shown yet is grabbed again.
+e2e_wait_picture() {
+  local deadline=$((SECONDS + ${5:-120}))
+  until python3 "$E2E_PICTURES" grab "$1" "$E2E_WORK/$2.rgb" 2>/dev/null &&
+    e2e_pictures check "$3" >/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || { e2e_pictures show "$3" || true; e2e_fail "$4 (in ${5:-120}s)"; }
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting: $4"
+    sleep 0.1
+  done
 }
 
 # e2e_hold_for_screenshot <timeout>: S stays down until the viewer has written
@@ -366,7 +432,7 @@ e2e_hold_for_screenshot() {
 
 # e2e_wait_clean_end [timeout]: the viewer ends with exit code 0 and leaves no window.
 e2e_wait_clean_end() {
-  e2e_wait_exit "${1:-30}"
+  e2e_wait_exit "${1:-120}"
   [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
   [ "$(e2e_window_count Kvarel)" -eq 0 ] || e2e_fail "a window is left"
 }

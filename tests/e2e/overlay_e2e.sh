@@ -16,8 +16,13 @@ e2e_wait_window Kvarel
 window=$E2E_WINDOW
 e2e_focus "$window"
 e2e_hold_for_screenshot 120
-sleep 0.5
 [ -s "$E2E_RUN/screen00.tga" ] || e2e_fail "no screen00.tga"
+# The picture is written before the buffers are swapped: the scene shows after it. H,
+# pressed then, shows in a later frame still, and the file is whole by then.
+e2e_wait_picture "$window" plain "$E2E_SCENE_SHOWN" "the scene does not show after the screenshot"
+e2e_key_down h
+e2e_wait_picture "$window" help_en "median('help_en.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))" \
+  "the picture below 45 pixels is not darkened"
 cp "$E2E_RUN/screen00.tga" "$E2E_WORK/shot.tga"
 e2e_check "the screenshot's size" "len(open('shot.tga','rb').read()) == 18 + 800 * 600 * 3"
 e2e_check "the screenshot's header" \
@@ -28,12 +33,6 @@ e2e_check "no other text in the picture" \
 [ ! -e "$E2E_RUN/screen01.tga" ] || e2e_fail "one press wrote more than one picture"
 
 e2e_step "H darkens everything below the top 45 pixels"
-e2e_grab "$window" "$E2E_WORK/plain.rgb"
-e2e_key_down h
-sleep 1.5
-e2e_grab "$window" "$E2E_WORK/help_en.rgb"
-e2e_check "the picture below 45 pixels is darkened" \
-  "median('help_en.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"
 e2e_check "the top 45 pixels keep their brightness" \
   "median('help_en.rgb', (0, 0, 800, 44)) > 0.9 * median('plain.rgb', (0, 0, 800, 44))"
 
@@ -42,13 +41,10 @@ e2e_step "Ctrl+L turns the help page Slovak"
 e2e_check "English row 5 ends early" "bright('help_en.rgb', (225, 81, 300, 95)) < 5"
 e2e_key_down ctrl
 e2e_key_down l
-sleep 1
+e2e_wait_picture "$window" help_sk "bright('help_sk.rgb', (225, 81, 300, 95)) > 20" "Slovak row 5 is not longer"
 e2e_key_up l
 e2e_key_up ctrl
-sleep 1
-e2e_grab "$window" "$E2E_WORK/help_sk.rgb"
 e2e_key_up h
-e2e_check "Slovak row 5 is longer" "bright('help_sk.rgb', (225, 81, 300, 95)) > 20"
 e2e_check "the help page changed" "picture('help_sk.rgb')[3 * 800 * 60:] != picture('help_en.rgb')[3 * 800 * 60:]"
 e2e_check "still darkened" \
   "median('help_sk.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"

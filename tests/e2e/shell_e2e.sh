@@ -37,12 +37,13 @@ for mode in "full screen" windowed; do
   e2e_wait_root_count "MapNotify event" $((maps + 1)) 120
   e2e_key_up F1
   e2e_wait_window Kvarel
-  sleep 0.5
+  # The old window goes before the new one is made, and a refused mode would show its
+  # box before any window.
   [ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "$mode: not exactly one window"
   [ "$(e2e_window_count Chyba)" -eq 0 ] || e2e_fail "$mode: the display mode was refused"
   [ "$(e2e_window_size "$E2E_WINDOW")" = 800x600 ] || e2e_fail "$mode: size $(e2e_window_size "$E2E_WINDOW")"
-  if [ "$mode" = "full screen" ] && [ "$(e2e_root_count "(_NET_WM_STATE)")" -le "$fullscreenRequests" ]; then
-    e2e_fail "the rebuilt window did not ask for full screen"
+  if [ "$mode" = "full screen" ]; then
+    e2e_wait_root_count "(_NET_WM_STATE)" $((fullscreenRequests + 1)) 120
   fi
   e2e_kvarel_running || e2e_fail "$mode: kvarel ended"
 done
@@ -212,7 +213,7 @@ shell_long_load
 xdotool mousemove 100 100
 maps=$(e2e_root_count "MapNotify event")
 e2e_start_kvarel
-e2e_wait_root_count "MapNotify event" $((maps + 1)) 30
+e2e_wait_root_count "MapNotify event" $((maps + 1)) 120
 shell_expect_hidden_while_loading start
 e2e_wait_window Kvarel
 for i in $(seq 600); do

@@ -57,7 +57,7 @@ smoke_answer_box() {
   id=$E2E_WINDOW
   smoke_focus "$id"
   xdotool key Return
-  e2e_wait_gone "$id" 10
+  e2e_wait_gone "$id" 120
 }
 
 # smoke_client <id>: sets CLIENT to the window that wine draws the window's client
@@ -72,21 +72,12 @@ smoke_client() {
   e2e_fail "no client area in window $1"
 }
 
-# smoke_press <key> <name>: the key stays down over two pictures, and the second,
-# from a frame after the one that acted on the key, is <name>.
-smoke_press() {
-  e2e_key_down "$1"
-  e2e_take_screenshot "$2.pressed"
-  e2e_take_screenshot "$2"
-  e2e_key_up "$1"
-}
-
 # smoke_pictures <build>: from the start pose, <build>-unlit.tga (L: unlit, blending
 # fog) and <build>-nofog.tga (F: no fog); the octree cache the start wrote is kept as
 # <build>.oct. The viewer stays running, its window in $window.
 smoke_pictures() {
-  smoke_press l "$1-unlit"
-  smoke_press f "$1-nofog"
+  e2e_press_shot l "$1-unlit"
+  e2e_press_shot f "$1-nofog"
   cp "$E2E_RUN/data/kvarel.oct" "$E2E_WORK/$1.oct"
 }
 
@@ -139,33 +130,32 @@ cmp -s "$E2E_WORK/wine.oct" "$E2E_WORK/linux.oct" || e2e_fail "the octree caches
 
 e2e_step "Windows build: keys as Windows gives them: Alt+S a system key, keypad 8 Up only with Num Lock off"
 e2e_key_down alt
-e2e_hold_key s 0.3
+e2e_hold_key s 0.2
 e2e_key_up alt
-sleep 0.5
-[ ! -e "$E2E_RUN/screen00.tga" ] || e2e_fail "Alt+S wrote a screenshot"
 # Alt used with another key leaves no window menu behind: S alone reaches the viewer.
+# Its two pictures come from frames after Alt+S, whose own picture would be left over.
 e2e_take_screenshot after-alt
+e2e_take_screenshot after-alt.next
+[ -z "$(ls "$E2E_RUN" | grep '^screen' || true)" ] || e2e_fail "Alt+S wrote a screenshot"
 e2e_check "Alt+S changed the picture" "picture('after-alt.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 # The display starts with Num Lock off; the keypad's 8 is then Up, which moves the view.
-e2e_hold_key KP_Up 1
-e2e_take_screenshot keypad-up
-e2e_check "keypad 8 with Num Lock off did not move the view" "differs('keypad-up.tga', 'wine-nofog.tga') > 0.1"
-smoke_press r reset
+e2e_key_down KP_Up
+e2e_shoot_until keypad-up "differs('keypad-up.tga', 'wine-nofog.tga') > 0.1" "keypad 8 with Num Lock off did not move the view"
+e2e_key_up KP_Up
+e2e_press_shot r reset
 e2e_check "R did not return to the start pose" "picture('reset.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
+# Down over two pictures: a key taken for Up would have moved the second.
 xdotool key Num_Lock
-e2e_hold_key KP_Up 1
+e2e_press_shot KP_Up keypad-8
 xdotool key Num_Lock
-e2e_take_screenshot keypad-8
 e2e_check "keypad 8 with Num Lock on moved the view" "picture('keypad-8.tga')[3 * 800 * 16:] == picture('wine-nofog.tga')[3 * 800 * 16:]"
 
 e2e_step "Windows build: H darkens everything below the top 45 pixels"
 e2e_grab "$CLIENT" "$E2E_WORK/plain.rgb"
 e2e_key_down h
-sleep 1.5
-e2e_grab "$CLIENT" "$E2E_WORK/help.rgb"
+e2e_wait_picture "$CLIENT" help "median('help.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))" \
+  "the picture below 45 pixels is not darkened"
 e2e_key_up h
-e2e_check "the picture below 45 pixels is not darkened" \
-  "median('help.rgb', (0, 60, 800, 600)) < 0.6 * median('plain.rgb', (0, 60, 800, 600))"
 e2e_check "the top 45 pixels are darkened too" \
   "median('help.rgb', (0, 0, 800, 44)) > 0.9 * median('plain.rgb', (0, 0, 800, 44))"
 
@@ -209,7 +199,7 @@ e2e_start_kvarel
 # The first box stops the load with the loading screen up: black, its messages at the
 # top left.
 e2e_wait_window Error 120
-e2e_wait_window Kvarel 10
+e2e_wait_window Kvarel 120
 smoke_client "$E2E_WINDOW"
 e2e_grab "$CLIENT" "$E2E_WORK/loading.rgb"
 e2e_check "no loading screen behind the texture's box" \
