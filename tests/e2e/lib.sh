@@ -359,20 +359,19 @@ e2e_wait_for_line() {
   e2e_fail "no line matching \"$2\" in $1"
 }
 
-# e2e_take_screenshot <name>: S stays down until the viewer has written the whole
-# 800 x 600 screen00.tga, which is then moved to <name>.tga in the work directory, so
-# that the next picture takes the same name again. The frame that writes it has
-# handled every key sent before.
-E2E_SHOT_SIZE=$((18 + 800 * 600 * 3))
+# e2e_take_screenshot <name> [width height]: S stays down until the viewer has written
+# the whole screen00.tga of a window of that size (default 800 x 600), which is then
+# moved to <name>.tga in the work directory, so that the next picture takes the same
+# name again. The frame that writes it has handled every key sent before.
 e2e_take_screenshot() {
-  local shot="$E2E_RUN/screen00.tga" i
+  local shot="$E2E_RUN/screen00.tga" size=$((18 + ${2:-800} * ${3:-600} * 3)) i
   e2e_key_down s
   for i in $(seq 2400); do
-    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] && break
+    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] && break
     e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
     sleep 0.05
   done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$E2E_SHOT_SIZE" ] || e2e_fail "no screenshot after 120s"
+  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] || e2e_fail "no screenshot after 120s"
   mv "$shot" "$E2E_WORK/$1.tga"
   e2e_key_up s
 }

@@ -97,21 +97,6 @@ e2e_answer_box "Chyba" no
 e2e_answer_box "ERROR" ok
 e2e_wait_failed_end 30
 
-# shell_screenshot <name> <width> <height>: S stays down until the viewer has written the
-# whole screen00.tga of a window of that size, which is moved to <name>.tga.
-shell_screenshot() {
-  local shot="$E2E_RUN/screen00.tga" size=$((18 + $2 * $3 * 3)) i
-  e2e_key_down s
-  for i in $(seq 1200); do
-    [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] && break
-    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for a screenshot"
-    sleep 0.05
-  done
-  [ "$(stat -c %s "$shot" 2>/dev/null || echo 0)" -eq "$size" ] || e2e_fail "no screenshot after 60s"
-  mv "$shot" "$E2E_WORK/$1.tga"
-  e2e_key_up s
-}
-
 # shell_same_below_text <a.tga> <b.tga>: whether two screenshots are equal byte for byte
 # below the top row of text, which carries the frame rate (a TGA stores the bottom row
 # first).
@@ -129,9 +114,9 @@ PY
 # are the same: the camera has stopped. A camera that flies on changes every picture.
 shell_wait_camera_still() {
   local i
-  shell_screenshot still_0 "$1" "$2"
+  e2e_take_screenshot still_0 "$1" "$2"
   for i in $(seq 10); do
-    shell_screenshot "still_$i" "$1" "$2"
+    e2e_take_screenshot "still_$i" "$1" "$2"
     shell_same_below_text "still_$((i - 1)).tga" "still_$i.tga" && return 0
   done
   e2e_fail "the camera flies on: ten screenshots in a row all differ"
@@ -145,7 +130,7 @@ e2e_write_init 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n'
 e2e_start_kvarel
 e2e_wait_window Kvarel
 e2e_focus "$E2E_WINDOW"
-shell_screenshot loaded 800 600
+e2e_take_screenshot loaded 800 600
 maps=$(e2e_root_count "MapNotify event")
 e2e_key_down Up
 e2e_key_down F1
@@ -154,7 +139,11 @@ e2e_key_up F1
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
 e2e_key_up Up
-e2e_press l  # unlit: the pictures do not depend on the turning light
+# Unlit, so that the pictures do not depend on the turning light; the screenshot's
+# frame has seen L.
+e2e_key_down l
+e2e_take_screenshot unlit 800 600
+e2e_key_up l
 shell_wait_camera_still 800 600
 e2e_key_down Escape
 e2e_wait_clean_end 120
@@ -166,7 +155,7 @@ e2e_write_init 'width=640\nheight=480\nfullscreen=n\nlanguage=0\n'
 e2e_start_kvarel
 e2e_wait_window Kvarel
 e2e_focus "$E2E_WINDOW"
-shell_screenshot loaded 640 480
+e2e_take_screenshot loaded 640 480
 e2e_key_down Up
 e2e_key_down F1
 e2e_answer_box "Chyba pri inicializacii grafickeho rezimu" ok 120
@@ -176,7 +165,9 @@ e2e_answer_box "Chyba" yes
 e2e_wait_window Kvarel 120
 e2e_focus "$E2E_WINDOW"
 e2e_key_up Up
-e2e_press l
+e2e_key_down l
+e2e_take_screenshot unlit 640 480
+e2e_key_up l
 shell_wait_camera_still 640 480
 e2e_key_down Escape
 e2e_wait_clean_end 120
