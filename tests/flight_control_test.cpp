@@ -21,35 +21,13 @@
 #include "scene/viewpoints.h"
 #include "support/shipped_scene.h"
 #include "support/test_support.h"
-#ifndef _WIN32
-#include "support/private_display.h"
-#endif
 #include "terrain/terrain.h"
 
 namespace {
 
 class FlightControlTest : public ShippedSceneTest {
 protected:
-#ifndef _WIN32
-    // Each frame puts the pointer back to the centre of the window, and the pointer is
-    // the server's one for all its clients: the suite has an X server of its own.
-    static void SetUpTestSuite() {
-        display = new PrivateDisplay(1024, 768);
-        ShippedSceneTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        ShippedSceneTest::TearDownTestSuite();
-        platformUnregisterClass();  // no connection to the private display outlives it
-        delete display;
-        display = nullptr;
-    }
-    static inline PrivateDisplay* display = nullptr;
-#endif
-
     void SetUp() override {
-#ifndef _WIN32
-        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
-#endif
         ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
         ASSERT_FALSE(SceneFailed);
