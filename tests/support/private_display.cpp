@@ -50,7 +50,12 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     if (got <= 0) return;
     number[std::strcspn(number, "\n")] = '\0';
     setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-    ok_ = true;
+    // Now and then, with many servers starting at once, a client cannot reach one that
+    // has reported its number; SDL would then quietly take a video driver without X.
+    for (int step = 0; step < 300 && !ok_; ++step) {
+        ok_ = std::system("xdpyinfo >/dev/null 2>&1") == 0;
+        if (!ok_) usleep(100000);
+    }
 }
 
 PrivateDisplay::~PrivateDisplay() {

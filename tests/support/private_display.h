@@ -8,8 +8,9 @@
 #include <string>
 
 // Starts an Xvfb of `width` x `height` on a free display number and makes it DISPLAY;
-// the old DISPLAY comes back when it ends. The server ends with the test's process at
-// the latest. Its keyboard repeats a held key after 250 ms, every 50 ms.
+// the old DISPLAY comes back when it ends. ok() once a client reaches it. The server
+// ends with the test's process at the latest. Its keyboard repeats a held key after
+// 250 ms, every 50 ms.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(int width = 640, int height = 480);
