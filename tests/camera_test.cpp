@@ -12,6 +12,7 @@
 #include "camera/camera.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
+#include "support/private_display.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,9 +39,18 @@ void expectExactly(Vec3 actual, Vec3 expected, const char* what) {
     EXPECT_EQ(actual.z, expected.z) << what;
 }
 
+// The pointer is the server's one for all its clients, so the tests move it on an X
+// server of their own, as large as the largest screen they centre it on.
 class CameraTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { display = new PrivateDisplay(1024, 768); }
+    static void TearDownTestSuite() {
+        platformUnregisterClass();  // no connection to the private display outlives it
+        delete display;
+        display = nullptr;
+    }
     void SetUp() override {
+        ASSERT_TRUE(display->ok()) << "Xvfb did not start";
         ASSERT_TRUE(context.ok());
         platformSetCursorPos(400, 300);  // where the Scene puts it when it makes the camera
     }
@@ -51,6 +61,7 @@ protected:
         return {float(x), float(y), 0};
     }
 
+    static inline PrivateDisplay* display = nullptr;
     GlContext context;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,15 +41,22 @@ void expectNothingHeld() {
 }
 
 // The pointer's image at (100, 100), inside every window these tests open, as the X
-// server draws it: how many of its pixels are not fully transparent, 0 while the window
-// there hides the cursor; -1 when it cannot be read.
+// server draws it once the window is shown and the pointer is there: how many of its
+// pixels are not fully transparent, 0 while the window there hides the cursor; -1 when
+// it cannot be read within 30 s.
 int visibleCursorPixels() {
-    if (std::system("xdotool mousemove 100 100") != 0) return -1;
-    FILE* pipe = popen(KVAREL_CURSOR_IMAGE, "r");
-    if (!pipe) return -1;
-    int pixels = -1;
-    if (std::fscanf(pipe, "%d", &pixels) != 1) pixels = -1;
-    return pclose(pipe) == 0 ? pixels : -1;
+    for (int step = 0; step < 300; ++step) {
+        if (std::system("xdotool search --onlyvisible --name '^(Kvarel|Probe)$' >/dev/null"
+                        " && xdotool mousemove 100 100 getmouselocation | grep -q '^x:100 y:100 '") == 0) {
+            if (FILE* pipe = popen(KVAREL_CURSOR_IMAGE, "r")) {
+                int pixels = -1;
+                if (std::fscanf(pipe, "%d", &pixels) != 1) pixels = -1;
+                if (pclose(pipe) == 0 && pixels >= 0) return pixels;
+            }
+        }
+        usleep(100000);
+    }
+    return -1;
 }
 
 // The cursor over a window of the platform's own, opened and closed for the look.

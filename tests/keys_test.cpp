@@ -47,9 +47,13 @@ protected:
         display = new PrivateDisplay();
         if (!display->ok()) return;
         window = new GlContext(320, 240);
-        // Searching is slow, so the window id is looked up once.
-        windowId = runOutput("xdotool search --name '^Kvarel test$' | head -n 1");
-        windowId.erase(windowId.find_last_not_of("\n") + 1);
+        // Searching is slow, so the window id is looked up once, as soon as the server
+        // shows the window under its name.
+        for (int step = 0; step < 300 && windowId.empty(); ++step) {
+            windowId = runOutput("xdotool search --onlyvisible --name '^Kvarel test$' | head -n 1");
+            windowId.erase(windowId.find_last_not_of("\n") + 1);
+            if (windowId.empty()) usleep(100000);
+        }
     }
     static void TearDownTestSuite() {
         delete window;

@@ -2,41 +2,60 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(int width, int height) {
     if (const char* display = std::getenv("DISPLAY")) {
         hadDisplay_ = true;
         previousDisplay_ = display;
     }
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // The server dies with the test, also with one that hangs and is killed: an
+        // orphan would keep the display, and its output would keep the test's output
+        // open for whoever waits on it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         close(fds[0]);
         // Xvfb reports each display number it finds taken; that is no news here.
-        int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        int quiet = open("/dev/null", O_RDWR);
+        if (quiet < 0) _exit(127);
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
         std::string fd = std::to_string(fds[1]);
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         // Without -noreset the server starts afresh whenever its last client leaves, as
         // a test that closes the platform between windows does, and a client that comes
         // meanwhile cannot reach it.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", "-ardelay", "250", "-arinterval", "50", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
     char number[16] = {};
     ssize_t got = read(fds[0], number, sizeof number - 1);
     close(fds[0]);
     if (got <= 0) return;
     number[std::strcspn(number, "\n")] = '\0';
     setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-    ok_ = true;
+    // Now and then, with many servers starting at once, a client cannot reach one that
+    // has reported its number; SDL would then quietly take a video driver without X.
+    for (int step = 0; step < 300 && !ok_; ++step) {
+        ok_ = std::system("xdpyinfo >/dev/null 2>&1") == 0;
+        if (!ok_) usleep(100000);
+    }
 }
 
 PrivateDisplay::~PrivateDisplay() {

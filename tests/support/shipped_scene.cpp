@@ -18,6 +18,9 @@ const PlatformClock FakeClock = {fakeFrequency, fakeCounter, fakeMilliseconds};
 }  // namespace
 
 void ShippedSceneTest::SetUpTestSuite() {
+#ifndef _WIN32
+    display = new PrivateDisplay(1024, 768);
+#endif
     platformSetClock(&FakeClock);
     DisplaySettings.fullscreen = false;
     dir = new ScratchDir();
@@ -34,9 +37,17 @@ void ShippedSceneTest::TearDownTestSuite() {
     context = nullptr;
     dir = nullptr;
     platformSetClock(nullptr);
+#ifndef _WIN32
+    platformUnregisterClass();  // no connection to the private display outlives it
+    delete display;
+    display = nullptr;
+#endif
 }
 
 void ShippedSceneTest::SetUp() {
+#ifndef _WIN32
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
+#endif
     DisplaySettings.fullscreen = false;
     // At the centre, where the Scene put it: a test at another size leaves it elsewhere,
     // which the next frame would take for a mouse turn.

@@ -1,6 +1,8 @@
 // A test fixture base whose tests share one Scene built from a copy of the shipped data,
 // on a window of 800 x 600, windowed and in English, with a clock that only the tests
-// advance (FakeTicks, in milliseconds).
+// advance (FakeTicks, in milliseconds). Each frame reads the pointer's offset from the
+// centre and puts it back, and the pointer is the X server's one for all its clients:
+// the suite has a server of its own, where there is X.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +11,9 @@
 
 #include "scene/scene.h"
 #include "support/test_support.h"
+#ifndef _WIN32
+#include "support/private_display.h"
+#endif
 
 extern int64_t FakeTicks;
 
@@ -20,6 +25,9 @@ protected:
     // screen) and the cursor at the centre.
     void SetUp() override;
 
+#ifndef _WIN32
+    static inline PrivateDisplay* display = nullptr;
+#endif
     static inline ScratchDir* dir = nullptr;
     static inline GlContext* context = nullptr;
     static inline Scene* scene = nullptr;
