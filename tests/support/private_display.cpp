@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 PrivateDisplay::PrivateDisplay(int width, int height) {
     if (const char* display = std::getenv("DISPLAY")) {
@@ -44,14 +44,15 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
         close(fds[0]);
         return;
     }
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The server writes the number and its line end in two writes and dies when the
+    // second finds the pipe closed, so the whole line is read before the pipe closes.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (got <= 0) return;
-    number[std::strcspn(number, "\n")] = '\0';
-    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-    // Now and then, with many servers starting at once, a client cannot reach one that
-    // has reported its number; SDL would then quietly take a video driver without X.
+    if (c != '\n' || number.empty()) return;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    // SDL would quietly take a video driver without X where no client reaches the server.
     for (int step = 0; step < 300 && !ok_; ++step) {
         ok_ = std::system("xdpyinfo >/dev/null 2>&1") == 0;
         if (!ok_) usleep(100000);
