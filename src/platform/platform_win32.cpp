@@ -303,6 +303,18 @@ void platformSetMessageBoxRecorder(MessageBoxRecorder recorder) {
     Recorder = recorder;
 }
 
+// --- standard streams ---------------------------------------------------------------
+
+// A program of the windows subsystem gets no console: without one its standard handles
+// are empty unless the caller redirected them, which are kept.
+void platformUseParentConsole() {
+    bool output = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr;
+    bool error = GetStdHandle(STD_ERROR_HANDLE) != nullptr;
+    if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!output) std::freopen("CONOUT$", "w", stdout);
+    if (!error) std::freopen("CONOUT$", "w", stderr);
+}
+
 // --- clocks -------------------------------------------------------------------------
 
 bool platformCounterFrequency(int64_t* frequency) {
