@@ -1,14 +1,15 @@
 // Program entry: an optional folder to run in and a flight to replay (see
 // command_line.h), then the viewer, or the video of the flight.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/shell.h"
 #include "app/video_export.h"
+#include "platform/platform.h"
 #include "scene/flight_control.h"
+#include "scene/messages.h"
 
 namespace {
 
@@ -16,13 +17,14 @@ namespace {
 bool readReplayFlight() {
     std::vector<std::string> problems;
     bool read = readFlight(Replay.flight, ReplayFlight, problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "kvarel: %s\n", problem.c_str());
+    for (const std::string& problem : problems) say(problem);
     return read;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platformUseParentConsole();
     int exitCode = 0;
     if (!applyCommandLine(argc, argv, &exitCode)) return exitCode;
     if (!Replay.flight.empty() && !readReplayFlight()) return 1;

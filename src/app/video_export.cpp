@@ -123,6 +123,7 @@ int runVideoExport() {
     Scene& scene = *ActiveScene;
     applyRenderMethod(scene, method);
     scene.statisticsShown = Replay.overlay;
+    scene.messagesShown = false;
     scene.flights.replayLoops = false;
     scene.fps = float(Replay.fps);  // the light's first step is a frame's, too
     say("exporting " + std::to_string(frameCount()) + " frames of " + std::to_string(width) + " x " +

@@ -133,6 +133,11 @@ typedef MessageAnswer (*MessageBoxRecorder)(const char* text, const char* captio
                                             MessageIcon icon, MessageButtons buttons, bool owned);
 void platformSetMessageBoxRecorder(MessageBoxRecorder recorder);
 
+// --- standard streams ---------------------------------------------------------------
+// Called first: a windowed program started from a console writes its standard output
+// and error to that console, where they are not redirected already.
+void platformUseParentConsole();
+
 // --- clocks -------------------------------------------------------------------------
 bool platformCounterFrequency(int64_t* frequency);  // false: no high-resolution counter
 int64_t platformCounter();

@@ -394,6 +394,11 @@ void platformSetMessageBoxRecorder(MessageBoxRecorder recorder) {
     Recorder = recorder;
 }
 
+// --- standard streams ---------------------------------------------------------------
+
+// The streams are the terminal's, or the redirection's, already.
+void platformUseParentConsole() {}
+
 // --- clocks -------------------------------------------------------------------------
 
 bool platformCounterFrequency(int64_t* frequency) {

@@ -303,6 +303,20 @@ void platformSetMessageBoxRecorder(MessageBoxRecorder recorder) {
     Recorder = recorder;
 }
 
+// --- standard streams ---------------------------------------------------------------
+
+// A program of the windows subsystem gets no console: without one its standard handles
+// are empty unless the caller redirected them, which are kept.
+void platformUseParentConsole() {
+    HANDLE outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE errorHandle = GetStdHandle(STD_ERROR_HANDLE);
+    bool output = outputHandle && outputHandle != INVALID_HANDLE_VALUE;
+    bool error = errorHandle && errorHandle != INVALID_HANDLE_VALUE;
+    if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!output) std::freopen("CONOUT$", "w", stdout);
+    if (!error) std::freopen("CONOUT$", "w", stderr);
+}
+
 // --- clocks -------------------------------------------------------------------------
 
 bool platformCounterFrequency(int64_t* frequency) {

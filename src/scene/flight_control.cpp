@@ -1,5 +1,5 @@
 // Viewpoints, recording and replay in the frame's camera step. What they have to say
-// goes to standard error: none of it stops the viewer.
+// goes to standard error and the display's message line: none of it stops the viewer.
 
 #include "scene/flight_control.h"
 
@@ -77,8 +77,10 @@ void FlightControl::recordFrame(const Camera& camera) {
 void FlightControl::toggleRecording() {
     if (recorder_.recording()) {
         recorder_.stop();
-        say("recorded " + std::to_string(recorder_.frames()) + " frames, " + fixed(recorder_.lastTime(), 1) +
-            " s, in " + recorder_.name());
+        const std::string frames = std::to_string(recorder_.frames());
+        const std::string seconds = fixed(recorder_.lastTime(), 1);
+        say("recorded " + frames + " frames, " + seconds + " s, in " + recorder_.name(),
+            "nahravka ulozena do " + recorder_.name() + ", pocet snimok " + frames + ", " + seconds + " s");
         return;
     }
     std::string error;
@@ -87,7 +89,7 @@ void FlightControl::toggleRecording() {
         return;
     }
     recordClock_.restart();
-    say("recording to " + recorder_.name() + " (F5 stops)");
+    say("recording to " + recorder_.name() + " (F5 stops)", "nahravam do " + recorder_.name() + " (F5 zastavi)");
 }
 
 // The file is read again at every save, so a line the user added meanwhile stays; its
@@ -100,7 +102,8 @@ void FlightControl::saveViewpoint(int number, const Camera& camera) const {
     if (!read) return;
     std::string error;
     if (writeViewpoint(ViewpointsPath, number, poseOf(camera), error))
-        say("viewpoint " + std::to_string(number) + " saved in " + ViewpointsPath);
+        say("viewpoint " + std::to_string(number) + " saved in " + ViewpointsPath,
+            "pohlad " + std::to_string(number) + " ulozeny do " + ViewpointsPath);
     else say(error);
 }
 
@@ -110,8 +113,9 @@ void FlightControl::startMove(int number, const Camera& camera) {
     readViewpoints(ViewpointsPath, viewpoints, problems);
     sayAll(problems);
     if (!viewpoints[number]) {
-        say("no viewpoint " + std::to_string(number) + " in " + ViewpointsPath + " (Ctrl+" + std::to_string(number) +
-            " saves one)");
+        const std::string digit = std::to_string(number);
+        say("no viewpoint " + digit + " in " + ViewpointsPath + " (Ctrl+" + digit + " saves one)",
+            "pohlad " + digit + " nie je v " + ViewpointsPath + " (Ctrl+" + digit + " ho ulozi)");
         return;
     }
     moving_ = true;
@@ -126,8 +130,10 @@ void FlightControl::replayStep(Camera& camera) {
     if (!replayStarted_) {
         replayStarted_ = true;
         replayClock_.restart();
-        say("replaying " + replay_.name + ": " + std::to_string(replay_.poses.size()) + " poses, " +
-            fixed(replay_.duration(), 1) + " s");
+        const std::string poses = std::to_string(replay_.poses.size());
+        const std::string seconds = fixed(replay_.duration(), 1);
+        say("replaying " + replay_.name + ": " + poses + " poses, " + seconds + " s",
+            "prehravam " + replay_.name + ", pocet poloh " + poses + ", " + seconds + " s");
     }
     double seconds = replayClock_.seconds();
     double duration = replay_.duration();

@@ -2,4 +2,22 @@
 
 #include <cstdio>
 
-void say(const std::string& text) { std::fprintf(stderr, "kvarel: %s\n", text.c_str()); }
+namespace {
+
+Message Latest;
+bool LatestTaken = true;
+
+}  // namespace
+
+void say(const std::string& english, const std::string& slovak) {
+    std::fprintf(stderr, "kvarel: %s\n", english.c_str());
+    Latest = {english, slovak};
+    LatestTaken = false;
+}
+
+bool takeNewMessage(Message& message) {
+    if (LatestTaken) return false;
+    message = Latest;
+    LatestTaken = true;
+    return true;
+}

@@ -1,5 +1,8 @@
 // The frame's overlay: frame time and rate, the statistics and switch states in both
-// languages, the screenshot moment, the recording mark, and the help page while H is held.
+// languages, the screenshot moment, the recording mark, the latest message, and the
+// help page while H is held.
+
+#include <string>
 
 #include "app/key_states.h"
 #include "app/settings.h"
@@ -18,6 +21,8 @@ const int LeftNumberColumn = 24;
 const int TriangleNumberColumn = 26;
 const int RightColumn = 55;
 const int RecordingMarkColumn = 45;
+const int MessageRow = 36;         // the lowest row, below all statistics
+const int MessageBandHeight = 24;  // text-space units from the bottom: row 36's glyphs
 const char* const CreditLine = "Kvarel - terrain viewer";
 const int ScreenshotKey = 'S';  // consumed
 
@@ -30,6 +35,33 @@ struct Label {
 };
 
 const char* inLanguage(const Label& label) { return UiLanguage.english ? label.english : label.slovak; }
+
+// The font's glyph lists take the codes 32 to 126 only; any other byte, a path's UTF-8
+// for one, would call lists that are no glyphs.
+std::string printable(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown)
+        if (c < 32 || c > 126) c = '?';
+    return shown;
+}
+
+// A translucent black rectangle of the text space, origin at the bottom left; texturing
+// and the font's blending come back after it.
+void darken(int width, int height) {
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0, 0, 0, 0.6f);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glVertex2i(0, 0);
+    glVertex2i(width, 0);
+    glVertex2i(width, height);
+    glVertex2i(0, height);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);
+    glEnable(GL_TEXTURE_2D);
+}
 
 // A help row: column, character set and the texts of both languages.
 struct HelpRow {
@@ -114,6 +146,7 @@ void Scene::measureFrameRate() {
     double t = timer.elapsedSeconds();
     fps = static_cast<float>(1 / t);
     timer.restart();
+    clock += t;
 
     if (t > SlowFrameSeconds) {
         fpsTimeSum = 0;
@@ -133,7 +166,7 @@ void Scene::measureFrameRate() {
 // ---------------------------------------------------------------------------------
 // drawOverlay: shows the smoothed rate, takes a requested screenshot while only that
 // rate is on the picture, then writes the recording mark, the statistics, the
-// switches and, while H is held, the help.
+// switches, the help while H is held and, over all of it, the latest message.
 // ---------------------------------------------------------------------------------
 void Scene::drawOverlay(const FrameInput& input) {
     font->begin2D();
@@ -170,6 +203,10 @@ void Scene::drawOverlay(const FrameInput& input) {
     if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
 
     if (input.help) drawHelpPage();
+    if (messagesShown) {
+        if (takeNewMessage(message)) messageSince = clock;
+        if (clock - messageSince < MessageSeconds) drawMessageLine();
+    }
     font->end2D();
 }
 
@@ -181,25 +218,23 @@ void Scene::drawRecordingMark() const {
     glColor3f(1, 1, 1);
 }
 
+// Below everything the statistics show, and over the help page's lowest row, on a band
+// that keeps it readable over a bright sky; drawn only after the screenshot moment, so
+// that no picture shows it.
+void Scene::drawMessageLine() const {
+    darken(800, MessageBandHeight);
+    glColor3f(1, 0.85f, 0.3f);
+    const std::string& text = UiLanguage.english || message.slovak.empty() ? message.english : message.slovak;
+    font->print(0, MessageRow, printable(text).c_str(), 0);
+    glColor3f(1, 1, 1);
+}
+
 // ---------------------------------------------------------------------------------
 // drawHelpPage: darkens all but the top 45 pixels (the statistics' first rows stay
 // readable) and lists the key commands in the current language.
 // ---------------------------------------------------------------------------------
 void Scene::drawHelpPage() const {
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0, 0, 0, 0.6f);
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex2i(0, 0);
-    glVertex2i(800, 0);
-    glVertex2i(800, 555);
-    glVertex2i(0, 555);
-    glEnd();
-    glColor4f(1, 1, 1, 1);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR);  // back to the font's blending
-    glEnable(GL_TEXTURE_2D);
-
+    darken(800, 555);
     font->print(15, 3, "Program: Kvarel", 0);
     glColor3f(0.9f, 0.9f, 1.0f);
     font->print(8, 4, CreditLine, 0);

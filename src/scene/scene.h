@@ -8,6 +8,7 @@
 #include "render/terrain_draw.h"
 #include "scene/flight_control.h"
 #include "scene/frame_timer.h"
+#include "scene/messages.h"
 #include "text/loading_screen.h"
 
 class BitmapFont;
@@ -53,6 +54,9 @@ struct FrameProfile {
 const double FieldOfViewY = 45;  // degrees
 const double NearPlane = 0.1;
 
+// How long the display's message line shows the latest message, on the frames' clock.
+const double MessageSeconds = 3;
+
 class Scene {
 public:
     BitmapFont* font = nullptr;
@@ -91,6 +95,10 @@ public:
     bool rowSpansGathered = false;
     FlightControl flights;  // viewpoints, recording and replay
     bool statisticsShown = true;  // the video export leaves the overlay out unless asked
+    bool messagesShown = true;    // and always the messages, which are said to the viewer's user
+    double clock = 0;             // seconds of all measured frames
+    Message message;              // the latest message the frames took, and when
+    double messageSince = -MessageSeconds;
 
     Scene();   // builds everything; failure only through SceneFailed
     ~Scene();  // tolerates a construction that stopped part-way
@@ -110,6 +118,7 @@ public:
     void drawOverlay(const FrameInput& input);
     void drawHelpPage() const;
     void drawRecordingMark() const;
+    void drawMessageLine() const;
     void saveScreenshot() const;
 
     static bool hasExtension(const char* extensionList, const char* name);

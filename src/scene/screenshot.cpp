@@ -64,7 +64,8 @@ void captureScreenshot(int width, int height) {
     size_t size = TgaHeaderSize + pixelCount * 3;
     unsigned char* tga = new (std::nothrow) unsigned char[size];
     if (!tga) {
-        say("not enough memory for a screenshot of " + std::to_string(width) + " x " + std::to_string(height));
+        const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
+        say("not enough memory for a screenshot of " + dimensions, "malo pamate na snimku obrazovky " + dimensions);
         return;
     }
     putTgaHeader(tga, width, height);
@@ -82,7 +83,8 @@ void captureScreenshot(int width, int height) {
     if (std::filesystem::is_symlink(name, ignored)) error = std::string("cannot write ") + name + ": a link stands there";
     else saved = writeFileWhole(name, tga, size, error);
     delete[] tga;
-    if (!saved) say(error + "; no screenshot is saved");
+    if (saved) say(std::string("screenshot saved in ") + name, std::string("snimka obrazovky ulozena do ") + name);
+    else say(error + "; no screenshot is saved");
 }
 
 void Scene::saveScreenshot() const {

@@ -15,6 +15,7 @@
 #include "octree/octree.h"
 #include "platform/platform.h"
 #include "scene/flight_control.h"
+#include "scene/messages.h"
 #include "terrain/terrain_build.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
@@ -73,6 +74,8 @@ private:
         WorkerThreads = workerThreads_;
         TerrainAllocationFails = nullptr;
         platformForceDisplayChangeResult(false, DisplayChangeSuccessful);
+        Message waiting;
+        takeNewMessage(waiting);  // none waits for the next test's display
     }
 
     const int workerThreads_;
