@@ -78,7 +78,7 @@ TEST(VideoExport, EveryFrameIsTheViewersFrameAtItsTime) {
     const float lightAtStart = scene.lightAngle;
     VideoWriter viewer;
     std::string error;
-    ASSERT_TRUE(viewer.open(dir.path() + "/viewer/", Width, Height, Fps, error)) << error;
+    ASSERT_TRUE(viewer.open(dir.path() + "/viewer/", Width, Height, Fps, false, error)) << error;
     std::vector<unsigned char> pixels(size_t(Width) * Height * 3);
     for (int k = 0; k < frames; ++k) {
         ++ViewerTicks;
