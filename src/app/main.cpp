@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/shell.h"
 #include "app/video_export.h"
+#include "platform/platform.h"
 #include "scene/flight_control.h"
 
 namespace {
@@ -23,8 +24,11 @@ bool readReplayFlight() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = platformArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     int exitCode = 0;
-    if (!applyCommandLine(argc, argv, &exitCode)) return exitCode;
+    if (!applyCommandLine(int(pointers.size()), pointers.data(), &exitCode)) return exitCode;
     if (!Replay.flight.empty() && !readReplayFlight()) return 1;
     if (!Replay.exportTarget.empty()) return runVideoExport();
     return runKvarel();

@@ -4,8 +4,12 @@
 # same below the frame rate as the Linux build's of the pictures that do not change
 # with time (unlit from the start pose, with blending fog and with no fog) and the
 # same octree cache; Alt+S and the numeric pad by Num Lock as Windows gives them; H;
-# F1 into a full-screen mode the screen has and back; closing the window; a missing
-# texture's message boxes over the loading screen and a clean end; Escape.
+# F1 into a full-screen mode the screen has and back, with 16 and with the shipped 24
+# colour bits; closing the window; a missing texture's message boxes over the loading
+# screen and a clean end; Escape. While another program has the focus, frames go on and
+# the cursor stays where the user takes it (both builds). The Windows build started
+# from another folder runs on the data beside it, and takes a folder and a flight whose
+# names are outside the ANSI code page (Ľ, Ж).
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
 # Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
@@ -108,6 +112,70 @@ smoke_start() {
   window=$E2E_WINDOW
 }
 
+# smoke_lines <file>: how many lines it holds, 0 while there is none.
+smoke_lines() {
+  if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+# smoke_wait_lines <file> <count>: until the file holds at least <count> lines; a
+# flight being recorded takes one a frame.
+smoke_wait_lines() {
+  local i
+  for i in $(seq 1200); do
+    [ "$(smoke_lines "$1")" -ge "$2" ] && return 0
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for line $2 of $1"
+    sleep 0.05
+  done
+  e2e_fail "fewer than $2 lines in $1 after 60s"
+}
+
+# smoke_pose <file> <line>: the pose of a flight line, without its time.
+smoke_pose() {
+  sed -n "$2p" "$1" | cut -d ' ' -f 2-
+}
+
+smoke_cursor() {
+  xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/'
+}
+
+# smoke_focus_elsewhere <window name> <command...>: the viewer in $window records its
+# flight (F5) while the command's window, named <window name>, takes the focus and the
+# pointer goes to the screen's corner: the frames go on, the pointer stays there and
+# the view stays still; with the focus back the pointer is at the centre (400, 300) and
+# the view did not jump. Ends the viewer.
+smoke_focus_elsewhere() {
+  local flight="$E2E_RUN/flight00.txt" other_name=$1 other other_pid lines still
+  shift
+  smoke_focus "$window"
+  e2e_take_screenshot loaded  # the load is over and frames run
+  e2e_hold_key F5 0.2
+  smoke_wait_lines "$flight" 3
+  "$@" >/dev/null 2>&1 &
+  other_pid=$!
+  e2e_wait_window "$other_name" 120
+  other=$E2E_WINDOW
+  smoke_focus "$other"
+  # A few frames after the focus went: the viewer has seen its deactivation.
+  smoke_wait_lines "$flight" $(($(smoke_lines "$flight") + 5))
+  xdotool mousemove 1000 740
+  lines=$(smoke_lines "$flight")
+  still=$(smoke_pose "$flight" "$lines")
+  smoke_wait_lines "$flight" $((lines + 10))
+  [ "$(smoke_cursor)" = 1000,740 ] || e2e_fail "without the focus the pointer was moved to $(smoke_cursor)"
+  [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "without the focus the view turned with the pointer"
+  smoke_focus "$window"
+  smoke_wait_lines "$flight" $(($(smoke_lines "$flight") + 5))
+  [ "$(smoke_cursor)" = 400,300 ] || e2e_fail "with the focus back the pointer is at $(smoke_cursor), not the centre"
+  [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "with the focus back the view jumped"
+  e2e_hold_key F5 0.2
+  e2e_key_down Escape
+  e2e_wait_clean_end 60
+  e2e_key_up Escape
+  kill "$other_pid"
+  wait "$other_pid" 2>/dev/null || true
+  e2e_wait_gone "$other" 30
+}
+
 e2e_step "Linux build: the pictures to match"
 smoke_scratch "$E2E_REPO/data"
 smoke_start "$LINUX_KVAREL"
@@ -174,8 +242,11 @@ e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
 
-e2e_step "Windows build: F1 into the full-screen mode 800 x 600 and back; closing the window ends with 0"
+# Windows lists display modes of 8, 16 and 32 bits a pixel: 24 colour bits take 32.
+for bits in 16 24; do
+e2e_step "Windows build, $bits colour bits: F1 into the full-screen mode 800 x 600 and back; closing the window ends with 0"
 smoke_scratch "$PACKAGE/data"
+e2e_write_init "${windowed}colorbit=$bits\n"
 smoke_start "$WINE_KVAREL"
 desktop=$(e2e_windows_named "$DESKTOP")
 for mode in "full screen" windowed; do
@@ -200,6 +271,7 @@ for mode in "full screen" windowed; do
 done
 e2e_close_window "$window"
 e2e_wait_clean_end 60
+done
 
 e2e_step "Windows build: a missing ground texture gives its boxes over the loading screen, then a clean end"
 smoke_scratch "$PACKAGE/data"
@@ -216,4 +288,54 @@ e2e_check "no loading screen behind the texture's box" \
   "median('loading.rgb', (0, 0, 800, 600)) < 10 and bright('loading.rgb', (0, 0, 480, 90)) > 500"
 for caption in Error data/grass.jpg ERROR; do smoke_answer_box "$caption"; done
 e2e_wait_clean_end 60
+
+e2e_step "Linux build: another window with the focus leaves the pointer to the user"
+smoke_scratch "$E2E_REPO/data"
+smoke_start "$LINUX_KVAREL"
+smoke_focus_elsewhere "Event Tester" xev
+cp "$E2E_RUN/flight00.txt" "$E2E_WORK/flight00.txt"
+
+e2e_step "Windows build: another program with the focus leaves the pointer to the user"
+smoke_scratch "$PACKAGE/data"
+smoke_start "$WINE_KVAREL"
+smoke_focus_elsewhere "Untitled - Notepad" wine notepad
+
+e2e_step "Windows build started from another folder: the data beside kvarel.exe"
+e2e_make_scratch
+rm -rf "$E2E_RUN/data"
+cp -r "$PACKAGE" "$E2E_RUN/kvarel"
+mkdir "$E2E_RUN/elsewhere"
+printf '#!/bin/sh\ncd "%s" && exec wine "%s"\n' "$E2E_RUN/elsewhere" "$E2E_RUN/kvarel/kvarel.exe" >"$E2E_WORK/kvarel-elsewhere"
+chmod +x "$E2E_WORK/kvarel-elsewhere"
+E2E_RUN="$E2E_RUN/kvarel"
+e2e_write_init "$windowed"
+smoke_start "$E2E_WORK/kvarel-elsewhere"
+smoke_focus "$window"
+e2e_take_screenshot elsewhere
+[ "$(e2e_window_count Chyba)" -eq 0 ] && [ "$(e2e_window_count Error)" -eq 0 ] || e2e_fail "a message box"
+[ -f "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "no octree cache in the data beside kvarel.exe"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
+
+e2e_step "Windows build: a folder and a flight named with Ľ and Ж, outside the ANSI code page"
+e2e_make_scratch
+folder="Ľubomír Жанна"
+mkdir "$E2E_RUN/$folder"
+mv "$E2E_RUN/data" "$E2E_RUN/$folder/data"
+cp -r "$PACKAGE/data/." "$E2E_RUN/$folder/data/"
+rm -f "$E2E_RUN/$folder/data/kvarel.oct"
+cp "$E2E_WORK/flight00.txt" "$E2E_RUN/$folder/let Ж.txt"
+printf "$windowed" >"$E2E_RUN/$folder/data/init.txt"
+E2E_KVAREL=$WINE_KVAREL
+e2e_start_kvarel "$folder" --replay "$folder/let Ж.txt"
+e2e_wait_window Kvarel 120
+window=$E2E_WINDOW
+E2E_RUN="$E2E_RUN/$folder"
+smoke_focus "$window"
+e2e_take_screenshot unicode
+[ -f "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "no octree cache in $folder/data"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
 echo "PASS"
