@@ -19,7 +19,7 @@ LINUX_KVAREL=$E2E_KVAREL
 python3 -m zipfile -e "$1" "$E2E_WORK/package" || e2e_fail "cannot unpack $1"
 PACKAGE="$E2E_WORK/package/kvarel"
 WINE_KVAREL="$E2E_WORK/kvarel-wine"
-printf '#!/bin/sh\nexec wine "%s"\n' "$PACKAGE/kvarel.exe" >"$WINE_KVAREL"
+printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$PACKAGE/kvarel.exe" >"$WINE_KVAREL"
 chmod +x "$WINE_KVAREL"
 
 # Wine's processes go before the display they draw on.
@@ -112,6 +112,39 @@ smoke_start() {
   window=$E2E_WINDOW
 }
 
+# smoke_wait_rebuilt <old id>: the window that replaces the old one in E2E_WINDOW; the
+# box of a refused display mode in its place fails at once.
+smoke_wait_rebuilt() {
+  local i id
+  for i in $(seq 1200); do
+    id=$(e2e_windows_named Kvarel | awk -v old="$1" '$1 != old {print; exit}')
+    if [ -n "$id" ]; then
+      E2E_WINDOW=$id
+      return 0
+    fi
+    [ "$(e2e_window_count "Chyba pri inicializacii grafickeho rezimu")" -eq 0 ] || e2e_fail "the display mode was refused"
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for the rebuilt window"
+    sleep 0.1
+  done
+  e2e_fail "no rebuilt window after 120s"
+}
+
+# smoke_wait_started: the viewer's window in $window; a box of the viewer's instead (its
+# data not found) fails at once with the box's caption.
+smoke_wait_started() {
+  local i box
+  for i in $(seq 1200); do
+    window=$(e2e_windows_named Kvarel | head -n 1)
+    [ -n "$window" ] && return 0
+    box=$({ xwininfo -root -tree 2>/dev/null || true; } |
+      awk -F'"' '/\("kvarel.exe"/ && $2 != "Default IME" {print $2; exit}')
+    [ -z "$box" ] || e2e_fail "a box \"$box\" instead of the viewer's window"
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for its window"
+    sleep 0.1
+  done
+  e2e_fail "no window \"Kvarel\" after 120s"
+}
+
 # smoke_lines <file>: how many lines it holds, 0 while there is none.
 smoke_lines() {
   if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
@@ -138,14 +171,16 @@ smoke_cursor() {
   xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/'
 }
 
-# smoke_focus_elsewhere <window name> <command...>: the viewer in $window records its
-# flight (F5) while the command's window, named <window name>, takes the focus and the
-# pointer goes to the screen's corner: the frames go on, the pointer stays there and
-# the view stays still; with the focus back the pointer is at the centre (400, 300) and
-# the view did not jump. Ends the viewer.
+# smoke_focus_elsewhere <back> <window name> <command...>: the viewer in $window records
+# its flight (F5) while the command's window, named <window name>, takes the focus and
+# the pointer goes to the screen's corner: the frames go on, the pointer stays there and
+# the view stays still. The focus comes back as <back> says, "focus" (the viewer's
+# window takes it) or "close" (the other window closes: wine hands the activation on
+# then, not for the X focus); then the pointer is at the centre (400, 300) and the view
+# did not jump. Ends both programs.
 smoke_focus_elsewhere() {
-  local flight="$E2E_RUN/flight00.txt" other_name=$1 other other_pid lines still
-  shift
+  local flight="$E2E_RUN/flight00.txt" back=$1 other_name=$2 other other_pid lines still
+  shift 2
   smoke_focus "$window"
   e2e_take_screenshot loaded  # the load is over and frames run
   e2e_hold_key F5 0.2
@@ -163,6 +198,11 @@ smoke_focus_elsewhere() {
   smoke_wait_lines "$flight" $((lines + 10))
   [ "$(smoke_cursor)" = 1000,740 ] || e2e_fail "without the focus the pointer was moved to $(smoke_cursor)"
   [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "without the focus the view turned with the pointer"
+  if [ "$back" = close ]; then
+    e2e_close_window "$other"
+    e2e_wait_gone "$other" 30
+    wait "$other_pid" 2>/dev/null || true
+  fi
   smoke_focus "$window"
   smoke_wait_lines "$flight" $(($(smoke_lines "$flight") + 5))
   [ "$(smoke_cursor)" = 400,300 ] || e2e_fail "with the focus back the pointer is at $(smoke_cursor), not the centre"
@@ -171,9 +211,11 @@ smoke_focus_elsewhere() {
   e2e_key_down Escape
   e2e_wait_clean_end 60
   e2e_key_up Escape
-  kill "$other_pid"
-  wait "$other_pid" 2>/dev/null || true
-  e2e_wait_gone "$other" 30
+  if [ "$back" = focus ]; then
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null || true
+    e2e_wait_gone "$other" 30
+  fi
 }
 
 e2e_step "Linux build: the pictures to match"
@@ -253,7 +295,7 @@ for mode in "full screen" windowed; do
   old=$window
   smoke_focus "$old"
   e2e_key_down F1
-  e2e_wait_window Kvarel 120 "$old"
+  smoke_wait_rebuilt "$old"
   e2e_key_up F1
   window=$E2E_WINDOW
   smoke_client "$window"
@@ -292,13 +334,13 @@ e2e_wait_clean_end 60
 e2e_step "Linux build: another window with the focus leaves the pointer to the user"
 smoke_scratch "$E2E_REPO/data"
 smoke_start "$LINUX_KVAREL"
-smoke_focus_elsewhere "Event Tester" xev
+smoke_focus_elsewhere focus "Event Tester" xev
 cp "$E2E_RUN/flight00.txt" "$E2E_WORK/flight00.txt"
 
 e2e_step "Windows build: another program with the focus leaves the pointer to the user"
 smoke_scratch "$PACKAGE/data"
 smoke_start "$WINE_KVAREL"
-smoke_focus_elsewhere "Untitled - Notepad" wine notepad
+smoke_focus_elsewhere close "Untitled - Notepad" wine notepad
 
 e2e_step "Windows build started from another folder: the data beside kvarel.exe"
 e2e_make_scratch
@@ -309,7 +351,9 @@ printf '#!/bin/sh\ncd "%s" && exec wine "%s"\n' "$E2E_RUN/elsewhere" "$E2E_RUN/k
 chmod +x "$E2E_WORK/kvarel-elsewhere"
 E2E_RUN="$E2E_RUN/kvarel"
 e2e_write_init "$windowed"
-smoke_start "$E2E_WORK/kvarel-elsewhere"
+E2E_KVAREL=$E2E_WORK/kvarel-elsewhere
+e2e_start_kvarel
+smoke_wait_started
 smoke_focus "$window"
 e2e_take_screenshot elsewhere
 [ "$(e2e_window_count Chyba)" -eq 0 ] && [ "$(e2e_window_count Error)" -eq 0 ] || e2e_fail "a message box"
@@ -330,6 +374,7 @@ printf "$windowed" >"$E2E_RUN/$folder/data/init.txt"
 E2E_KVAREL=$WINE_KVAREL
 e2e_start_kvarel "$folder" --replay "$folder/let Ж.txt"
 e2e_wait_window Kvarel 120
+e2e_wait_for_line "$E2E_WORK/kvarel.err" "^kvarel: replaying .*$folder.let Ж.txt: [0-9]+ poses" 120
 window=$E2E_WINDOW
 E2E_RUN="$E2E_RUN/$folder"
 smoke_focus "$window"
