@@ -165,7 +165,8 @@ bool applyCommandLine(int argc, char** argv, int* exitCode) {
         // Started from a shortcut or a file browser in another folder: the data beside
         // the program, where there is any; otherwise the viewer says what it misses.
         folder = platformProgramFolder();
-        if (folder.empty() || !fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure)) return true;
+        if (folder.empty() || !fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure))
+            return true;
     } else if (!fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure)) {
         return failWith(folder + ": no data/kvarel.txt in it", exitCode);
     }

@@ -77,7 +77,8 @@ void windowProc(MessageType message, uint32_t wParam, uint32_t lParam) {
         bool focused = lowWord(wParam) != 0;
         // The cursor comes back from wherever the user left it: from the centre, so that
         // the view does not jump by the way back.
-        if (focused && !WindowFocused) platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+        if (focused && !WindowFocused)
+            platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
         WindowActive = highWord(wParam) == 0;
         WindowFocused = focused;
         break;

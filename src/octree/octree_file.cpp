@@ -195,10 +195,11 @@ bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
     std::string temporary = std::string(path) + ".tmp";
     bool written = writeTree(root, temporary.c_str(), grid);
     // Unlike std::rename, this replaces an existing file on every system.
+    namespace fs = std::filesystem;
     std::error_code failure;
-    if (written) std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path), failure);
+    if (written) fs::rename(fs::u8path(temporary), fs::u8path(path), failure);
     if (written && !failure) return true;
-    std::filesystem::remove(std::filesystem::u8path(temporary), failure);
+    fs::remove(fs::u8path(temporary), failure);
     return false;
 }
 

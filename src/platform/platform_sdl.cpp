@@ -332,12 +332,14 @@ bool platformCursorShown() {
     return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
 }
 
+// Without video SDL's mouse still calls into the display it has closed.
 void platformGetCursorPos(int* x, int* y) {
-    SDL_GetGlobalMouseState(x, y);
+    *x = *y = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(x, y);
 }
 
 void platformSetCursorPos(int x, int y) {
-    SDL_WarpMouseGlobal(x, y);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
 
 // --- message boxes ------------------------------------------------------------------

@@ -80,7 +80,8 @@ void captureScreenshot(int width, int height) {
     bool saved = false;
     // A link where the name looks free leads nowhere; the rename would replace the link.
     std::error_code ignored;
-    if (std::filesystem::is_symlink(std::filesystem::u8path(name), ignored)) error = std::string("cannot write ") + name + ": a link stands there";
+    if (std::filesystem::is_symlink(std::filesystem::u8path(name), ignored))
+        error = std::string("cannot write ") + name + ": a link stands there";
     else saved = writeFileWhole(name, tga, size, error);
     delete[] tga;
     if (!saved) say(error + "; no screenshot is saved");
