@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/key_states.h"
+#include "app/shell.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
@@ -272,6 +273,25 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
 }
 
 }  // namespace
+
+TEST_F(CameraTest, WithoutTheFocusTheFrameNeitherReadsNorMovesTheCursor) {
+    WindowFocused = false;
+    platformSetCursorPos(400 + 7, 300 - 3);
+    CameraInput input = readFrameInput().camera;
+    EXPECT_EQ(input.cursorOffsetX, 0);
+    EXPECT_EQ(input.cursorOffsetY, 0);
+    expectExactly(cursor(), {407, 297, 0}, "cursor where the user took it");
+}
+
+// The cursor leaves the place the user took it to for the centre, so that the first
+// frame with the focus does not turn the view by the way back.
+TEST_F(CameraTest, TheFocusComingBackPutsTheCursorAtTheCentre) {
+    windowProc(MsgActivate, 0, 0);
+    platformSetCursorPos(20, 30);
+    windowProc(MsgActivate, 1, 0);
+    expectExactly(cursor(), {400, 300, 0}, "cursor at the centre");
+    EXPECT_EQ(readFrameInput().camera.cursorOffsetX, 0);
+}
 
 TEST_F(CameraTest, TheFrameReadsTheCursorOffsetAndPutsTheCursorBack) {
     platformSetCursorPos(400 + 7, 300 - 3);

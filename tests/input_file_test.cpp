@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -68,4 +69,21 @@ TEST(RegularFiles, OnlyRegularFilesOpen) {
         EXPECT_EQ(file != nullptr, c.opens) << c.path;
         if (file) std::fclose(file);
     }
+}
+
+// A name outside the ANSI code page is written whole, opened and listed under itself.
+TEST(RegularFiles, ANameOutsideTheAnsiCodePageIsKept) {
+    ScratchDir dir;
+    const std::string name = "Ľubomír Жанна.txt";
+    std::string error;
+    ASSERT_TRUE(writeFileWhole(name, "text", 4, error)) << error;
+    FILE* file = openRegularFile(name.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char read[8] = {};
+    EXPECT_EQ(std::fread(read, 1, sizeof read, file), 4u);
+    std::fclose(file);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().u8string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
 }

@@ -269,6 +269,9 @@ TEST(WindowProcedure, MinimisingAndClosing) {
     EXPECT_TRUE(WindowActive);
     windowProc(MsgActivate, 0, 0);  // deactivated but visible
     EXPECT_TRUE(WindowActive);
+    EXPECT_FALSE(WindowFocused);
+    windowProc(MsgActivate, 1, 0);  // activated again
+    EXPECT_TRUE(WindowFocused);
 
     windowProc(MsgClose, 0, 0);
     PlatformMessage message;

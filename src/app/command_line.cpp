@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "scene/render_method.h"
 
 ReplayOptions Replay;
@@ -96,7 +97,7 @@ bool readFps(const std::string& text, int* fps) {
 // An absolute path that keeps a trailing '/', which makes an export target a folder.
 std::string absolutePath(const std::string& path) {
     std::error_code ignored;
-    std::string absolute = fs::absolute(path, ignored).string();
+    std::string absolute = fs::absolute(fs::u8path(path), ignored).u8string();
     bool endsInSeparator = absolute.back() == '/' || absolute.back() == char(fs::path::preferred_separator);
     if (path.back() == '/' && !endsInSeparator) absolute += '/';
     return absolute;
@@ -158,11 +159,18 @@ bool applyCommandLine(int argc, char** argv, int* exitCode) {
     Replay = ReplayOptions();
     std::string folder, reason;
     if (!readArguments(argc, argv, folder, reason)) return refuse(reason, exitCode);
-    if (folder.empty()) return true;
     std::error_code failure;
-    if (!fs::is_regular_file(fs::path(folder) / "data" / "kvarel.txt", failure))
+    if (folder.empty()) {
+        if (fs::is_regular_file("data/kvarel.txt", failure)) return true;
+        // Started from a shortcut or a file browser in another folder: the data beside
+        // the program, where there is any; otherwise the viewer says what it misses.
+        folder = platformProgramFolder();
+        if (folder.empty() || !fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure))
+            return true;
+    } else if (!fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure)) {
         return failWith(folder + ": no data/kvarel.txt in it", exitCode);
-    fs::current_path(folder, failure);
+    }
+    fs::current_path(fs::u8path(folder), failure);
     if (failure) return failWith("cannot change into " + folder + ": " + failure.message(), exitCode);
     return true;
 }

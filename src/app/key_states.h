@@ -3,6 +3,9 @@
 #pragma once
 
 extern unsigned char KeyStates[256];  // 1 while the key of that code is down
+// False while another window has the keyboard focus: the cursor is then the user's,
+// and the frame neither reads nor moves it.
+extern bool WindowFocused;
 
 // A held key acts in every frame while it is down.
 inline bool keyHeld(int key) { return KeyStates[key] != 0; }

@@ -25,8 +25,11 @@ bool readReplayFlight() {
 
 int main(int argc, char** argv) {
     platformUseParentConsole();
+    std::vector<std::string> arguments = platformArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     int exitCode = 0;
-    if (!applyCommandLine(argc, argv, &exitCode)) return exitCode;
+    if (!applyCommandLine(int(pointers.size()), pointers.data(), &exitCode)) return exitCode;
     if (!Replay.flight.empty() && !readReplayFlight()) return 1;
     if (!Replay.exportTarget.empty()) return runVideoExport();
     return runKvarel();

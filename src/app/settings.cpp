@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io/input_file.h"
+#include "platform/platform.h"
 
 DisplaySettingsRecord DisplaySettings;
 UiLanguageRecord UiLanguage;
@@ -65,7 +66,7 @@ bool splitSettingsLine(FILE* file, char* key, char* value) {
 }
 
 bool readSettings(const char* path) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = platformOpenFile(path, "rb");
     if (!file) return true;
     bool ask = false;
     char key[MaxLineLength + 1];

@@ -9,6 +9,7 @@
 
 unsigned char KeyStates[256] = {};
 bool WindowActive = true;
+bool WindowFocused = false;
 Scene* ActiveScene = nullptr;
 
 namespace {
@@ -75,7 +76,16 @@ void windowProc(MessageType message, uint32_t wParam, uint32_t lParam) {
     case MsgLButtonUp: KeyStates[VkLButton] = 0; break;
     case MsgRButtonDown: KeyStates[VkRButton] = 1; break;
     case MsgRButtonUp: KeyStates[VkRButton] = 0; break;
-    case MsgActivate: WindowActive = highWord(wParam) == 0; break;
+    case MsgActivate: {
+        bool focused = lowWord(wParam) != 0;
+        // The cursor comes back from wherever the user left it: from the centre, so that
+        // the view does not jump by the way back.
+        if (focused && !WindowFocused)
+            platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+        WindowActive = highWord(wParam) == 0;
+        WindowFocused = focused;
+        break;
+    }
     case MsgSize:
         // Sizes arrive also while the window is made or destroyed, when no Scene exists.
         if (ActiveScene) ActiveScene->resize(static_cast<int>(lowWord(lParam)), static_cast<int>(highWord(lParam)));

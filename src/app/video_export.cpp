@@ -94,7 +94,8 @@ bool exportFrames(Scene& scene, VideoWriter& writer, int width, int height, std:
 int runVideoExport() {
     // Compared as files, not names: a link or another spelling of the flight is the flight.
     std::error_code different;
-    if (std::filesystem::equivalent(Replay.exportTarget, Replay.flight, different)) {
+    namespace fs = std::filesystem;
+    if (fs::equivalent(fs::u8path(Replay.exportTarget), fs::u8path(Replay.flight), different)) {
         say(Replay.exportTarget + " is the flight file itself; nothing exported");
         return 1;
     }

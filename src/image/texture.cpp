@@ -100,6 +100,6 @@ int loadBmpTexture(const char* path, unsigned& textureName, bool repeat) {
 RgbImage* loadBmpImage(const char* path) {
     if (!path) return nullptr;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return nullptr;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return nullptr;
     return readDibFile(path);
 }

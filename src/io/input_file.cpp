@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/platform.h"
+
 // The check comes before opening: opening a pipe would wait for a writer.
 FILE* openRegularFile(const char* path, const char* mode) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    return std::fopen(path, mode);
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) return nullptr;
+    return platformOpenFile(path, mode);
 }
 
 bool readTextLine(FILE* file, char* line, int size) {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/platform.h"
+
 bool writeFileWhole(const std::string& path, const void* bytes, size_t size, std::string& error) {
     const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
+    FILE* file = platformOpenFile(temporary.c_str(), "wb");
     if (!file) {
         error = "cannot create " + temporary + ": " + std::strerror(errno);
         return false;
@@ -23,14 +25,15 @@ bool writeFileWhole(const std::string& path, const void* bytes, size_t size, std
     }
     if (!written) {
         error = "cannot write " + temporary + ": " + std::strerror(reason);
-        std::remove(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::u8path(temporary), ignored);
         return false;
     }
     // Unlike std::rename, this replaces an existing file on every system.
     std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
+    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path), renameError);
     if (!renameError) return true;
     error = "cannot replace " + path + ": " + renameError.message();
-    std::remove(temporary.c_str());
+    std::filesystem::remove(std::filesystem::u8path(temporary), renameError);
     return false;
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/parallel.h"
 
 #include "common/bytes.h"
 #include "io/input_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -160,7 +163,7 @@ bool readNode(OctreeNode* node, int level, TreeReader& reader) {
 }
 
 bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = platformOpenFile(path, "wb");
     if (!file) return false;
     unsigned char header[HeaderSize];
     putI32(header, countNodes(root));
@@ -191,18 +194,18 @@ int countNodes(const OctreeNode* node) {
 bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
     std::string temporary = std::string(path) + ".tmp";
     bool written = writeTree(root, temporary.c_str(), grid);
-#ifdef _WIN32
-    // Windows' rename does not replace an existing file.
-    if (written) std::remove(path);
-#endif
-    if (written && std::rename(temporary.c_str(), path) == 0) return true;
-    std::remove(temporary.c_str());
+    // Unlike std::rename, this replaces an existing file on every system.
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    if (written) fs::rename(fs::u8path(temporary), fs::u8path(path), failure);
+    if (written && !failure) return true;
+    fs::remove(fs::u8path(temporary), failure);
     return false;
 }
 
 bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     std::vector<NodeSpan>().swap(root->spans);
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = platformOpenFile(path, "rb");
     if (!file) return false;
     TreeReader reader(file, fileSize(file), grid);
 

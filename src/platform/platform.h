@@ -1,8 +1,12 @@
 // The platform layer: the closed list of system services the viewer uses — window,
-// GL context, display mode, cursor, window messages, message boxes and clocks.
+// GL context, display mode, cursor, window messages, message boxes, clocks, the
+// program's arguments and files.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // Key codes as the key-state table numbers them (the Windows virtual-key codes).
 // Letters and digits are their ASCII capitals: 'A' is 0x41, '0' is 0x30.
@@ -53,7 +57,7 @@ enum MessageType {
     MsgLButtonUp,
     MsgRButtonDown,
     MsgRButtonUp,
-    MsgActivate,     // high word of wParam: 1 when minimised
+    MsgActivate,     // low word of wParam: 0 without the focus; high word: 1 when minimised
     MsgSize,         // lParam: width in the low word, height in the high word
     MsgClose,
     MsgQuit,         // wParam: exit code
@@ -105,7 +109,8 @@ bool platformDeleteContext(PlatformContext* context);
 void platformSwapBuffers(PlatformDevice* device);
 
 // --- display mode -------------------------------------------------------------------
-// Switches the display to width x height x bits for this program only.
+// Switches the display to width x height x bits for this program only. Where the
+// display has no mode of 24 bits a pixel, 24 takes the mode of 32, which carries them.
 DisplayChangeResult platformChangeDisplayMode(int width, int height, int bits);
 void platformRestoreDisplayMode();
 // Tests make the next changes answer with a given result (DisplayChangeSuccessful
@@ -149,3 +154,15 @@ struct PlatformClock {
     uint32_t (*milliseconds)();
 };
 void platformSetClock(const PlatformClock* clock);
+
+// --- arguments and files ------------------------------------------------------------
+// The viewer keeps every path in UTF-8; the system may speak another encoding, or
+// UTF-16, which these translate from and to.
+
+// The program's arguments, argv[0] first, as the system handed them over, in UTF-8.
+std::vector<std::string> platformArguments(int argc, char** argv);
+// fopen for a path in UTF-8.
+FILE* platformOpenFile(const char* path, const char* mode);
+// The folder that holds the program itself, where the system starts programs from
+// any folder and ships their data beside them (Windows); empty elsewhere.
+std::string platformProgramFolder();

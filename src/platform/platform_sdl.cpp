@@ -153,9 +153,17 @@ bool translateEvent(const SDL_Event& event, PlatformMessage* message) {
             message->wParam = 1u << 16;
             return true;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SHOWN: {
+            // As WM_ACTIVATE: the low word says whether the window has the focus.
+            SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
             message->type = MsgActivate;
-            message->wParam = 1;
+            message->wParam = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+            return true;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            message->type = MsgActivate;
+            message->wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
             return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             message->type = MsgSize;
@@ -350,12 +358,14 @@ bool platformCursorShown() {
     return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
 }
 
+// Without video SDL's mouse still calls into the display it has closed.
 void platformGetCursorPos(int* x, int* y) {
-    SDL_GetGlobalMouseState(x, y);
+    *x = *y = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(x, y);
 }
 
 void platformSetCursorPos(int x, int y) {
-    SDL_WarpMouseGlobal(x, y);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
 
 // --- message boxes ------------------------------------------------------------------
@@ -419,4 +429,20 @@ uint32_t platformMilliseconds() {
 
 void platformSetClock(const PlatformClock* clock) {
     Clock = clock;
+}
+
+// --- arguments and files ------------------------------------------------------------
+// Paths are bytes here and the arguments already in them; a program is found through
+// its PATH, not beside its data.
+
+std::vector<std::string> platformArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+FILE* platformOpenFile(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
+
+std::string platformProgramFolder() {
+    return "";
 }

@@ -5,9 +5,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +63,26 @@ std::vector<wchar_t> wide(const char* text) {
     std::vector<wchar_t> result(length > 0 ? length : 1, L'\0');
     if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), length);
     return result;
+}
+
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return "";
+    std::string result(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &result[0], length, nullptr, nullptr);
+    result.pop_back();  // the terminating null
+    return result;
+}
+
+// Windows lists its modes with 8, 16 and 32 bits a pixel; 32 holds 24 colour bits, so
+// a request for 24 takes it unless the display does list a 24-bit mode.
+DWORD displayBits(int bits) {
+    if (bits != 24) return static_cast<DWORD>(bits);
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i)
+        if (mode.dmBitsPerPel == 24) return 24;
+    return 32;
 }
 
 HWND windowHandle(PlatformWindow* window) { return reinterpret_cast<HWND>(window); }
@@ -213,7 +235,7 @@ DisplayChangeResult platformChangeDisplayMode(int width, int height, int bits) {
     mode.dmSize = sizeof mode;
     mode.dmPelsWidth = static_cast<DWORD>(width);
     mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmBitsPerPel = static_cast<DWORD>(bits);
+    mode.dmBitsPerPel = displayBits(bits);
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     return displayChangeResult(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN));
 }
@@ -342,4 +364,38 @@ uint32_t platformMilliseconds() {
 
 void platformSetClock(const PlatformClock* clock) {
     Clock = clock;
+}
+
+// --- arguments and files ------------------------------------------------------------
+// The C runtime hands main its arguments in the ANSI code page, which turns every
+// character outside it into '?', and its narrow file calls take that code page too:
+// the arguments come from the UTF-16 command line, the files open through the wide API.
+
+std::vector<std::string> platformArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i) result.push_back(utf8(arguments[i]));
+    LocalFree(arguments);
+    return result;
+}
+
+FILE* platformOpenFile(const char* path, const char* mode) {
+    return _wfopen(wide(path).data(), wide(mode).data());
+}
+
+// Explorer and shortcuts start a program in a folder of their own choosing.
+std::string platformProgramFolder() {
+    std::vector<wchar_t> name(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) return "";
+        if (length < name.size()) break;
+        name.resize(name.size() * 2);  // cut short: try again with more room
+    }
+    std::wstring path(name.data());
+    size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return "";
+    return utf8(path.substr(0, separator).c_str());
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/platform.h"
 #include "scene/pose_file.h"
 
 namespace {
@@ -57,11 +60,11 @@ bool FlightRecorder::start(std::string& error) {
     stop();
     for (int n = 0; n < FlightNames; ++n) {
         std::string name = flightName(n);
-        if (FILE* existing = std::fopen(name.c_str(), "rb")) {
+        if (FILE* existing = platformOpenFile(name.c_str(), "rb")) {
             std::fclose(existing);
             continue;
         }
-        file_ = std::fopen(name.c_str(), "wb");
+        file_ = platformOpenFile(name.c_str(), "wb");
         if (!file_) {
             error = "cannot create " + name + ": " + std::strerror(errno);
             return false;
@@ -101,5 +104,6 @@ void FlightRecorder::stop() {
 
 void FlightRecorder::discard() {
     stop();
-    std::remove(name_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(name_), ignored);
 }

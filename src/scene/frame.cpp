@@ -97,13 +97,16 @@ FrameInput readFrameInput() {
     camera.slow = keyHeld(VkShift);
 
     // The halves of the configured size, rounded toward zero, are where the cursor rests.
-    int cursorX, cursorY;
-    int centreX = DisplaySettings.width / 2;
-    int centreY = DisplaySettings.height / 2;
-    platformGetCursorPos(&cursorX, &cursorY);
-    platformSetCursorPos(centreX, centreY);
-    camera.cursorOffsetX = cursorX - centreX;
-    camera.cursorOffsetY = cursorY - centreY;
+    // Without the focus the view holds still and the cursor stays where the user takes it.
+    if (WindowFocused) {
+        int cursorX, cursorY;
+        int centreX = DisplaySettings.width / 2;
+        int centreY = DisplaySettings.height / 2;
+        platformGetCursorPos(&cursorX, &cursorY);
+        platformSetCursorPos(centreX, centreY);
+        camera.cursorOffsetX = cursorX - centreX;
+        camera.cursorOffsetY = cursorY - centreY;
+    }
 
     input.control = keyHeld(VkControl);
     input.shift = keyHeld(VkShift);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/display_window.h"
+#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "image/image.h"
@@ -80,7 +81,7 @@ bool Scene::loadParts() {
     computeLightVector(lightAngle, lightVector);
 
     camera = new Camera();
-    platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+    if (WindowFocused) platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
     skyBox = new SkyBox();
     bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf");
     terrain = new Terrain();

@@ -15,6 +15,7 @@
 #include "common/bytes.h"
 #include "io/output_file.h"
 #include "platform/gl.h"
+#include "platform/platform.h"
 #include "scene/messages.h"
 #include "scene/scene.h"
 
@@ -52,7 +53,7 @@ void screenshotName(int n, char* name) {
 void chooseScreenshotName(char* name) {
     for (int n = 0; n < ScreenshotNames; ++n) {
         screenshotName(n, name);
-        FILE* existing = std::fopen(name, "rb");
+        FILE* existing = platformOpenFile(name, "rb");
         if (!existing) return;
         std::fclose(existing);
     }
@@ -80,7 +81,8 @@ void captureScreenshot(int width, int height) {
     bool saved = false;
     // A link where the name looks free leads nowhere; the rename would replace the link.
     std::error_code ignored;
-    if (std::filesystem::is_symlink(name, ignored)) error = std::string("cannot write ") + name + ": a link stands there";
+    if (std::filesystem::is_symlink(std::filesystem::u8path(name), ignored))
+        error = std::string("cannot write ") + name + ": a link stands there";
     else saved = writeFileWhole(name, tga, size, error);
     delete[] tga;
     if (saved) say(std::string("screenshot saved in ") + name, std::string("snimka obrazovky ulozena do ") + name);

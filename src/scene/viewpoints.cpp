@@ -22,7 +22,7 @@ bool isViewpointNumber(double key) { return key == double(int(key)) && key >= 1 
 // cannot be read.
 bool readWhole(const std::string& path, std::string& bytes) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return !error;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return !error;
     FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return false;
     char buffer[4096];
@@ -36,7 +36,7 @@ bool readWhole(const std::string& path, std::string& bytes) {
 
 bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector<std::string>& problems) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return true;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return true;
     auto numbered = [](const PoseLine& line, const std::vector<PoseLine>&) {
         return isViewpointNumber(line.key) ? "" : "the viewpoint number is not 1 to 9";
     };

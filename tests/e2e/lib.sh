@@ -41,7 +41,16 @@ e2e_cleanup() {
     wait "$E2E_XEV_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+    # A SIGTERM that comes while the server is busy can wait for its next timer, ten
+    # minutes off, so a server that has not gone after ten seconds is killed.
     kill "$E2E_XVFB_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 100); do
+      # Gone, or ended and waiting to be reaped.
+      case "$(ps -o stat= -p "$E2E_XVFB_PID" 2>/dev/null || true)" in "" | Z*) break ;; esac
+      sleep 0.1
+    done
+    kill -KILL "$E2E_XVFB_PID" 2>/dev/null || true
     wait "$E2E_XVFB_PID" 2>/dev/null || true
   fi
   if [ -n "$E2E_WORK" ]; then rm -rf "$E2E_WORK"; fi
@@ -244,26 +253,25 @@ e2e_key_down() { xdotool keydown "$1"; }
 e2e_key_up() { xdotool keyup "$1"; }
 
 # e2e_answer_box <caption> <yes|no|ok> [timeout]: waits for the message box with that
-# caption and answers it: Return takes the default button (Yes or OK), Escape No. On a
-# loaded machine a box now and then misses the key although it has the focus, so the
-# key goes again to the same box, focused again, while it is there; a box answers once,
-# and a key after it has gone meets no other box, since none is focused.
+# caption and answers it: Return takes the default button (Yes or OK), Escape No. Now
+# and then, on a loaded machine, a box misses the key although it has the focus; a box
+# still there half a minute after its key gets it again, focused again. A box that is
+# only slow is gone by then, so the key never reaches the box that follows it.
 e2e_answer_box() {
   local caption=$1 answer=$2 timeout=${3:-120}
   local id key=Return i
   [ "$answer" = no ] && key=Escape
   e2e_wait_window "$caption" "$timeout"
   id=$E2E_WINDOW
-  for i in $(seq 24); do
-    xwininfo -id "$id" >/dev/null 2>&1 || return 0
+  for i in $(seq 4); do
     e2e_focus "$id"
     xdotool key "$key"
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
       xwininfo -id "$id" >/dev/null 2>&1 || return 0
       sleep 0.1
     done
   done
-  e2e_fail "box \"$caption\" ($id) still there after 24 answers"
+  e2e_fail "box \"$caption\" ($id) still there after 4 answers"
 }
 
 # e2e_close_window <id>: asks the window to close, as a window manager's close button

@@ -4,8 +4,12 @@
 # same below the frame rate as the Linux build's of the pictures that do not change
 # with time (unlit from the start pose, with blending fog and with no fog) and the
 # same octree cache; Alt+S and the numeric pad by Num Lock as Windows gives them; H;
-# F1 into a full-screen mode the screen has and back; closing the window; a missing
-# texture's message boxes over the loading screen and exit code 1; Escape.
+# F1 into a full-screen mode the screen has and back, with 16 and with the shipped 24
+# colour bits; closing the window; a missing texture's message boxes over the loading
+# screen and exit code 1; Escape. While another program has the focus, frames go on and
+# the cursor stays where the user takes it (both builds). The Windows build started
+# from another folder runs on the data beside it, and takes a folder and a flight whose
+# names are outside the ANSI code page (Ľ, Ж).
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
 # Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
@@ -15,7 +19,7 @@ LINUX_KVAREL=$E2E_KVAREL
 python3 -m zipfile -e "$1" "$E2E_WORK/package" || e2e_fail "cannot unpack $1"
 PACKAGE="$E2E_WORK/package/kvarel"
 WINE_KVAREL="$E2E_WORK/kvarel-wine"
-printf '#!/bin/sh\nexec wine "%s"\n' "$PACKAGE/kvarel.exe" >"$WINE_KVAREL"
+printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$PACKAGE/kvarel.exe" >"$WINE_KVAREL"
 chmod +x "$WINE_KVAREL"
 
 # Wine's processes go before the display they draw on.
@@ -99,6 +103,112 @@ smoke_start() {
   window=$E2E_WINDOW
 }
 
+# smoke_wait_rebuilt <old id>: the window that replaces the old one in E2E_WINDOW; the
+# box of a refused display mode in its place fails at once.
+smoke_wait_rebuilt() {
+  local i id
+  for i in $(seq 1200); do
+    id=$(e2e_windows_named Kvarel | awk -v old="$1" '$1 != old {print; exit}')
+    if [ -n "$id" ]; then
+      E2E_WINDOW=$id
+      return 0
+    fi
+    [ "$(e2e_window_count "Chyba pri inicializacii grafickeho rezimu")" -eq 0 ] || e2e_fail "the display mode was refused"
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for the rebuilt window"
+    sleep 0.1
+  done
+  e2e_fail "no rebuilt window after 120s"
+}
+
+# smoke_wait_started: the viewer's window in $window; a box of the viewer's instead (its
+# data not found) fails at once with the box's caption.
+smoke_wait_started() {
+  local i box
+  for i in $(seq 1200); do
+    window=$(e2e_windows_named Kvarel | head -n 1)
+    [ -n "$window" ] && return 0
+    box=$({ xwininfo -root -tree 2>/dev/null || true; } |
+      awk -F'"' '/\("kvarel.exe"/ && $2 != "Default IME" {print $2; exit}')
+    [ -z "$box" ] || e2e_fail "a box \"$box\" instead of the viewer's window"
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for its window"
+    sleep 0.1
+  done
+  e2e_fail "no window \"Kvarel\" after 120s"
+}
+
+# smoke_lines <file>: how many lines it holds, 0 while there is none.
+smoke_lines() {
+  if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+# smoke_wait_lines <file> <count>: until the file holds at least <count> lines; a
+# flight being recorded takes one a frame.
+smoke_wait_lines() {
+  local i
+  for i in $(seq 1200); do
+    [ "$(smoke_lines "$1")" -ge "$2" ] && return 0
+    e2e_kvarel_running || e2e_fail "kvarel ended while waiting for line $2 of $1"
+    sleep 0.05
+  done
+  e2e_fail "fewer than $2 lines in $1 after 60s"
+}
+
+# smoke_pose <file> <line>: the pose of a flight line, without its time.
+smoke_pose() {
+  sed -n "$2p" "$1" | cut -d ' ' -f 2-
+}
+
+smoke_cursor() {
+  xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1,\2/'
+}
+
+# smoke_focus_elsewhere <back> <window name> <command...>: the viewer in $window records
+# its flight (F5) while the command's window, named <window name>, takes the focus and
+# the pointer goes to the screen's corner: the frames go on, the pointer stays there and
+# the view stays still. The focus comes back as <back> says, "focus" (the viewer's
+# window takes it) or "close" (the other window closes: wine hands the activation on
+# then, not for the X focus); then the pointer is at the centre (400, 300) and the view
+# did not jump. Ends both programs.
+smoke_focus_elsewhere() {
+  local flight="$E2E_RUN/flight00.txt" back=$1 other_name=$2 other other_pid lines still
+  shift 2
+  smoke_focus "$window"
+  e2e_take_screenshot loaded  # the load is over and frames run
+  e2e_hold_key F5 0.2
+  smoke_wait_lines "$flight" 3
+  "$@" >/dev/null 2>&1 &
+  other_pid=$!
+  e2e_wait_window "$other_name" 120
+  other=$E2E_WINDOW
+  smoke_focus "$other"
+  # A few frames after the focus went: the viewer has seen its deactivation.
+  smoke_wait_lines "$flight" $(($(smoke_lines "$flight") + 5))
+  xdotool mousemove 1000 740
+  lines=$(smoke_lines "$flight")
+  still=$(smoke_pose "$flight" "$lines")
+  smoke_wait_lines "$flight" $((lines + 10))
+  [ "$(smoke_cursor)" = 1000,740 ] || e2e_fail "without the focus the pointer was moved to $(smoke_cursor)"
+  [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "without the focus the view turned with the pointer"
+  if [ "$back" = close ]; then
+    e2e_close_window "$other"
+    e2e_wait_gone "$other" 30
+    wait "$other_pid" 2>/dev/null || true
+  fi
+  smoke_focus "$window"
+  smoke_wait_lines "$flight" $(($(smoke_lines "$flight") + 5))
+  [ "$(smoke_cursor)" = 400,300 ] || e2e_fail "with the focus back the pointer is at $(smoke_cursor), not the centre"
+  [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "with the focus back the view jumped"
+  e2e_hold_key F5 0.2
+  e2e_key_down Escape
+  e2e_wait_clean_end 60
+  e2e_key_up Escape
+  if [ "$back" = focus ]; then
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null || true
+    e2e_wait_gone "$other" 30
+  fi
+}
+
 e2e_step "Linux build: the pictures to match"
 smoke_scratch "$E2E_REPO/data"
 smoke_start "$LINUX_KVAREL"
@@ -164,15 +274,18 @@ e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
 
-e2e_step "Windows build: F1 into the full-screen mode 800 x 600 and back; closing the window ends with 0"
+# Windows lists display modes of 8, 16 and 32 bits a pixel: 24 colour bits take 32.
+for bits in 16 24; do
+e2e_step "Windows build, $bits colour bits: F1 into the full-screen mode 800 x 600 and back; closing the window ends with 0"
 smoke_scratch "$PACKAGE/data"
+e2e_write_init "${windowed}colorbit=$bits\n"
 smoke_start "$WINE_KVAREL"
 desktop=$(e2e_windows_named "$DESKTOP")
 for mode in "full screen" windowed; do
   old=$window
   smoke_focus "$old"
   e2e_key_down F1
-  e2e_wait_window Kvarel 120 "$old"
+  smoke_wait_rebuilt "$old"
   e2e_key_up F1
   window=$E2E_WINDOW
   smoke_client "$window"
@@ -190,6 +303,7 @@ for mode in "full screen" windowed; do
 done
 e2e_close_window "$window"
 e2e_wait_clean_end 60
+done
 
 e2e_step "Windows build: a missing ground texture gives its boxes over the loading screen, then exit code 1"
 smoke_scratch "$PACKAGE/data"
@@ -206,4 +320,57 @@ e2e_check "no loading screen behind the texture's box" \
   "median('loading.rgb', (0, 0, 800, 600)) < 10 and bright('loading.rgb', (0, 0, 480, 90)) > 500"
 for caption in Error data/grass.jpg ERROR; do smoke_answer_box "$caption"; done
 e2e_wait_failed_end 60
+
+e2e_step "Linux build: another window with the focus leaves the pointer to the user"
+smoke_scratch "$E2E_REPO/data"
+smoke_start "$LINUX_KVAREL"
+smoke_focus_elsewhere focus "Event Tester" xev
+cp "$E2E_RUN/flight00.txt" "$E2E_WORK/flight00.txt"
+
+e2e_step "Windows build: another program with the focus leaves the pointer to the user"
+smoke_scratch "$PACKAGE/data"
+smoke_start "$WINE_KVAREL"
+smoke_focus_elsewhere close "Untitled - Notepad" wine notepad
+
+e2e_step "Windows build started from another folder: the data beside kvarel.exe"
+e2e_make_scratch
+rm -rf "$E2E_RUN/data"
+cp -r "$PACKAGE" "$E2E_RUN/kvarel"
+mkdir "$E2E_RUN/elsewhere"
+printf '#!/bin/sh\ncd "%s" && exec wine "%s"\n' "$E2E_RUN/elsewhere" "$E2E_RUN/kvarel/kvarel.exe" >"$E2E_WORK/kvarel-elsewhere"
+chmod +x "$E2E_WORK/kvarel-elsewhere"
+E2E_RUN="$E2E_RUN/kvarel"
+e2e_write_init "$windowed"
+E2E_KVAREL=$E2E_WORK/kvarel-elsewhere
+e2e_start_kvarel
+smoke_wait_started
+smoke_focus "$window"
+e2e_take_screenshot elsewhere
+[ "$(e2e_window_count Chyba)" -eq 0 ] && [ "$(e2e_window_count Error)" -eq 0 ] || e2e_fail "a message box"
+[ -f "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "no octree cache in the data beside kvarel.exe"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
+
+e2e_step "Windows build: a folder and a flight named with Ľ and Ж, outside the ANSI code page"
+e2e_make_scratch
+folder="Ľubomír Жанна"
+mkdir "$E2E_RUN/$folder"
+mv "$E2E_RUN/data" "$E2E_RUN/$folder/data"
+cp -r "$PACKAGE/data/." "$E2E_RUN/$folder/data/"
+rm -f "$E2E_RUN/$folder/data/kvarel.oct"
+cp "$E2E_WORK/flight00.txt" "$E2E_RUN/$folder/let Ж.txt"
+printf "$windowed" >"$E2E_RUN/$folder/data/init.txt"
+E2E_KVAREL=$WINE_KVAREL
+e2e_start_kvarel "$folder" --replay "$folder/let Ж.txt"
+e2e_wait_window Kvarel 120
+e2e_wait_for_line "$E2E_WORK/kvarel.err" "^kvarel: replaying .*$folder.let Ж.txt: [0-9]+ poses" 120
+window=$E2E_WINDOW
+E2E_RUN="$E2E_RUN/$folder"
+smoke_focus "$window"
+e2e_take_screenshot unicode
+[ -f "$E2E_RUN/data/kvarel.oct" ] || e2e_fail "no octree cache in $folder/data"
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
 echo "PASS"

@@ -61,8 +61,14 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
 
 PrivateDisplay::~PrivateDisplay() {
     if (pid_ <= 0) return;
+    // A SIGTERM that comes while the server is busy can wait for its next timer, ten
+    // minutes off, so a server that has not gone after ten seconds is killed.
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    for (int step = 0; step < 1000 && waitpid(pid_, nullptr, WNOHANG) == 0; ++step) usleep(10000);
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     if (hadDisplay_) setenv("DISPLAY", previousDisplay_.c_str(), 1);
     else unsetenv("DISPLAY");
 }

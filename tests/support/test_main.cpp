@@ -65,6 +65,7 @@ private:
     void restart() const {
         std::memset(KeyStates, 0, sizeof KeyStates);
         WindowActive = true;
+        WindowFocused = true;
         DisplaySettings = DisplaySettingsRecord();
         UiLanguage = UiLanguageRecord();
         Replay = ReplayOptions();
