@@ -39,18 +39,6 @@ protected:
         frame(100);
     }
 
-    // One frame lasting `milliseconds` on the clock, its rates divided by the same.
-    static void frame(int milliseconds) {
-        scene->fps = 1000.0f / float(milliseconds);
-        FakeTicks += milliseconds;
-        scene->drawFrame();
-    }
-
-    static void press(const std::vector<int>& keys) {
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : keys) KeyStates[key] = 1;
-    }
-
     // A pixel of red text: the font's blending pales it over the grey.
     static bool reddish(unsigned char red, unsigned char green, unsigned char blue) {
         return red > green + 50 && red > blue + 50;

@@ -58,11 +58,6 @@ protected:
         scene->drawFrame();
     }
 
-    static void press(const std::vector<int>& keys) {
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : keys) KeyStates[key] = 1;
-    }
-
     // Whether the frame marked the view changed: only then does it reselect the
     // visible cells, which refills row lists emptied beforehand.
     static bool frameMarksChange(const std::vector<int>& keys) {

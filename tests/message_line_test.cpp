@@ -73,17 +73,6 @@ protected:
         for (int i = 0; i < 10; ++i) frame(400);
     }
     void TearDown() override { std::remove("screen00.tga"); }
-
-    static void frame(int milliseconds) {
-        scene->fps = 1000.0f / float(milliseconds);
-        FakeTicks += milliseconds;
-        scene->drawFrame();
-    }
-
-    static void press(const std::vector<int>& keys) {
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : keys) KeyStates[key] = 1;
-    }
 };
 
 }  // namespace

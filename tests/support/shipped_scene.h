@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
+#include "app/key_states.h"
 #include "scene/scene.h"
 #include "support/test_support.h"
 #ifndef _WIN32
@@ -24,6 +27,18 @@ protected:
     // Each test gets the shared Scene's windowed mode back (the start settings are full
     // screen) and the cursor at the centre.
     void SetUp() override;
+
+    // One frame lasting `milliseconds` on the clock, its rates divided by the same.
+    static void frame(int milliseconds) {
+        scene->fps = 1000.0f / float(milliseconds);
+        FakeTicks += milliseconds;
+        scene->drawFrame();
+    }
+    // Exactly these keys held, the rest up.
+    static void press(const std::vector<int>& keys) {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        for (int key : keys) KeyStates[key] = 1;
+    }
 
 #ifndef _WIN32
     static inline PrivateDisplay* display = nullptr;
