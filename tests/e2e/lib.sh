@@ -210,12 +210,25 @@ e2e_wait_window() {
   e2e_fail "no window \"$name\" after ${timeout}s"
 }
 
-# e2e_wait_gone <id> [timeout]
+# e2e_mark <id>: a property of the tests' own on the window. A window made later may
+# take the same id (a new connection of the same program is often given the ids of one
+# that closed, as every message box of SDL opens one), but not the mark.
+e2e_mark() {
+  xprop -id "$1" -f KVAREL_E2E_MARK 8s -set KVAREL_E2E_MARK marked >/dev/null 2>&1 || true
+}
+
+# e2e_marked <id>: whether the window e2e_mark marked is still there.
+e2e_marked() {
+  xprop -id "$1" KVAREL_E2E_MARK 2>/dev/null | grep -q '"marked"'
+}
+
+# e2e_wait_gone <id> [timeout]: until the window that e2e_mark marked is gone; the
+# caller marks it before what makes it go.
 e2e_wait_gone() {
   local id=$1 timeout=${2:-120}
   local i
   for i in $(seq $((timeout * 10))); do
-    xwininfo -id "$id" >/dev/null 2>&1 || return 0
+    e2e_marked "$id" || return 0
     sleep 0.1
   done
   e2e_fail "window $id still there after ${timeout}s"
@@ -253,25 +266,17 @@ e2e_key_down() { xdotool keydown "$1"; }
 e2e_key_up() { xdotool keyup "$1"; }
 
 # e2e_answer_box <caption> <yes|no|ok> [timeout]: waits for the message box with that
-# caption and answers it: Return takes the default button (Yes or OK), Escape No. Now
-# and then, on a loaded machine, a box misses the key although it has the focus; a box
-# still there half a minute after its key gets it again, focused again. A box that is
-# only slow is gone by then, so the key never reaches the box that follows it.
+# caption and answers it: Return takes the default button (Yes or OK), Escape No.
 e2e_answer_box() {
   local caption=$1 answer=$2 timeout=${3:-120}
-  local id key=Return i
+  local id key=Return
   [ "$answer" = no ] && key=Escape
   e2e_wait_window "$caption" "$timeout"
   id=$E2E_WINDOW
-  for i in $(seq 4); do
-    e2e_focus "$id"
-    xdotool key "$key"
-    for _ in $(seq 300); do
-      xwininfo -id "$id" >/dev/null 2>&1 || return 0
-      sleep 0.1
-    done
-  done
-  e2e_fail "box \"$caption\" ($id) still there after 4 answers"
+  e2e_mark "$id"
+  e2e_focus "$id"
+  xdotool key "$key"
+  e2e_wait_gone "$id" "$timeout"
 }
 
 # e2e_close_window <id>: asks the window to close, as a window manager's close button

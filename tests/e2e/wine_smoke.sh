@@ -59,6 +59,7 @@ smoke_answer_box() {
   local id
   e2e_wait_window "$1" 120
   id=$E2E_WINDOW
+  e2e_mark "$id"
   smoke_focus "$id"
   xdotool key Return
   e2e_wait_gone "$id" 120
@@ -190,6 +191,7 @@ smoke_focus_elsewhere() {
   [ "$(smoke_cursor)" = 1000,740 ] || e2e_fail "without the focus the pointer was moved to $(smoke_cursor)"
   [ "$(smoke_pose "$flight" '$')" = "$still" ] || e2e_fail "without the focus the view turned with the pointer"
   if [ "$back" = close ]; then
+    e2e_mark "$other"
     e2e_close_window "$other"
     e2e_wait_gone "$other" 30
     wait "$other_pid" 2>/dev/null || true
@@ -203,6 +205,7 @@ smoke_focus_elsewhere() {
   e2e_wait_clean_end 60
   e2e_key_up Escape
   if [ "$back" = focus ]; then
+    e2e_mark "$other"
     kill "$other_pid"
     wait "$other_pid" 2>/dev/null || true
     e2e_wait_gone "$other" 30
