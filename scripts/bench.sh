@@ -43,7 +43,7 @@ fly() {  # fly <cells> [kvarel-bench options]
   echo "kvarel-bench on $cells x $cells cells" >&2
   local before
   before=$(load)
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/kvarel-bench" --data "$(data_of "$cells")" \
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" --data "$(data_of "$cells")" \
     --frames "$frames" --csv "$out/kvarel-bench-$cells.csv" "$@" > "$out/kvarel-bench-$cells.md"
   printf '\nLoad average: %s before, %s after.\n' "$before" "$(load)" >> "$out/kvarel-bench-$cells.md"
   cat "$out/kvarel-bench-$cells.md"
@@ -64,7 +64,7 @@ before=$(load)
 for cells in 256 $sizes; do
   for threads in 1 all; do
     if [ "$threads" = all ]; then unset KVAREL_THREADS; else export KVAREL_THREADS=$threads; fi
-    xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/kvarel-bench" --data "$(data_of "$cells")" --startup \
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" --data "$(data_of "$cells")" --startup \
       >> "$out/startup.md"
   done
 done

@@ -14,7 +14,7 @@ cmake --build "$build" -j "$(nproc)" --target kvarel-bench terrain_bench octree_
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/kvarel-bench" \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" \
   --frames 3 --warmup 1 --naive-frames 1 --csv "$out/smoke.csv" > "$out/table.md"
 rows=$(($(wc -l < "$out/smoke.csv") - 1))
 [ "$rows" -eq 40 ] || { echo "kvarel-bench wrote $rows rows, expected 40" >&2; cat "$out/table.md" >&2; exit 1; }
@@ -34,7 +34,7 @@ awk -F, 'NR > 1 {
   }' "$out/smoke.csv"
 echo "kvarel-bench: 40 rows, limit rows drew the viewer's triangles"
 
-start=$(xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/kvarel-bench" --startup)
+start=$(xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" --startup)
 [[ "$start" == "| 256 x 256 |"* ]] || { echo "kvarel-bench --startup printed: $start" >&2; exit 1; }
 echo "kvarel-bench --startup: $start"
 

@@ -45,7 +45,7 @@ cmake --build build-fuzz -j 6 --target $(printf '%s_fuzz ' "${targets[@]}") >/de
 
 # The sky-box and description targets make their textures in a hidden window.
 failed=0
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-display "$seconds" || failed=1
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --on-display "$seconds" || failed=1
 
 clean=0
 for target in "${targets[@]}"; do

@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r data "$work/data"
 printf 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n' >"$work/data/init.txt"
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24" "$repo/build/kvarel" --replay "$repo/docs/flight/flight.txt" \
+(cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$repo/build/kvarel" --replay "$repo/docs/flight/flight.txt" \
   --export "$repo/docs/flight/flight.mp4" --size 640x360 --fps 30 --method gl-skybox)
 ffmpeg -v error -y -i docs/flight/flight.mp4 -vf fps=15 -c:v libwebp_anim -lossless 0 -q:v 60 -loop 0 \
   -preset picture docs/flight/flight.webp

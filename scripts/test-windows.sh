@@ -11,7 +11,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 on_display() {
-  xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$@"
 }
 
 # Every program runs in one virtual desktop: without a window manager, wine would wait

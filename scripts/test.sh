@@ -40,7 +40,7 @@ if $load; then
 fi
 
 started=$SECONDS
-xvfb-run -a -s "-screen 0 1024x768x24" \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --test-dir build --output-on-failure -j "$(nproc)" "${ctest_order[@]}"
 echo "Linux tests in $((SECONDS - started)) s"
 if $linux_only; then exit 0; fi

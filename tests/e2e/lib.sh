@@ -69,12 +69,14 @@ e2e_init() {
 
 # e2e_start_display [WxH]: a private Xvfb (default 800x600x24) on a free display
 # number, exported as DISPLAY. Keyboard auto-repeat is off, so that a key held down
-# by a script arrives exactly once.
+# by a script arrives exactly once. Without -noreset the server starts afresh whenever
+# its last client leaves, as each xwininfo of a wait does, and a viewer that connects
+# meanwhile is refused.
 e2e_start_display() {
   local size=${1:-800x600}
   local fdfile="$E2E_WORK/display"
   : >"$fdfile"
-  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -ardelay 1000000 -arinterval 1000000 \
+  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -noreset -ardelay 1000000 -arinterval 1000000 \
     9>"$fdfile" >"$E2E_WORK/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local i
