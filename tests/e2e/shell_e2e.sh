@@ -12,6 +12,25 @@ e2e_watch_root
 # Loading runs before the loop handles any message, so a key is held down until its
 # effect shows; a press and release waiting together would be seen by no frame.
 
+# shell_asked_full_screen <window> <requests before>: whether the window has asked for
+# full screen. SDL asks the window manager on the root window when the window is mapped
+# by then, and otherwise sets the state on the window itself; on a slow machine either
+# comes first.
+shell_asked_full_screen() {
+  [ "$(e2e_root_count "(_NET_WM_STATE)")" -gt "$2" ] ||
+    { xprop -id "$1" _NET_WM_STATE 2>/dev/null || true; } | grep -q _NET_WM_STATE_FULLSCREEN
+}
+
+# shell_wait_full_screen <window> <requests before>
+shell_wait_full_screen() {
+  local i
+  for i in $(seq 1200); do
+    shell_asked_full_screen "$1" "$2" && return 0
+    sleep 0.1
+  done
+  e2e_fail "the window did not ask for full screen in 120s"
+}
+
 e2e_step "windowed start: a window \"Kvarel\" of the configured client size; Escape ends"
 e2e_make_scratch
 e2e_write_init 'width=640\nheight=480\nfullscreen=n\n'
@@ -43,7 +62,7 @@ for mode in "full screen" windowed; do
   [ "$(e2e_window_count Chyba)" -eq 0 ] || e2e_fail "$mode: the display mode was refused"
   [ "$(e2e_window_size "$E2E_WINDOW")" = 800x600 ] || e2e_fail "$mode: size $(e2e_window_size "$E2E_WINDOW")"
   if [ "$mode" = "full screen" ]; then
-    e2e_wait_root_count "(_NET_WM_STATE)" $((fullscreenRequests + 1)) 120
+    shell_wait_full_screen "$E2E_WINDOW" "$fullscreenRequests"
   fi
   e2e_kvarel_running || e2e_fail "$mode: kvarel ended"
 done
@@ -61,7 +80,7 @@ fullscreenRequests=$(e2e_root_count "(_NET_WM_STATE)")
 e2e_answer_box "Start FullScreen?" no
 e2e_wait_window Kvarel
 [ "$(e2e_window_size "$E2E_WINDOW")" = 800x600 ] || e2e_fail "client size $(e2e_window_size "$E2E_WINDOW")"
-[ "$(e2e_root_count "(_NET_WM_STATE)")" -eq "$fullscreenRequests" ] || e2e_fail "the window asked for full screen"
+! shell_asked_full_screen "$E2E_WINDOW" "$fullscreenRequests" || e2e_fail "the window asked for full screen"
 e2e_close_window "$E2E_WINDOW"
 e2e_wait_exit 120
 [ "$E2E_EXIT_CODE" -eq 0 ] || e2e_fail "exit code $E2E_EXIT_CODE"
