@@ -28,6 +28,9 @@ shell_wait_full_screen() {
     shell_asked_full_screen "$1" "$2" && return 0
     sleep 0.1
   done
+  # Seen once under the sanitizers on two cores, not understood yet: what the root saw.
+  grep -E "Notify event|ClientMessage|_NET_WM_STATE" "$E2E_WORK/root.log" | tail -n 20 >&2 || true
+  for id in $(e2e_windows_named Kvarel); do xprop -id "$id" _NET_WM_STATE >&2 || true; done
   e2e_fail "the window did not ask for full screen in 120s"
 }
 
