@@ -88,7 +88,7 @@ struct CornerSink {
 
 }  // namespace
 
-ArrayPass::ArrayPass(const Terrain& terrain) {
+ArrayTerrainPass::ArrayTerrainPass(const Terrain& terrain) {
     texCoords.reserve(size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1) * 2);
     for (int r = 0; r <= terrain.cellsZ; ++r) {
         for (int c = 0; c <= terrain.cellsX; ++c) {
@@ -100,17 +100,17 @@ ArrayPass::ArrayPass(const Terrain& terrain) {
 }
 
 // The plain cells the viewer's walk emits, in its order, as each texture's index list.
-void ArrayPass::gatherPlainCells(const Terrain& terrain, Shading shading) {
+void ArrayTerrainPass::gatherPlainCells(const Terrain& terrain, Shading shading, bool hidden) {
     PlainIndexSink sink{plainIndices};
     switch (shading) {
-    case Shading::Unlit: walkPlainCells<Shading::Unlit>(terrain, false, sink); break;
-    case Shading::GlLighting: walkPlainCells<Shading::GlLighting>(terrain, false, sink); break;
-    case Shading::CpuLighting: walkPlainCells<Shading::CpuLighting>(terrain, false, sink); break;
+    case Shading::Unlit: walkPlainCells<Shading::Unlit>(terrain, hidden, sink); break;
+    case Shading::GlLighting: walkPlainCells<Shading::GlLighting>(terrain, hidden, sink); break;
+    case Shading::CpuLighting: walkPlainCells<Shading::CpuLighting>(terrain, hidden, sink); break;
     }
 }
 
-int ArrayPass::drawPlainCells(const Terrain& terrain, Shading shading) {
-    gatherPlainCells(terrain, shading);
+int ArrayTerrainPass::drawPlainCells(const Terrain& terrain, Shading shading, bool hidden) {
+    gatherPlainCells(terrain, shading, hidden);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vec3), terrain.vertices);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -135,11 +135,12 @@ int ArrayPass::drawPlainCells(const Terrain& terrain, Shading shading) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (shading == Shading::CpuLighting) glColor3f(1, 1, 1);  // the colour array left it undefined
     return triangles;
 }
 
 // The corners of one half that the viewer's walk emits, four a cell.
-void ArrayPass::gatherHalf(const Terrain& terrain, Shading shading, bool additive) {
+void ArrayTerrainPass::gatherHalf(const Terrain& terrain, Shading shading, bool additive) {
     corners.clear();
     halfStarts.assign(terrain.textureCount + 1, 0);
     CornerSink sink{terrain, shading, corners, halfStarts};
@@ -147,7 +148,7 @@ void ArrayPass::gatherHalf(const Terrain& terrain, Shading shading, bool additiv
     halfStarts[terrain.textureCount] = corners.size();
 }
 
-void ArrayPass::growQuadIndices(size_t quads) {
+void ArrayTerrainPass::growQuadIndices(size_t quads) {
     for (GLuint q = GLuint(quadIndices.size() / 6); q < quads; ++q) {
         GLuint c = q * 4;  // TL, BL, TR, BR as the four-vertex strip sends them
         quadIndices.insert(quadIndices.end(), {c, c + 1, c + 2, c + 2, c + 1, c + 3});
@@ -155,7 +156,7 @@ void ArrayPass::growQuadIndices(size_t quads) {
 }
 
 // Corner weights reach OpenGL lighting as the colour-tracked front material.
-int ArrayPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) {
+int ArrayTerrainPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) {
     gatherHalf(terrain, shading, additive);
     growQuadIndices(corners.size() / 4);
     if (shading == Shading::GlLighting) {
@@ -191,9 +192,10 @@ int ArrayPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) 
 
 // As in the viewer, the additive half is fogged towards black, so that OpenGL fog adds
 // its colour to a transition cell once.
-void ArrayPass::drawTerrain(Terrain& terrain, Shading shading) {
-    terrain.trianglesDrawn = drawPlainCells(terrain, shading);
-    terrain.trianglesDrawn += drawHalf(terrain, shading, false);
+void ArrayTerrainPass::drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) {
+    terrain.trianglesDrawn = drawPlainCells(terrain, shading, switches.hidePlain);
+    if (drawsOpaqueHalf(switches)) terrain.trianglesDrawn += drawHalf(terrain, shading, false);
+    if (!drawsAdditiveHalf(shading, switches)) return;
     GLfloat fogColour[4];
     glGetFloatv(GL_FOG_COLOR, fogColour);
     const GLfloat black[4] = {0, 0, 0, 0};
@@ -205,7 +207,7 @@ void ArrayPass::drawTerrain(Terrain& terrain, Shading shading) {
     glFogfv(GL_FOG_COLOR, fogColour);
 }
 
-void ArrayPass::drawFogOverlay(Terrain& terrain) {
+void ArrayTerrainPass::drawFogOverlay(Terrain& terrain) {
     overlayVertices.clear();
     overlayIndices.clear();
     for (int row = 0; row < terrain.cellsZ; ++row) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/gl.h"
-#include "render/terrain_walk.h"
+#include "render/terrain_pass.h"
 
 // A fog-overlay vertex: grey with the vertex's fog factor as alpha.
 struct ArrayPassOverlayVertex {
@@ -23,16 +23,14 @@ struct ArrayPassCorner {
     float x, y, z;
 };
 
-// Draws what the viewer's walks draw, from the same rowSpans, transitions and fog
+// Draws what the viewer's pass draws, from the same rowSpans, transitions and fog
 // factors, with the same GL state, and counts the same triangles.
-class ArrayPass {
+class ArrayTerrainPass : public TerrainPass {
 public:
-    explicit ArrayPass(const Terrain& terrain);
+    explicit ArrayTerrainPass(const Terrain& terrain);
 
-    // Plain cells, then the opaque and the additive half; sets trianglesDrawn.
-    void drawTerrain(Terrain& terrain, Shading shading);
-    // The grey blending-fog layer over the visible cells; adds to trianglesDrawn.
-    void drawFogOverlay(Terrain& terrain);
+    void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) override;
+    void drawFogOverlay(Terrain& terrain) override;
 
 private:
 
@@ -46,8 +44,8 @@ private:
     std::vector<ArrayPassOverlayVertex> overlayVertices;
     std::vector<GLuint> overlayIndices;
 
-    void gatherPlainCells(const Terrain& terrain, Shading shading);
-    int drawPlainCells(const Terrain& terrain, Shading shading);
+    void gatherPlainCells(const Terrain& terrain, Shading shading, bool hidden);
+    int drawPlainCells(const Terrain& terrain, Shading shading, bool hidden);
     void gatherHalf(const Terrain& terrain, Shading shading, bool additive);
     int drawHalf(const Terrain& terrain, Shading shading, bool additive);
     void growQuadIndices(size_t quads);

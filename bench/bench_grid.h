@@ -2,7 +2,6 @@
 // power-of-two grid size, built step by step with the viewer's own functions, no GL.
 #pragma once
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "octree/frustum.h"
 #include "octree/octree.h"
 #include "octree/visibility.h"
+#include "peak_resident.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -213,12 +213,6 @@ inline TerrainBytes countBytes(const Terrain& t) {
         bytes.lists += sizeof(std::vector<TransitionCell>) + t.transitions[i].capacity() * sizeof(TransitionCell);
     bytes.octree = octreeBytes(t.octree);
     return bytes;
-}
-
-inline double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
 // A scratch folder for files the benchmarks write; removed at exit.

@@ -2,20 +2,16 @@
 // every rendering method against the same frames drawn with vertex arrays (the limit),
 // those frames without the statistics text (no text) and the same method drawing the
 // whole grid without culling (the naive viewer).
+#include "flythrough.h"
+
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/display_window.h"
@@ -23,61 +19,26 @@
 #include "app/shell.h"
 #include "array_pass.h"
 #include "camera/camera.h"
-#include "camera/camera_pose.h"
-#include "common/parallel.h"
 #include "octree/visibility.h"
+#include "paths.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "render/blending_fog.h"
-#include "scene/flight.h"
+#include "report.h"
+#include "sandbox.h"
 #include "scene/render_method.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
+#include "startup.h"
 #include "terrain/terrain.h"
 
 namespace fs = std::filesystem;
+using namespace flythrough;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Options {
-    std::string data = "data";
-    int frames = 200;
-    int warmup = 20;
-    int naiveFrames = 0;  // 0: as many as frames
-    std::string pathFile;
-    std::string csv = "kvarel-bench.csv";
-    std::vector<std::string> methods;  // empty: all
-    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive"};
-    int width = 800;
-    int height = 600;
-    bool startup = false;
-};
-
 using Method = RenderMethod;
 const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
-
-struct Pose {
-    CameraPose camera;
-    float lightAngle;
-};
-
-// What one row of the table measured.
-struct RowResult {
-    std::string method;
-    std::string row;
-    int frames = 0;
-    double medianMs = 0, p95Ms = 0, fps = 0;
-    double triangles = 0, megaTrianglesPerSecond = 0;
-    double selectionMs = 0, fogMs = 0, colorsMs = 0, cpuShare = 0;
-    double submitMs = 0, finishMs = 0, swapMs = 0;  // medians of the frame's three parts
-    double vsLimit = 0, vsNaive = 0, vsNoText = 0;  // 0: no such row
-};
 
 [[noreturn]] void usage(const char* message) {
     if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
@@ -150,124 +111,9 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-// ---------------------------------------------------------------------------------
-// The viewer reads data/ relative to its working directory. A fresh temporary
-// directory gets a data/ of links to DIR's files, so the octree cache the viewer may
-// write lands there (written beside the link and renamed over it) and DIR is never
-// written.
-// ---------------------------------------------------------------------------------
-struct WorkingDirectory {
-    fs::path source;
-    fs::path temporary;
-    fs::path previous;
-
-    bool enter(const std::string& dataDir) {
-        std::error_code error;
-        source = fs::absolute(dataDir, error);
-        if (error || !fs::is_directory(source)) {
-            std::fprintf(stderr, "kvarel-bench: no data directory %s\n", dataDir.c_str());
-            return false;
-        }
-        char pattern[] = "/tmp/kvarel-bench-XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        temporary = pattern;
-        fs::create_directory(temporary / "data");
-        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-            if (entry.path().filename() == "kvarel.oct.tmp") continue;
-            fs::create_symlink(entry.path(), temporary / "data" / entry.path().filename(), error);
-        }
-        previous = fs::current_path();
-        fs::current_path(temporary);
-        return true;
-    }
-
-    void leave() {
-        if (temporary.empty()) return;
-        std::error_code error;
-        fs::current_path(previous, error);
-        fs::remove_all(temporary, error);
-    }
-};
-
 MessageAnswer printBox(const char* text, const char* caption, MessageIcon, MessageButtons buttons, bool) {
     std::fprintf(stderr, "kvarel-bench: message box \"%s\": %s\n", caption, text);
     return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
-}
-
-// A camera at the position looking along the unit direction, with the right direction
-// horizontal.
-CameraPose levelPose(Vec3 position, Vec3 forward) {
-    Vec3 right = normalize(cross(forward, {0, 1, 0}));
-    return {position, forward, cross(right, forward)};
-}
-
-// ---------------------------------------------------------------------------------
-// The built-in path: one loop around the centre at 0.3 of the smaller world size,
-// three units above the ground, heading along the loop with the view swinging 30
-// degrees in and out and tilting between near ground and the horizon; the light
-// turns once around during the loop.
-// ---------------------------------------------------------------------------------
-std::vector<Pose> builtInPath(const Terrain& terrain, int count) {
-    const float Pi = 3.14159265f;
-    float radius = 0.3f * std::min(terrain.worldSizeX, terrain.worldSizeZ);
-    std::vector<Pose> path;
-    for (int i = 0; i < count; ++i) {
-        float u = float(i) / float(count);
-        float angle = 2 * Pi * u;
-        Vec3 position{radius * std::cos(angle), 0, radius * std::sin(angle)};
-        position.y = terrain.terrainHeightAt(position.x, position.z) + 3;
-        float heading = angle + Pi / 2 + 0.52f * std::sin(4 * Pi * u);
-        float pitch = -0.05f - 0.15f * (1 + std::sin(6 * Pi * u));
-        Vec3 forward{std::cos(heading) * std::cos(pitch), std::sin(pitch), std::sin(heading) * std::cos(pitch)};
-        path.push_back({levelPose(position, forward), 360 * u});
-    }
-    return path;
-}
-
-// The number of words on the first line of the file that is not empty or a comment.
-size_t firstLineWords(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        size_t count = 0;
-        for (std::string word; words >> word;) ++count;
-        if (count > 0) return count;
-    }
-    return 0;
-}
-
-// A flight the viewer recorded; the light at each pose is where the viewer's own
-// turning light stands that long after its start at 120 degrees.
-bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
-    Flight flight;
-    std::vector<std::string> problems;
-    bool read = readFlight(file, flight, problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "kvarel-bench: %s\n", problem.c_str());
-    for (const FlightPose& pose : flight.poses) {
-        double seconds = pose.time - flight.poses.front().time;
-        path.push_back({pose.pose, float(std::fmod(120 + 30 * seconds, 360.0))});
-    }
-    return read;
-}
-
-// A path file: a recorded flight (ten numbers a line, see scene/flight.h), or one pose
-// a line as "x y z fx fy fz [light-degrees]"; # starts a comment.
-bool readPath(const std::string& file, std::vector<Pose>& path) {
-    if (firstLineWords(file) == 10) return readFlightPath(file, path);
-    std::ifstream in(file);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        Vec3 position, forward;
-        float lightAngle = 0;
-        std::istringstream fields(line);
-        if (!(fields >> position.x >> position.y >> position.z >> forward.x >> forward.y >> forward.z)) continue;
-        fields >> lightAngle;
-        path.push_back({levelPose(position, normalize(forward)), lightAngle});
-    }
-    return !path.empty();
 }
 
 void placeCamera(Camera& camera, const Pose& pose) {
@@ -291,7 +137,7 @@ void applyMethod(Scene& scene, const Method& method) {
 // steps, but the terrain and the fog overlay drawn by the array pass. The CPU work is
 // timed around the same calls the viewer makes.
 // ---------------------------------------------------------------------------------
-void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile, bool statistics) {
+void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool statistics) {
     Camera& camera = *scene.camera;
     Terrain& terrain = *scene.terrain;
     profile = FrameProfile();
@@ -338,13 +184,13 @@ void drawLimitFrame(Scene& scene, ArrayPass& pass, FrameProfile& profile, bool s
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
             glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
             glEnable(GL_LIGHTING);
-            pass.drawTerrain(terrain, Shading::GlLighting);
+            pass.drawTerrain(terrain, Shading::GlLighting, {});
             glDisable(GL_LIGHTING);
         } else {
-            pass.drawTerrain(terrain, Shading::CpuLighting);
+            pass.drawTerrain(terrain, Shading::CpuLighting, {});
         }
     } else {
-        pass.drawTerrain(terrain, Shading::Unlit);
+        pass.drawTerrain(terrain, Shading::Unlit, {});
     }
     if (scene.fogMode == 2) {
         if (camera.changed) {
@@ -367,54 +213,6 @@ void resetToWholeGrid(Terrain& terrain) {
         terrain.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    size_t index = size_t(std::ceil(fraction * double(values.size())));
-    return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
-}
-
-enum class RowKind { Viewer, Limit, NoText, Naive };
-const int RowKinds = 4;
-
-const char* rowName(RowKind kind) {
-    switch (kind) {
-        case RowKind::Viewer: return "viewer";
-        case RowKind::Limit: return "limit";
-        case RowKind::NoText: return "notext";
-        default: return "naive";
-    }
-}
-
-// The frames of one row and what they measured.
-struct RowSamples {
-    std::vector<double> times, submits, finishes, swaps;
-    double triangles = 0, selection = 0, fog = 0, colors = 0;
-
-    RowResult result(const Method& method, RowKind kind) const {
-        RowResult r;
-        r.method = method.name;
-        r.row = rowName(kind);
-        r.frames = int(times.size());
-        if (times.empty()) return r;
-        double sum = 0;
-        for (double t : times) sum += t;
-        double n = double(times.size());
-        r.medianMs = percentile(times, 0.5) * 1000;
-        r.p95Ms = percentile(times, 0.95) * 1000;
-        r.submitMs = percentile(submits, 0.5) * 1000;
-        r.finishMs = percentile(finishes, 0.5) * 1000;
-        r.swapMs = percentile(swaps, 0.5) * 1000;
-        r.fps = n / sum;
-        r.triangles = triangles / n;
-        r.megaTrianglesPerSecond = triangles / sum / 1e6;
-        r.selectionMs = selection / n * 1000;
-        r.fogMs = fog / n * 1000;
-        r.colorsMs = colors / n * 1000;
-        r.cpuShare = (selection + fog + colors) / sum;
-        return r;
-    }
-};
-
 // ---------------------------------------------------------------------------------
 // The rows of one method are flown together, pose by pose (viewer, limit, and at
 // every few poses the naive viewer), so that a change in the machine's load reaches
@@ -431,7 +229,7 @@ double lastFrameMs(const RowSamples* samples) {
 
 struct Runner {
     Scene& scene;
-    ArrayPass& pass;
+    TerrainPass& pass;
     const std::vector<Pose>& path;
     const Options& options;
     bool open = true;
@@ -497,143 +295,13 @@ struct Runner {
     }
 };
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string ratio(double value) { return value > 0 ? fixed(value, 2) : "-"; }
-
-bool wanted(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-void printTable(const std::vector<RowResult>& results, const Terrain& terrain, const Options& options) {
-    std::string naive = wanted(options.rows, "naive") ? " (naive " + std::to_string(options.naiveFrames) + ")" : "";
-    std::printf("Grid %d x %d cells, %d frames%s after %d warm-up, window %d x %d, clipping distance "
-                "%.0f, GL: %s\n\n",
-                terrain.cellsX, terrain.cellsZ, options.frames, naive.c_str(), options.warmup, options.width,
-                options.height, double(ActiveScene->clipDistance),
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("| method | row | median ms | p95 ms | fps | triangles | Mtri/s | selection ms | blending fog ms "
-                "| colours ms | CPU %% | fps / limit | fps / naive | fps / no text |\n");
-    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
-    for (const RowResult& r : results) {
-        std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.method.c_str(),
-                    r.row.c_str(), fixed(r.medianMs, 2).c_str(), fixed(r.p95Ms, 2).c_str(),
-                    fixed(r.fps, 1).c_str(), r.triangles, fixed(r.megaTrianglesPerSecond, 2).c_str(),
-                    fixed(r.selectionMs, 3).c_str(), fixed(r.fogMs, 3).c_str(), fixed(r.colorsMs, 3).c_str(),
-                    fixed(r.cpuShare * 100, 1).c_str(), ratio(r.vsLimit).c_str(), ratio(r.vsNaive).c_str(),
-                    ratio(r.vsNoText).c_str());
-    }
-    std::fflush(stdout);
-}
-
-bool writeCsv(const std::vector<RowResult>& results, const Terrain& terrain, const std::string& file) {
-    std::ofstream out(file);
-    if (!out) return false;
-    out << "grid,method,row,frames,median_ms,p95_ms,fps,triangles,mtri_per_s,selection_ms,fog_ms,colors_ms,"
-           "cpu_share_pct,fps_vs_limit,fps_vs_naive,submit_ms,finish_ms,swap_ms,fps_vs_notext\n";
-    std::string grid = std::to_string(terrain.cellsX) + "x" + std::to_string(terrain.cellsZ);
-    for (const RowResult& r : results) {
-        out << grid << ',' << r.method << ',' << r.row << ',' << r.frames << ',' << fixed(r.medianMs, 3) << ','
-            << fixed(r.p95Ms, 3) << ',' << fixed(r.fps, 2) << ',' << fixed(r.triangles, 0) << ','
-            << fixed(r.megaTrianglesPerSecond, 3) << ',' << fixed(r.selectionMs, 4) << ',' << fixed(r.fogMs, 4)
-            << ',' << fixed(r.colorsMs, 4) << ',' << fixed(r.cpuShare * 100, 2) << ',' << fixed(r.vsLimit, 3)
-            << ',' << fixed(r.vsNaive, 3) << ',' << fixed(r.submitMs, 3) << ',' << fixed(r.finishMs, 3) << ','
-            << fixed(r.swapMs, 3) << ',' << fixed(r.vsNoText, 3) << '\n';
-    }
-    return bool(out);
-}
-
-// ---------------------------------------------------------------------------------
-// --startup: how long the viewer takes to start, from opening the window (the Scene's
-// whole load: font, sky box, the description file and everything the terrain builds)
-// to the first frame on screen. The first start finds no octree cache, builds the
-// octree and writes the cache; the second reads it. Each start runs in a process of
-// its own, so that its peak resident size is its own.
-// ---------------------------------------------------------------------------------
-struct StartResult {
-    int cells = 0;
-    int threads = 0;
-    double seconds = 0;
-    double peakMiB = 0;
-    bool cacheFound = false;  // data/kvarel.oct existed when the start began
-};
-
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-// Runs in the child process; false when the window or the Scene could not be made.
-bool startOnce(const Options& options, StartResult& result) {
-    result.cacheFound = fs::exists("data/kvarel.oct");
-    result.threads = WorkerThreads;
-    Clock::time_point start = Clock::now();
-    if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) return false;
-    ActiveScene->drawFrame(FrameInput());
-    glFinish();
-    platformSwapBuffers(DeviceContext);
-    result.seconds = secondsSince(start);
-    result.peakMiB = peakResidentMiB();
-    result.cells = ActiveScene->terrain->cellsX;
-    delete ActiveScene;
-    ActiveScene = nullptr;
-    destroyDisplayWindow();
-    return true;
-}
-
-bool startInChild(const Options& options, StartResult& result) {
-    int channel[2];
-    if (pipe(channel) != 0) return false;
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        close(channel[0]);
-        StartResult own;
-        bool ok = startOnce(options, own);
-        ssize_t written = ok ? write(channel[1], &own, sizeof own) : 0;
-        _exit(written == ssize_t(sizeof own) ? 0 : 1);
-    }
-    close(channel[1]);
-    ssize_t got = read(channel[0], &result, sizeof result);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return got == ssize_t(sizeof result) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// One table row: grid, threads, first start and start with the cache (seconds), and
-// the peak resident size of each (MiB).
-int measureStartup(const Options& options) {
-    std::error_code error;
-    fs::remove("data/kvarel.oct", error);  // a link to DIR's cache, never the file itself
-    StartResult cold, warm;
-    if (!startInChild(options, cold) || !startInChild(options, warm)) {
-        std::fprintf(stderr, "kvarel-bench: a start failed\n");
-        return 1;
-    }
-    if (cold.cacheFound || !warm.cacheFound) {
-        std::fprintf(stderr, "kvarel-bench: the first start wrote no octree cache\n");
-        return 1;
-    }
-    std::printf("| %d x %d | %d | %.2f | %.2f | %.0f | %.0f |\n", cold.cells, cold.cells, cold.threads,
-                cold.seconds, warm.seconds, cold.peakMiB, warm.peakMiB);
-    std::fflush(stdout);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     std::string csv = fs::absolute(options.csv).string();
     std::string pathFile = options.pathFile.empty() ? "" : fs::absolute(options.pathFile).string();
-    WorkingDirectory directory;
+    Sandbox directory;
     if (!directory.enter(options.data)) return 1;
 
     platformSetMessageBoxRecorder(printBox);
@@ -667,7 +335,7 @@ int main(int argc, char** argv) {
         path = builtInPath(terrain, options.frames);
     }
 
-    ArrayPass pass(terrain);
+    ArrayTerrainPass pass(terrain);
     Runner runner{scene, pass, path, options};
     std::vector<RowResult> results;
     std::vector<RowKind> kinds;
@@ -678,25 +346,13 @@ int main(int argc, char** argv) {
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);
-        const RowResult* limitRow = nullptr;
-        const RowResult* naiveRow = nullptr;
-        const RowResult* noTextRow = nullptr;
-        for (const RowResult& row : rows) {
-            if (row.row == "limit") limitRow = &row;
-            if (row.row == "naive") naiveRow = &row;
-            if (row.row == "notext") noTextRow = &row;
-        }
-        for (RowResult& row : rows) {
-            if (limitRow && limitRow->fps > 0) row.vsLimit = row.fps / limitRow->fps;
-            if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
-            if (noTextRow && noTextRow->fps > 0) row.vsNoText = row.fps / noTextRow->fps;
-        }
+        setRatios(rows);
         results.insert(results.end(), rows.begin(), rows.end());
         if (!runner.open) break;
     }
     if (Interactive) std::fprintf(stderr, "\n");
 
-    printTable(results, terrain, options);
+    printTable(results, terrain, options, scene.clipDistance);
     bool written = writeCsv(results, terrain, csv);
     if (!written) std::fprintf(stderr, "kvarel-bench: cannot write %s\n", csv.c_str());
 

@@ -1,6 +1,7 @@
 // The three terrain walks, captured in GL feedback mode: strips and texture coordinates,
 // transition weights, the triangle counts with Z, M and J, and the GL state left behind;
-// and drawn under OpenGL fog and read back as pictures.
+// and drawn under OpenGL fog and read back as pictures. The benchmark's limit pass must
+// draw what the viewer's pass draws.
 #include "render/terrain_draw.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "array_pass.h"
 #include "platform/gl.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
@@ -126,9 +128,14 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
     return result;
 }
 
+ImmediateTerrainPass ViewerPass;
+
 struct Walk {
     const char* name;
-    void (*draw)(Terrain&, const TerrainDrawSwitches&);
+    Shading shading;
+    void draw(Terrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
+        pass.drawTerrain(terrain, shading, switches);
+    }
 };
 
 // The parts the held keys Z, M and J of `keys` leave out.
@@ -142,9 +149,9 @@ TerrainDrawSwitches parts(const char* keys) {
     return held;
 }
 const TerrainDrawSwitches AllParts = {};
-const Walk Unlit{"unlit", drawTerrainUnlit};
-const Walk GlLit{"OpenGL lighting", drawTerrainGlLighting};
-const Walk CpuLit{"CPU lighting", drawTerrainCpuLighting};
+const Walk Unlit{"unlit", Shading::Unlit};
+const Walk GlLit{"OpenGL lighting", Shading::GlLighting};
+const Walk CpuLit{"CPU lighting", Shading::CpuLighting};
 const Walk AllWalks[] = {Unlit, GlLit, CpuLit};
 
 class TerrainDrawTest : public SharedGlContextTest {
@@ -205,7 +212,7 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
     terrain->rowSpans[1] = {{3, 4}, {0, 1}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
+    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
@@ -220,7 +227,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
-        if (walk.draw == CpuLit.draw)
+        if (walk.shading == Shading::CpuLighting)
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
             EXPECT_EQ(names(triangles), plainStrip(0, 0, 30));
@@ -230,7 +237,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
 
 TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto terrain = makeRow({0, 0, 0}, 1);
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, AllParts); });
+    auto triangles = capture([&] { CpuLit.draw(*terrain, AllParts); });
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
         for (const DrawnVertex& v : tri)
@@ -251,7 +258,7 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
     terrain->rowSpans[0].clear();
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
+    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -292,7 +299,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
 TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     auto terrain = makeRow({255, 255}, 1);
     terrain->transitions[0] = {{0, 3}, {1, 2}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, AllParts); });
+    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->trianglesDrawn, 0);
 }
@@ -324,7 +331,7 @@ void expectCorners(CornerColours actual, CornerColours expected) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
     auto terrain = makeRowWithTransition();
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, parts("Z")); });
+    auto triangles = capture([&] { Unlit.draw(*terrain, parts("Z")); });
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
     expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
@@ -341,7 +348,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
     auto terrain = makeRowWithTransition();
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, parts("Z")); });
+    auto triangles = capture([&] { CpuLit.draw(*terrain, parts("Z")); });
     ASSERT_EQ(triangles.size(), 4u);
     auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
     expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
@@ -357,7 +364,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
     GLfloat fullAmbient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
     glEnable(GL_LIGHTING);
-    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, parts("Z")); });
+    auto triangles = capture([&] { GlLit.draw(*terrain, parts("Z")); });
     glDisable(GL_LIGHTING);
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
@@ -390,7 +397,7 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
             SCOPED_TRACE(std::string("keys '") + keys + (fogOn ? "', fog on" : "', fog off"));
             auto terrain = makeRowWithTransition();
             if (fogOn) glEnable(GL_FOG);
-            drawTerrainUnlit(*terrain, parts(keys));
+            Unlit.draw(*terrain, parts(keys));
             EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
             glDisable(GL_FOG);
         }
@@ -456,8 +463,17 @@ std::unique_ptr<Terrain> makeFogGrid() {
 // The pixels inside the grid's outline, RGB, row by row from the bottom.
 using Picture = std::vector<int>;
 
+// No light: the lit colour is the scene ambient, full, times the material.
+void lightByFullAmbient() {
+    const GLfloat fullAmbient[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
+    glDisable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+}
+
 // Draws with the walk's own lighting set-up and reads the grid back; fog on when asked.
-Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd) {
+Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd,
+                    TerrainPass& pass = ViewerPass) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -471,14 +487,8 @@ Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart
     glFogf(GL_FOG_END, fogEnd);
     glFogfv(GL_FOG_COLOR, FogGrey);
     if (fog) glEnable(GL_FOG);
-    if (walk.draw == GlLit.draw) {
-        // No light: the lit colour is the scene ambient, full, times the material.
-        const GLfloat fullAmbient[4] = {1, 1, 1, 1};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
-        glDisable(GL_LIGHT0);
-        glEnable(GL_LIGHTING);
-    }
-    walk.draw(terrain, AllParts);
+    if (walk.shading == Shading::GlLighting) lightByFullAmbient();
+    walk.draw(terrain, AllParts, pass);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glFinish();
@@ -526,6 +536,94 @@ TEST_F(TerrainDrawTest, OpenGlFogAddsOnlyItsShareToEveryWalk) {
         for (size_t p = 0; p < clear.size(); p += 3)
             ASSERT_GT(clear[p] + clear[p + 1] + clear[p + 2], 0) << "pixel " << p / 3;
         EXPECT_EQ(countMisses(fogged, [&](size_t i) { return f * clear[i] + (1 - f) * FogGreyByte; }), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The benchmark's limit pass against the viewer's: the same triangles with the same
+// colours, the same counts, the same state left behind and the same pictures.
+// ---------------------------------------------------------------------------------
+
+// The triangles as the sorted grid positions and colours of their corners, in sorted
+// order: the limit pass sends the same cells as triangle lists, with texture coordinates
+// that differ from the strips' by whole numbers.
+std::vector<std::string> shapes(const std::vector<FeedbackPrimitive>& drawn) {
+    std::vector<std::string> result;
+    for (const FeedbackPrimitive& polygon : drawn) {
+        EXPECT_EQ(polygon.vertices.size(), 3u);
+        if (polygon.vertices.size() != 3) break;
+        std::array<std::string, 3> corners;
+        for (int k = 0; k < 3; ++k) {
+            const FeedbackVertex& f = polygon.vertices[k];
+            char text[96];
+            std::snprintf(text, sizeof text, "(%ld,%ld %.3f %.3f %.3f %.3f)", std::lround((f.x - 5) / 10),
+                          std::lround((f.y - 5) / 10), f.r, f.g, f.b, f.a);
+            corners[k] = text;
+        }
+        result.push_back(triangleName(corners));
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+struct PassOutcome {
+    std::vector<std::string> triangles;
+    int trianglesDrawn = 0;
+    bool blendLeftOn = false;
+    std::array<GLfloat, 4> colourLeft{};
+};
+
+PassOutcome drawTerrainWith(TerrainPass& pass, const Walk& walk, Terrain& terrain, const char* keys) {
+    PassOutcome outcome;
+    if (walk.shading == Shading::GlLighting) lightByFullAmbient();
+    outcome.triangles = shapes(captureFeedback([&] { walk.draw(terrain, parts(keys), pass); }));
+    glDisable(GL_LIGHTING);
+    outcome.trianglesDrawn = terrain.trianglesDrawn;
+    outcome.blendLeftOn = glIsEnabled(GL_BLEND);
+    glGetFloatv(GL_CURRENT_COLOR, outcome.colourLeft.data());
+    return outcome;
+}
+
+TEST_F(TerrainDrawTest, LimitPassDrawsTheViewersTrianglesInEveryWalkWithEveryKey) {
+    for (const Walk& walk : AllWalks) {
+        for (const char* keys : {"", "Z", "M", "J", "MJ"}) {
+            SCOPED_TRACE(std::string(walk.name) + " with '" + keys + "'");
+            auto terrain = makeFogGrid();
+            ArrayTerrainPass limit(*terrain);
+            PassOutcome viewer = drawTerrainWith(ViewerPass, walk, *terrain, keys);
+            PassOutcome limited = drawTerrainWith(limit, walk, *terrain, keys);
+            EXPECT_EQ(limited.triangles, viewer.triangles);
+            EXPECT_EQ(limited.trianglesDrawn, viewer.trianglesDrawn);
+            EXPECT_FALSE(limited.blendLeftOn);
+            EXPECT_EQ(limited.colourLeft, (std::array<GLfloat, 4>{1, 1, 1, 1}));
+        }
+    }
+}
+
+TEST_F(TerrainDrawTest, LimitPassDrawsTheViewersFogOverlay) {
+    auto terrain = makeFogGrid();
+    const int vertexCount = (terrain->cellsX + 1) * (terrain->cellsZ + 1);
+    // Clear corners near column 0, so that the overlay's strips break there.
+    for (int i = 0; i < vertexCount; ++i) terrain->fogFactors[i] = i % 5 == 0 ? 1.0f : 0.1f * float(i % 7);
+    ArrayTerrainPass limit(*terrain);
+    terrain->trianglesDrawn = 0;
+    auto viewer = shapes(captureFeedback([&] { ViewerPass.drawFogOverlay(*terrain); }));
+    int viewerTriangles = terrain->trianglesDrawn;
+    terrain->trianglesDrawn = 0;
+    auto limited = shapes(captureFeedback([&] { limit.drawFogOverlay(*terrain); }));
+    EXPECT_FALSE(viewer.empty());
+    EXPECT_EQ(limited, viewer);
+    EXPECT_EQ(terrain->trianglesDrawn, viewerTriangles);
+}
+
+TEST_F(TerrainDrawTest, LimitPassShowsTheViewersPictureUnderOpenGlFog) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeFogGrid();
+        ArrayTerrainPass limit(*terrain);
+        Picture viewer = drawPicture(walk, *terrain, true, 0, 400);
+        Picture limited = drawPicture(walk, *terrain, true, 0, 400, limit);
+        EXPECT_EQ(countMisses(limited, [&](size_t i) { return float(viewer[i]); }), 0);
     }
 }
 

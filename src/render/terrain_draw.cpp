@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "render/blending_fog.h"
 #include "render/terrain_walk.h"
 #include "terrain/terrain.h"
 
@@ -86,30 +87,22 @@ void drawAdditiveHalf(Terrain& terrain) {
     resetToWhite<S>();
 }
 
-// The lit walks leave out both halves while M is held; J does not reach them.
 template <Shading S>
-void drawLitTerrain(Terrain& terrain, const TerrainDrawSwitches& switches) {
+void drawTerrainWith(Terrain& terrain, const TerrainDrawSwitches& switches) {
     terrain.trianglesDrawn = 0;
     drawPlainCells<S>(terrain, switches.hidePlain);
-    if (switches.hideOpaque) return;
-    drawOpaqueHalf<S>(terrain);
-    drawAdditiveHalf<S>(terrain);
+    if (drawsOpaqueHalf(switches)) drawOpaqueHalf<S>(terrain);
+    if (drawsAdditiveHalf(S, switches)) drawAdditiveHalf<S>(terrain);
 }
 
 }  // namespace
 
-// Unlike the lit walks, M and J each leave out one half.
-void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches) {
-    terrain.trianglesDrawn = 0;
-    drawPlainCells<Shading::Unlit>(terrain, switches.hidePlain);
-    if (!switches.hideOpaque) drawOpaqueHalf<Shading::Unlit>(terrain);
-    if (!switches.hideAdditive) drawAdditiveHalf<Shading::Unlit>(terrain);
+void ImmediateTerrainPass::drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) {
+    switch (shading) {
+    case Shading::Unlit: drawTerrainWith<Shading::Unlit>(terrain, switches); break;
+    case Shading::GlLighting: drawTerrainWith<Shading::GlLighting>(terrain, switches); break;
+    case Shading::CpuLighting: drawTerrainWith<Shading::CpuLighting>(terrain, switches); break;
+    }
 }
 
-void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches) {
-    drawLitTerrain<Shading::GlLighting>(terrain, switches);
-}
-
-void drawTerrainCpuLighting(Terrain& terrain, const TerrainDrawSwitches& switches) {
-    drawLitTerrain<Shading::CpuLighting>(terrain, switches);
-}
+void ImmediateTerrainPass::drawFogOverlay(Terrain& terrain) { ::drawFogOverlay(terrain); }

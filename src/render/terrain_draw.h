@@ -1,20 +1,14 @@
-// The three terrain walks: plain cells texture by texture in strips along the row
-// spans, then the opaque and the additive half of the transition cells.
+// The viewer's terrain pass: the three terrain walks in immediate mode, plain cells
+// texture by texture in strips along the row spans, then the opaque and the additive
+// half of the transition cells.
 #pragma once
 
-class Terrain;
+#include "render/terrain_pass.h"
 
-// Held diagnostic keys that leave parts out: Z the plain cells, M the opaque half (both
-// halves in the lit walks), J the additive half (the unlit walk only).
-struct TerrainDrawSwitches {
-    bool hidePlain = false;
-    bool hideOpaque = false;
-    bool hideAdditive = false;
+// Also leaves the last texture bound; the fog overlay leaves the current colour the
+// last vertex's grey.
+class ImmediateTerrainPass : public TerrainPass {
+public:
+    void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) override;
+    void drawFogOverlay(Terrain& terrain) override;
 };
-
-// Enter with texturing and the depth test on and blending off; leave with blending off,
-// colour and material white, the fog colour as found, the last texture bound. Lighting
-// (OpenGL walk) and OpenGL fog are the caller's.
-void drawTerrainUnlit(Terrain& terrain, const TerrainDrawSwitches& switches);
-void drawTerrainGlLighting(Terrain& terrain, const TerrainDrawSwitches& switches);
-void drawTerrainCpuLighting(Terrain& terrain, const TerrainDrawSwitches& switches);

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "common/grid.h"
+#include "render/terrain_pass.h"
 #include "terrain/terrain.h"
-
-// What goes with each vertex besides its position and texture coordinate.
-enum class Shading { Unlit, GlLighting, CpuLighting };
 
 // Weights TL, TR, BL, BR of the list's texture for each transition code.
 const uint8_t CornerWeights[14][4] = {

@@ -211,7 +211,7 @@ void Scene::drawFrame(const FrameInput& input) {
     toggle('T', rotateLight);
 
     if (lightingOn) drawLitTerrain(input);
-    else drawTerrainUnlit(*terrain, input.terrainParts);
+    else terrainPass.drawTerrain(*terrain, Shading::Unlit, input.terrainParts);
 
     if (fogMode == 2) {
         if ((camera->changed || fogFactorsStale) && !input.freezeFog) {
@@ -221,7 +221,7 @@ void Scene::drawFrame(const FrameInput& input) {
             applyFogLayers(*terrain, camera->position);
             fogFactorsStale = false;
         }
-        drawFogOverlay(*terrain);
+        terrainPass.drawFogOverlay(*terrain);
     }
     if (input.showCubes) drawOctreeCubes(terrain->octree, frustum, input.wholeInside);
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -268,10 +268,10 @@ void Scene::drawLitTerrain(const FrameInput& input) {
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
         glEnable(GL_LIGHTING);
-        drawTerrainGlLighting(*terrain, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, Shading::GlLighting, input.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
         if (vertexColorsStale) recomputeVertexColors();
-        drawTerrainCpuLighting(*terrain, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, Shading::CpuLighting, input.terrainParts);
     }
 }

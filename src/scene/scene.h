@@ -65,6 +65,7 @@ public:
     Frustum frustum;
     SkyBox* skyBox = nullptr;
     Terrain* terrain = nullptr;
+    ImmediateTerrainPass terrainPass;
     float fps = 200;
     float fpsTimeSum = 0;
     float fpsFrameCount = 0;

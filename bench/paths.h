@@ -1,0 +1,24 @@
+// The camera paths kvarel-bench flies: its built-in loop, a path file of poses, or a
+// flight the viewer recorded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "camera/camera_pose.h"
+
+class Terrain;
+
+namespace flythrough {
+
+struct Pose {
+    CameraPose camera;
+    float lightAngle;
+};
+
+// One loop around the centre with `count` poses.
+std::vector<Pose> builtInPath(const Terrain& terrain, int count);
+// False when the file holds no pose.
+bool readPath(const std::string& file, std::vector<Pose>& path);
+
+}  // namespace flythrough

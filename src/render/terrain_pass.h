@@ -1,0 +1,38 @@
+// A terrain pass: draws the cells the terrain walk picks and the blending-fog overlay
+// over them. The viewer's pass sends them in immediate mode (render/terrain_draw.h);
+// the benchmark's limit row sends the same cells with vertex arrays.
+#pragma once
+
+class Terrain;
+
+// What goes with each vertex besides its position and texture coordinate.
+enum class Shading { Unlit, GlLighting, CpuLighting };
+
+// Held diagnostic keys that leave parts out: Z the plain cells, M the opaque half (both
+// halves in the lit walks), J the additive half (the unlit walk only).
+struct TerrainDrawSwitches {
+    bool hidePlain = false;
+    bool hideOpaque = false;
+    bool hideAdditive = false;
+};
+
+// Unlit, M and J each leave out one half; lit, M leaves out both and J neither.
+inline bool drawsOpaqueHalf(const TerrainDrawSwitches& switches) { return !switches.hideOpaque; }
+inline bool drawsAdditiveHalf(Shading shading, const TerrainDrawSwitches& switches) {
+    return shading == Shading::Unlit ? !switches.hideAdditive : !switches.hideOpaque;
+}
+
+class TerrainPass {
+public:
+    virtual ~TerrainPass() = default;
+
+    // Plain cells, then the opaque and the additive half; sets trianglesDrawn. Enter
+    // with texturing and the depth test on and blending off; leave with blending off,
+    // colour and material white, the fog colour as found. Lighting (GlLighting) and
+    // OpenGL fog are the caller's.
+    virtual void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) = 0;
+    // The grey blending-fog layer over the visible cells; adds to trianglesDrawn. Enter
+    // with texturing on and blending off; leave the same, the blend function set to
+    // (ONE_MINUS_SRC_ALPHA, SRC_ALPHA).
+    virtual void drawFogOverlay(Terrain& terrain) = 0;
+};
