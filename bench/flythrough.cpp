@@ -144,7 +144,7 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.setPerspective();
     glLoadIdentity();
-    camera.update(CameraInput(), scene.fps);
+    camera.update(InputSnapshot(), false, scene.fps);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     if (scene.showSkyBox) {
@@ -204,7 +204,8 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
     }
     glColor4f(1, 1, 1, 1);
     scene.measureFrameRate();
-    if (statistics) scene.drawOverlay(FrameInput());
+    InputSnapshot noKeys;
+    if (statistics) scene.drawOverlay(noKeys);
     camera.changed = false;
 }
 
@@ -237,9 +238,12 @@ struct Runner {
     // One frame of the given row at a pose; its time covers drawing, glFinish and swap.
     void frame(RowKind kind, const Pose& pose, RowSamples* samples) {
         // The naive viewer freezes the selection, so every row keeps the whole grid.
-        FrameInput input;
-        input.freezeCells = kind == RowKind::Naive;
-        if (input.freezeCells) resetToWholeGrid(*scene.terrain);
+        KeyTable keys;
+        if (kind == RowKind::Naive) {
+            keys.keyDown('O');
+            resetToWholeGrid(*scene.terrain);
+        }
+        InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
         // The frame turns the light by 30 / fps; it lands on the pose's angle.
         scene.lightAngle = pose.lightAngle - 30 / scene.fps;

@@ -37,7 +37,8 @@ bool startOnce(const Options& options, StartResult& result) {
     result.threads = WorkerThreads;
     Clock::time_point start = Clock::now();
     if (!createDisplayWindow("Kvarel bench", options.width, options.height, 24, false)) return false;
-    ActiveScene->drawFrame(FrameInput());
+    InputSnapshot noKeys;
+    ActiveScene->drawFrame(noKeys);
     glFinish();
     platformSwapBuffers(DeviceContext);
     result.seconds = secondsSince(start);

@@ -90,6 +90,8 @@ bool createDisplayWindow(const char* title, int width, int height, int colorBits
     }
     platformShowWindow(WindowHandle);
 
+    // The first frame turns the new camera by the cursor's offset from the centre.
+    if (WindowFocused) platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
     if (!buildScene()) {
         destroyDisplayWindow();
         showError("Chyba pri vytvarani sceny.", IconWarning);

@@ -3,11 +3,10 @@
 #include "app/shell.h"
 
 #include "app/display_window.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "scene/scene.h"
 
-unsigned char KeyStates[256] = {};
+KeyTable Keys;
 bool WindowActive = true;
 bool WindowFocused = false;
 Scene* ActiveScene = nullptr;
@@ -19,8 +18,7 @@ const char* const WindowTitle = "Kvarel";
 // code tells whoever started the program.
 const int FailedStartExitCode = 1;
 
-uint32_t lowWord(uint32_t value) { return value & 0xFFFF; }
-uint32_t highWord(uint32_t value) { return value >> 16; }
+void centreCursor() { platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2); }
 
 // A No keeps the start windowed; Yes leaves the configured mode.
 void askFullscreenQuestion() {
@@ -46,10 +44,10 @@ bool drainMessages(int* exitCode) {
     PlatformMessage message;
     while (platformPeekMessage(&message)) {
         if (message.type == MsgQuit) {
-            *exitCode = static_cast<int>(message.wParam);
+            *exitCode = message.exitCode;
             return false;
         }
-        windowProc(message.type, message.wParam, message.lParam);
+        windowProc(message);
     }
     return true;
 }
@@ -64,37 +62,23 @@ bool rebuildInOtherMode() {
 
 }  // namespace
 
-void windowProc(MessageType message, uint32_t wParam, uint32_t lParam) {
-    switch (message) {
-    case MsgKeyDown:
-        if (wParam < 256) KeyStates[wParam] = 1;
-        break;
-    case MsgKeyUp:
-        if (wParam < 256) KeyStates[wParam] = 0;
-        break;
-    case MsgLButtonDown: KeyStates[VkLButton] = 1; break;
-    case MsgLButtonUp: KeyStates[VkLButton] = 0; break;
-    case MsgRButtonDown: KeyStates[VkRButton] = 1; break;
-    case MsgRButtonUp: KeyStates[VkRButton] = 0; break;
-    case MsgActivate: {
-        bool focused = lowWord(wParam) != 0;
+void windowProc(const PlatformMessage& message) {
+    switch (message.type) {
+    case MsgKeyDown: Keys.keyDown(message.key); break;
+    case MsgKeyUp: Keys.keyUp(message.key); break;
+    case MsgActivate:
         // The cursor comes back from wherever the user left it: from the centre, so that
         // the view does not jump by the way back.
-        if (focused && !WindowFocused)
-            platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
-        WindowActive = highWord(wParam) == 0;
-        WindowFocused = focused;
+        if (message.focused && !WindowFocused) centreCursor();
+        WindowActive = !message.minimised;
+        WindowFocused = message.focused;
         break;
-    }
     case MsgSize:
         // Sizes arrive also while the window is made or destroyed, when no Scene exists.
-        if (ActiveScene) ActiveScene->resize(static_cast<int>(lowWord(lParam)), static_cast<int>(highWord(lParam)));
+        if (ActiveScene) ActiveScene->resize(message.width, message.height);
         break;
     case MsgClose: platformPostQuit(0); break;
-    case MsgSysKeyDown:
-    case MsgSysKeyUp:
-    case MsgQuit:
-        break;
+    case MsgQuit: break;
     }
 }
 
@@ -104,9 +88,23 @@ bool drainWindowMessages() {
     while (platformPeekMessage(&message)) {
         if (message.type == MsgQuit) open = false;
         else if (message.type == MsgSize || message.type == MsgActivate || message.type == MsgClose)
-            windowProc(message.type, message.wParam, message.lParam);
+            windowProc(message);
     }
     return open;
+}
+
+// The halves of the configured size, rounded toward zero, are where the cursor rests.
+// Without the focus the view holds still and the cursor stays where the user takes it.
+InputSnapshot takeFrameInput() {
+    int offsetX = 0, offsetY = 0;
+    if (WindowFocused) {
+        int cursorX, cursorY;
+        platformGetCursorPos(&cursorX, &cursorY);
+        centreCursor();
+        offsetX = cursorX - DisplaySettings.width / 2;
+        offsetY = cursorY - DisplaySettings.height / 2;
+    }
+    return Keys.snapshot(offsetX, offsetY);
 }
 
 int runKvarel() {
@@ -116,12 +114,15 @@ int runKvarel() {
     int exitCode = 0;
     for (;;) {
         if (!drainMessages(&exitCode)) break;
-        if (WindowActive) ActiveScene->drawFrame();
+        if (WindowActive) {
+            InputSnapshot input = takeFrameInput();
+            ActiveScene->drawFrame(input);
+            Keys.takeBack(input);
+        }
         // The frame of the pass that sees Escape is drawn but never shown.
-        bool quit = KeyStates[VkEscape] == 1;
+        bool quit = Keys.held(KeyEscape);
         if (!quit) platformSwapBuffers(DeviceContext);
-        if (KeyStates[VkF1] == 1) {
-            KeyStates[VkF1] = 0;
+        if (Keys.consume(KeyF1)) {
             if (!rebuildInOtherMode()) return FailedStartExitCode;
         }
         if (quit) break;

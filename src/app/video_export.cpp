@@ -75,7 +75,8 @@ bool exportFrames(Scene& scene, VideoWriter& writer, int width, int height, std:
         // The Scene was made at tick 0, so frame k's camera step comes k ticks after
         // the first one's and every frame measures one tick.
         ++ExportTicks;
-        scene.drawFrame(FrameInput());
+        InputSnapshot noKeys;
+        scene.drawFrame(noKeys);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         if (!writer.addFrame(pixels.data(), error)) return false;

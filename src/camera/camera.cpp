@@ -33,32 +33,39 @@ void Camera::reset() {
 // speed / fps; the cursor offset turns the camera, the caller having put the cursor
 // back to the screen centre. Marks `changed` when anything moved or turned.
 // ---------------------------------------------------------------------------------
-void Camera::update(const CameraInput& input, float fps) {
-    float d = (input.slow ? SlowWalkSpeed : WalkSpeed) / fps;
+void Camera::update(const InputSnapshot& input, bool reset, float fps) {
+    float d = (input.held(KeyShift) ? SlowWalkSpeed : WalkSpeed) / fps;
 
-    if (input.reset) {
-        reset();
+    if (reset) {
+        this->reset();
         changed = true;
     }
 
-    if (input.forward) move(0, 0, d);
-    if (input.back) move(0, 0, -d);
-    if (input.up) move(0, d, 0);
-    if (input.down) move(0, -d, 0);
-    if (input.right) move(d, 0, 0);
-    if (input.left) move(-d, 0, 0);
+    // A mouse button moves as its arrow key does.
+    bool forwardKey = input.held(KeyUp) || input.held(KeyLButton);
+    bool backKey = input.held(KeyDown) || input.held(KeyRButton);
+    bool upKey = input.held(KeyHome);
+    bool downKey = input.held(KeyEnd);
+    bool rightKey = input.held(KeyInsert);
+    bool leftKey = input.held(KeyDelete);
+    if (forwardKey) move(0, 0, d);
+    if (backKey) move(0, 0, -d);
+    if (upKey) move(0, d, 0);
+    if (downKey) move(0, -d, 0);
+    if (rightKey) move(d, 0, 0);
+    if (leftKey) move(-d, 0, 0);
 
     float u = input.cursorOffsetX * MouseTurnFactor;
     float v = input.cursorOffsetY * MouseTurnFactor;
 
+    // Page Down pitches up and wins over Page Up; Right wins over Left.
     float keyTurn = KeyTurnFactor * d;
-    if (input.lookDown) v -= keyTurn;
-    else if (input.lookUp) v += keyTurn;
-    if (input.turnRight) u += keyTurn;
-    else if (input.turnLeft) u -= keyTurn;
+    if (input.held(KeyPageDown)) v -= keyTurn;
+    else if (input.held(KeyPageUp)) v += keyTurn;
+    if (input.held(KeyRight)) u += keyTurn;
+    else if (input.held(KeyLeft)) u -= keyTurn;
 
-    if (input.forward || input.back || input.up || input.down || input.right || input.left || u != 0 || v != 0)
-        changed = true;
+    if (forwardKey || backKey || upKey || downKey || rightKey || leftKey || u != 0 || v != 0) changed = true;
 
     // Screen y grows downwards, so moving the mouse up is a positive pitch. A still
     // mouse and no turning key leave the axes bit for bit as they were.

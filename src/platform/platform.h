@@ -8,65 +8,27 @@
 #include <string>
 #include <vector>
 
-// Key codes as the key-state table numbers them (the Windows virtual-key codes).
-// Letters and digits are their ASCII capitals: 'A' is 0x41, '0' is 0x30.
-enum VirtualKey : int {
-    VkLButton = 0x01,
-    VkRButton = 0x02,
-    VkBack = 0x08,
-    VkTab = 0x09,
-    VkClear = 0x0C,  // numeric-pad 5 with Num Lock off
-    VkReturn = 0x0D,
-    VkShift = 0x10,
-    VkControl = 0x11,
-    VkMenu = 0x12,
-    VkPause = 0x13,
-    VkCapital = 0x14,
-    VkEscape = 0x1B,
-    VkSpace = 0x20,
-    VkPrior = 0x21,  // Page Up
-    VkNext = 0x22,   // Page Down
-    VkEnd = 0x23,
-    VkHome = 0x24,
-    VkLeft = 0x25,
-    VkUp = 0x26,
-    VkRight = 0x27,
-    VkDown = 0x28,
-    VkPrint = 0x2C,
-    VkInsert = 0x2D,
-    VkDelete = 0x2E,
-    VkNumpad0 = 0x60,
-    VkMultiply = 0x6A,
-    VkAdd = 0x6B,       // numeric-pad +
-    VkSubtract = 0x6D,  // numeric-pad -
-    VkDecimal = 0x6E,
-    VkDivide = 0x6F,
-    VkF1 = 0x70,
-    VkF10 = 0x79,
-    VkNumLock = 0x90,
-    VkScroll = 0x91,
-};
+#include "platform/input.h"
 
-// Window messages, encoded as the window procedure expects them.
+// Window messages. Keys and mouse buttons come as key codes (platform/input.h);
+// system keys (Alt combinations, Alt itself, F10) are the system's and never come.
 enum MessageType {
-    MsgKeyDown,      // wParam: key code
-    MsgKeyUp,        // wParam: key code
-    MsgSysKeyDown,   // wParam: key code (Alt held, or F10)
-    MsgSysKeyUp,     // wParam: key code
-    MsgLButtonDown,
-    MsgLButtonUp,
-    MsgRButtonDown,
-    MsgRButtonUp,
-    MsgActivate,     // low word of wParam: 0 without the focus; high word: 1 when minimised
-    MsgSize,         // lParam: width in the low word, height in the high word
-    MsgClose,
-    MsgQuit,         // wParam: exit code
+    MsgKeyDown,   // key; again at every repeat of a key held down
+    MsgKeyUp,     // key
+    MsgActivate,  // focused, minimised
+    MsgSize,      // width, height of the client area
+    MsgClose,     // the user asks the window to close
+    MsgQuit,      // exitCode
 };
 
 struct PlatformMessage {
-    MessageType type;
-    uint32_t wParam;
-    uint32_t lParam;
+    MessageType type = MsgClose;
+    int key = 0;
+    bool focused = false;    // the window has the keyboard focus
+    bool minimised = false;
+    int width = 0;
+    int height = 0;
+    int exitCode = 0;
 };
 
 struct PlatformWindow;   // a top-level window

@@ -19,7 +19,7 @@ int QuitCode = 0;
 MessageBoxRecorder Recorder = nullptr;
 const PlatformClock* Clock = nullptr;
 
-// SDL key codes to the key codes of the key-state table; letters and digits are
+// SDL key codes to the viewer's key codes; letters and digits are
 // mapped by range in translateKey. The numeric pad gives its digits with Num Lock on
 // and the navigation keys printed on it with Num Lock off.
 struct KeyMapping {
@@ -27,47 +27,47 @@ struct KeyMapping {
     int vk;
     int vkWithoutNumLock = 0;  // 0: vk in both states
 };
-const KeyMapping KeyTable[] = {
-    {SDLK_BACKSPACE, VkBack},     {SDLK_TAB, VkTab},
-    {SDLK_RETURN, VkReturn},      {SDLK_KP_ENTER, VkReturn},
-    {SDLK_LSHIFT, VkShift},       {SDLK_RSHIFT, VkShift},
-    {SDLK_LCTRL, VkControl},      {SDLK_RCTRL, VkControl},
-    {SDLK_LALT, VkMenu},          {SDLK_RALT, VkMenu},
-    {SDLK_PAUSE, VkPause},        {SDLK_CAPSLOCK, VkCapital},
-    {SDLK_ESCAPE, VkEscape},      {SDLK_SPACE, VkSpace},
-    {SDLK_PAGEUP, VkPrior},       {SDLK_PAGEDOWN, VkNext},
-    {SDLK_END, VkEnd},            {SDLK_HOME, VkHome},
-    {SDLK_LEFT, VkLeft},          {SDLK_UP, VkUp},
-    {SDLK_RIGHT, VkRight},        {SDLK_DOWN, VkDown},
-    {SDLK_PRINTSCREEN, VkPrint},  {SDLK_INSERT, VkInsert},
-    {SDLK_DELETE, VkDelete},      {SDLK_LGUI, 0x5B},
-    {SDLK_RGUI, 0x5C},            {SDLK_APPLICATION, 0x5D},
-    {SDLK_KP_0, VkNumpad0 + 0, VkInsert}, {SDLK_KP_1, VkNumpad0 + 1, VkEnd},
-    {SDLK_KP_2, VkNumpad0 + 2, VkDown},   {SDLK_KP_3, VkNumpad0 + 3, VkNext},
-    {SDLK_KP_4, VkNumpad0 + 4, VkLeft},   {SDLK_KP_5, VkNumpad0 + 5, VkClear},
-    {SDLK_KP_6, VkNumpad0 + 6, VkRight},  {SDLK_KP_7, VkNumpad0 + 7, VkHome},
-    {SDLK_KP_8, VkNumpad0 + 8, VkUp},     {SDLK_KP_9, VkNumpad0 + 9, VkPrior},
-    {SDLK_KP_MULTIPLY, VkMultiply}, {SDLK_KP_PLUS, VkAdd},
-    {SDLK_KP_MINUS, VkSubtract},  {SDLK_KP_PERIOD, VkDecimal, VkDelete},
-    {SDLK_KP_DIVIDE, VkDivide},   {SDLK_F1, VkF1 + 0},
-    {SDLK_F2, VkF1 + 1},          {SDLK_F3, VkF1 + 2},
-    {SDLK_F4, VkF1 + 3},          {SDLK_F5, VkF1 + 4},
-    {SDLK_F6, VkF1 + 5},          {SDLK_F7, VkF1 + 6},
-    {SDLK_F8, VkF1 + 7},          {SDLK_F9, VkF1 + 8},
-    {SDLK_F10, VkF1 + 9},         {SDLK_F11, VkF1 + 10},
-    {SDLK_F12, VkF1 + 11},        {SDLK_NUMLOCKCLEAR, VkNumLock},
-    {SDLK_SCROLLLOCK, VkScroll},  {SDLK_SEMICOLON, 0xBA},
-    {SDLK_EQUALS, 0xBB},          {SDLK_COMMA, 0xBC},
-    {SDLK_MINUS, 0xBD},           {SDLK_PERIOD, 0xBE},
-    {SDLK_SLASH, 0xBF},           {SDLK_BACKQUOTE, 0xC0},
-    {SDLK_LEFTBRACKET, 0xDB},     {SDLK_BACKSLASH, 0xDC},
-    {SDLK_RIGHTBRACKET, 0xDD},    {SDLK_QUOTE, 0xDE},
+const KeyMapping SdlKeys[] = {
+    {SDLK_BACKSPACE, KeyBackspace},  {SDLK_TAB, KeyTab},
+    {SDLK_RETURN, KeyReturn},        {SDLK_KP_ENTER, KeyReturn},
+    {SDLK_LSHIFT, KeyShift},         {SDLK_RSHIFT, KeyShift},
+    {SDLK_LCTRL, KeyControl},        {SDLK_RCTRL, KeyControl},
+    {SDLK_LALT, KeyAlt},             {SDLK_RALT, KeyAlt},
+    {SDLK_PAUSE, KeyPause},          {SDLK_CAPSLOCK, KeyCapsLock},
+    {SDLK_ESCAPE, KeyEscape},        {SDLK_SPACE, KeySpace},
+    {SDLK_PAGEUP, KeyPageUp},        {SDLK_PAGEDOWN, KeyPageDown},
+    {SDLK_END, KeyEnd},              {SDLK_HOME, KeyHome},
+    {SDLK_LEFT, KeyLeft},            {SDLK_UP, KeyUp},
+    {SDLK_RIGHT, KeyRight},          {SDLK_DOWN, KeyDown},
+    {SDLK_PRINTSCREEN, KeyPrintScreen}, {SDLK_INSERT, KeyInsert},
+    {SDLK_DELETE, KeyDelete},        {SDLK_LGUI, KeyLeftWindows},
+    {SDLK_RGUI, KeyRightWindows},    {SDLK_APPLICATION, KeyApplication},
+    {SDLK_KP_0, KeyNumpad0 + 0, KeyInsert}, {SDLK_KP_1, KeyNumpad0 + 1, KeyEnd},
+    {SDLK_KP_2, KeyNumpad0 + 2, KeyDown},   {SDLK_KP_3, KeyNumpad0 + 3, KeyPageDown},
+    {SDLK_KP_4, KeyNumpad0 + 4, KeyLeft},   {SDLK_KP_5, KeyNumpad0 + 5, KeyClear},
+    {SDLK_KP_6, KeyNumpad0 + 6, KeyRight},  {SDLK_KP_7, KeyNumpad0 + 7, KeyHome},
+    {SDLK_KP_8, KeyNumpad0 + 8, KeyUp},     {SDLK_KP_9, KeyNumpad0 + 9, KeyPageUp},
+    {SDLK_KP_MULTIPLY, KeyMultiply}, {SDLK_KP_PLUS, KeyAdd},
+    {SDLK_KP_MINUS, KeySubtract},    {SDLK_KP_PERIOD, KeyDecimal, KeyDelete},
+    {SDLK_KP_DIVIDE, KeyDivide},     {SDLK_F1, KeyF1 + 0},
+    {SDLK_F2, KeyF1 + 1},            {SDLK_F3, KeyF1 + 2},
+    {SDLK_F4, KeyF1 + 3},            {SDLK_F5, KeyF1 + 4},
+    {SDLK_F6, KeyF1 + 5},            {SDLK_F7, KeyF1 + 6},
+    {SDLK_F8, KeyF1 + 7},            {SDLK_F9, KeyF1 + 8},
+    {SDLK_F10, KeyF1 + 9},           {SDLK_F11, KeyF1 + 10},
+    {SDLK_F12, KeyF1 + 11},          {SDLK_NUMLOCKCLEAR, KeyNumLock},
+    {SDLK_SCROLLLOCK, KeyScrollLock}, {SDLK_SEMICOLON, KeySemicolon},
+    {SDLK_EQUALS, KeyEquals},        {SDLK_COMMA, KeyComma},
+    {SDLK_MINUS, KeyMinus},          {SDLK_PERIOD, KeyPeriod},
+    {SDLK_SLASH, KeySlash},          {SDLK_BACKQUOTE, KeyBackquote},
+    {SDLK_LEFTBRACKET, KeyLeftBracket}, {SDLK_BACKSLASH, KeyBackslash},
+    {SDLK_RIGHTBRACKET, KeyRightBracket}, {SDLK_QUOTE, KeyQuote},
 };
 
 int translateKey(SDL_Keycode key, bool numLock) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    for (const KeyMapping& mapping : KeyTable) {
+    for (const KeyMapping& mapping : SdlKeys) {
         if (mapping.sdl != key) continue;
         return numLock || mapping.vkWithoutNumLock == 0 ? mapping.vk : mapping.vkWithoutNumLock;
     }
@@ -100,9 +100,9 @@ bool takeMissedRelease(PlatformMessage* message) {
     const Uint8* keyboard = SDL_GetKeyboardState(nullptr);
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++) {
         if (HeldCodes[scancode] == 0 || keyboard[scancode]) continue;
+        *message = PlatformMessage();
         message->type = MsgKeyUp;
-        message->wParam = static_cast<uint32_t>(HeldCodes[scancode]);
-        message->lParam = 0;
+        message->key = HeldCodes[scancode];
         HeldCodes[scancode] = 0;
         return true;
     }
@@ -122,53 +122,50 @@ SDL_Window* sdlWindow(PlatformDevice* device) { return reinterpret_cast<SDL_Wind
 
 // Turns one SDL event into a window message; false for events the viewer ignores.
 bool translateEvent(const SDL_Event& event, PlatformMessage* message) {
-    message->wParam = 0;
-    message->lParam = 0;
+    *message = PlatformMessage();
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        int vk = keyCode(event.key);
-        if (vk == 0) return false;
+        int key = keyCode(event.key);
+        if (key == 0) return false;
         bool down = event.type == SDL_KEYDOWN;
         // Keys pressed with Alt held, Alt itself and F10 are system keys; releasing any
-        // other key is an ordinary key-up, so no entry of the table is left stuck.
-        bool system = vk == VkMenu || vk == VkF10 || (down && (event.key.keysym.mod & KMOD_ALT));
-        if (down) message->type = system ? MsgSysKeyDown : MsgKeyDown;
-        else message->type = system ? MsgSysKeyUp : MsgKeyUp;
-        message->wParam = static_cast<uint32_t>(vk);
+        // other key is an ordinary key-up, so that no key is left held.
+        bool system = key == KeyAlt || key == KeyF10 || (down && (event.key.keysym.mod & KMOD_ALT));
+        if (system) return false;
+        message->type = down ? MsgKeyDown : MsgKeyUp;
+        message->key = key;
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (event.button.button == SDL_BUTTON_LEFT) message->type = down ? MsgLButtonDown : MsgLButtonUp;
-        else if (event.button.button == SDL_BUTTON_RIGHT) message->type = down ? MsgRButtonDown : MsgRButtonUp;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) message->key = KeyLButton;
+        else if (event.button.button == SDL_BUTTON_RIGHT) message->key = KeyRButton;
         else return false;
+        message->type = event.type == SDL_MOUSEBUTTONDOWN ? MsgKeyDown : MsgKeyUp;
         return true;
-    }
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
             message->type = MsgActivate;
-            message->wParam = 1u << 16;
+            message->minimised = true;
             return true;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: {
-            // As WM_ACTIVATE: the low word says whether the window has the focus.
             SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
             message->type = MsgActivate;
-            message->wParam = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+            message->focused = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
             return true;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             message->type = MsgActivate;
-            message->wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+            message->focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             message->type = MsgSize;
-            message->lParam = (static_cast<uint32_t>(event.window.data2 & 0xFFFF) << 16) |
-                              static_cast<uint32_t>(event.window.data1 & 0xFFFF);
+            message->width = event.window.data1;
+            message->height = event.window.data2;
             return true;
         case SDL_WINDOWEVENT_CLOSE:
             message->type = MsgClose;
@@ -325,9 +322,9 @@ void platformForceDisplayChangeResult(bool enable, DisplayChangeResult result) {
 bool platformPeekMessage(PlatformMessage* message) {
     if (QuitPosted) {
         QuitPosted = false;
+        *message = PlatformMessage();
         message->type = MsgQuit;
-        message->wParam = static_cast<uint32_t>(QuitCode);
-        message->lParam = 0;
+        message->exitCode = QuitCode;
         return true;
     }
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;

@@ -28,25 +28,54 @@ const PlatformClock* Clock = nullptr;
 // it to the viewer, in the order it came.
 std::deque<PlatformMessage> Received;
 
-void receive(MessageType type, WPARAM wParam, LPARAM lParam) {
-    Received.push_back({type, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)});
+void receive(const PlatformMessage& message) {
+    Received.push_back(message);
+}
+
+void receiveKey(MessageType type, int key) {
+    PlatformMessage message;
+    message.type = type;
+    message.key = key;
+    receive(message);
+}
+
+// WM_ACTIVATE: the low word of wParam is 0 without the focus, the high word 1 while
+// the window is minimised.
+void receiveActivation(WPARAM wParam) {
+    PlatformMessage message;
+    message.type = MsgActivate;
+    message.focused = LOWORD(wParam) != 0;
+    message.minimised = HIWORD(wParam) != 0;
+    receive(message);
+}
+
+// WM_SIZE: the client area's width in the low word of lParam, its height in the high.
+void receiveSize(LPARAM lParam) {
+    PlatformMessage message;
+    message.type = MsgSize;
+    message.width = LOWORD(lParam);
+    message.height = HIWORD(lParam);
+    receive(message);
 }
 
 // Turns the messages the viewer handles into window messages; everything else, and
 // the system keys too, goes on to the default window procedure as Windows expects.
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_KEYDOWN: receive(MsgKeyDown, wParam, lParam); return 0;
-    case WM_KEYUP: receive(MsgKeyUp, wParam, lParam); return 0;
-    case WM_SYSKEYDOWN: receive(MsgSysKeyDown, wParam, lParam); break;
-    case WM_SYSKEYUP: receive(MsgSysKeyUp, wParam, lParam); break;
-    case WM_LBUTTONDOWN: receive(MsgLButtonDown, wParam, lParam); return 0;
-    case WM_LBUTTONUP: receive(MsgLButtonUp, wParam, lParam); return 0;
-    case WM_RBUTTONDOWN: receive(MsgRButtonDown, wParam, lParam); return 0;
-    case WM_RBUTTONUP: receive(MsgRButtonUp, wParam, lParam); return 0;
-    case WM_ACTIVATE: receive(MsgActivate, wParam, lParam); return 0;
-    case WM_SIZE: receive(MsgSize, wParam, lParam); return 0;
-    case WM_CLOSE: receive(MsgClose, wParam, lParam); return 0;
+    case WM_KEYDOWN: receiveKey(MsgKeyDown, static_cast<int>(wParam)); return 0;
+    case WM_KEYUP: receiveKey(MsgKeyUp, static_cast<int>(wParam)); return 0;
+    case WM_LBUTTONDOWN: receiveKey(MsgKeyDown, KeyLButton); return 0;
+    case WM_LBUTTONUP: receiveKey(MsgKeyUp, KeyLButton); return 0;
+    case WM_RBUTTONDOWN: receiveKey(MsgKeyDown, KeyRButton); return 0;
+    case WM_RBUTTONUP: receiveKey(MsgKeyUp, KeyRButton); return 0;
+    case WM_ACTIVATE: receiveActivation(wParam); return 0;
+    case WM_SIZE: receiveSize(lParam); return 0;
+    case WM_CLOSE: {
+        PlatformMessage close;
+        close.type = MsgClose;
+        receive(close);
+        return 0;
+    }
     case WM_SYSCOMMAND:
         // Neither the screen saver nor monitor power-down starts while the viewer runs.
         if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 0;
@@ -257,7 +286,9 @@ bool platformPeekMessage(PlatformMessage* message) {
     while (Received.empty()) {
         if (!PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) return false;
         if (queued.message == WM_QUIT) {
-            *message = {MsgQuit, static_cast<uint32_t>(queued.wParam), 0};
+            *message = PlatformMessage();
+            message->type = MsgQuit;
+            message->exitCode = static_cast<int>(queued.wParam);
             return true;
         }
         TranslateMessage(&queued);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "platform/platform.h"
 #include "scene/messages.h"
 #include "scene/viewpoints.h"
@@ -46,13 +45,15 @@ double Stopwatch::seconds() const {
 
 FlightControl::FlightControl() : replay_(ReplayFlight) {}
 
-bool FlightControl::steerCamera(Camera& camera, const CameraInput& input, bool control, float fps) {
-    if (consumeKey(RecordKey)) toggleRecording();
+bool FlightControl::steerCamera(Camera& camera, InputSnapshot& input, float fps) {
+    // R is taken also while a flight owns the camera, so it does not wait for its end.
+    bool reset = input.consume('R');
+    if (input.consume(RecordKey)) toggleRecording();
     recordTime_ = recorder_.frames() == 0 ? 0 : recordClock_.seconds();
 
     for (int number = 1; number <= ViewpointCount; ++number) {
-        if (!consumeKey('0' + number)) continue;
-        if (control) saveViewpoint(number, camera);
+        if (!input.consume('0' + number)) continue;
+        if (input.held(KeyControl)) saveViewpoint(number, camera);
         else if (!replaying()) startMove(number, camera);
     }
 
@@ -64,7 +65,7 @@ bool FlightControl::steerCamera(Camera& camera, const CameraInput& input, bool c
         moveStep(camera, fps);
         return true;
     }
-    camera.update(input, fps);
+    camera.update(input, reset, fps);
     return false;
 }
 

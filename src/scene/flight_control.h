@@ -14,7 +14,7 @@
 // poses replays (a copy of) it from its first frame.
 extern Flight ReplayFlight;
 
-const int RecordKey = 0x74;  // F5
+const int RecordKey = KeyF5;
 
 // Seconds since a start on the platform's clock, in double precision, so that tick
 // counts give their times exactly: the video export's frame k at k / fps.
@@ -35,10 +35,10 @@ public:
     FlightControl(const FlightControl&) = delete;
     FlightControl& operator=(const FlightControl&) = delete;
 
-    // The camera step of a frame: the F5 and digit keys (consumed), then the pose. A
+    // The camera step of a frame: R, F5 and the digits (consumed), then the pose. A
     // replay or a move to a viewpoint sets it (placeCamera): true, and the frame's
     // collision leaves it so. Otherwise the camera's own update with the input: false.
-    bool steerCamera(Camera& camera, const CameraInput& input, bool control, float fps);
+    bool steerCamera(Camera& camera, InputSnapshot& input, float fps);
     // The end of a frame: a recording writes the pose the frame showed, with the time
     // taken at its camera step.
     void recordFrame(const Camera& camera);

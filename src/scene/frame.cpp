@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "octree/cube_display.h"
@@ -26,8 +25,8 @@ const float MinClipDistance = float(NearPlane * 10);
 const float LightTurnRate = 30;     // degrees per second
 const float FactorRate = 0.1f;      // lighting factor per second
 
-void toggle(int key, bool& value) {
-    if (consumeKey(key)) value = !value;
+void toggle(InputSnapshot& input, int key, bool& value) {
+    if (input.consume(key)) value = !value;
 }
 
 // Adds the seconds of one step of the frame's own CPU work to a profile field.
@@ -81,75 +80,46 @@ bool normalizeLightingFactors(Terrain& terrain, const FrameInput& input) {
 
 }  // namespace
 
-FrameInput readFrameInput() {
-    FrameInput input;
-    CameraInput& camera = input.camera;
-    camera.forward = keyHeld(VkUp) || keyHeld(VkLButton);
-    camera.back = keyHeld(VkDown) || keyHeld(VkRButton);
-    camera.up = keyHeld(VkHome);
-    camera.down = keyHeld(VkEnd);
-    camera.right = keyHeld(VkInsert);
-    camera.left = keyHeld(VkDelete);
-    camera.turnRight = keyHeld(VkRight);
-    camera.turnLeft = keyHeld(VkLeft);
-    camera.lookDown = keyHeld(VkNext);
-    camera.lookUp = keyHeld(VkPrior);
-    camera.slow = keyHeld(VkShift);
-
-    // The halves of the configured size, rounded toward zero, are where the cursor rests.
-    // Without the focus the view holds still and the cursor stays where the user takes it.
-    if (WindowFocused) {
-        int cursorX, cursorY;
-        int centreX = DisplaySettings.width / 2;
-        int centreY = DisplaySettings.height / 2;
-        platformGetCursorPos(&cursorX, &cursorY);
-        platformSetCursorPos(centreX, centreY);
-        camera.cursorOffsetX = cursorX - centreX;
-        camera.cursorOffsetY = cursorY - centreY;
-    }
-
-    input.control = keyHeld(VkControl);
-    input.shift = keyHeld(VkShift);
-    input.add = keyHeld(VkAdd);
-    input.subtract = keyHeld(VkSubtract);
-    input.ambientKey = keyHeld('A');
-    input.diffuseKey = keyHeld('D');
-    input.fogDensity = {keyHeld('W') && input.add, keyHeld('W') && input.subtract};
-    input.lightKeyDown = keyHeld('T');
-    input.freezeCells = keyHeld('O');
-    input.freezeFog = keyHeld('Y');
-    input.showCubes = keyHeld('Q');
-    input.wholeInside = keyHeld('E');
-    input.help = keyHeld('H');
-    input.terrainParts.hidePlain = keyHeld('Z');
-    input.terrainParts.hideOpaque = keyHeld('M');
-    input.terrainParts.hideAdditive = keyHeld('J');
-    return input;
+FrameInput readFrameInput(const InputSnapshot& input) {
+    FrameInput held;
+    held.control = input.held(KeyControl);
+    held.shift = input.held(KeyShift);
+    held.add = input.held(KeyAdd);
+    held.subtract = input.held(KeySubtract);
+    held.ambientKey = input.held('A');
+    held.diffuseKey = input.held('D');
+    held.fogDensity = {input.held('W') && held.add, input.held('W') && held.subtract};
+    held.lightKeyDown = input.pressed('T');  // until the light toggle below consumes it
+    held.freezeCells = input.held('O');
+    held.freezeFog = input.held('Y');
+    held.showCubes = input.held('Q');
+    held.wholeInside = input.held('E');
+    held.terrainParts.hidePlain = input.held('Z');
+    held.terrainParts.hideOpaque = input.held('M');
+    held.terrainParts.hideAdditive = input.held('J');
+    return held;
 }
-
-void Scene::drawFrame() { drawFrame(readFrameInput()); }
 
 // ---------------------------------------------------------------------------------
 // drawFrame: the whole frame in its fixed order; the per-second rates divide by the
 // fps of the previous frame. Closes by measuring this frame, drawing the overlay and
 // taking the view as seen.
 // ---------------------------------------------------------------------------------
-void Scene::drawFrame(const FrameInput& input) {
+void Scene::drawFrame(InputSnapshot& input) {
     profile = FrameProfile();
+    const FrameInput held = readFrameInput(input);
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
-    if (input.control && consumeKey('L')) UiLanguage.english = !UiLanguage.english;
+    if (held.control && input.consume('L')) UiLanguage.english = !UiLanguage.english;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setPerspective();
     glLoadIdentity();
 
-    CameraInput cameraInput = input.camera;
-    cameraInput.reset = consumeKey('R');
     // A pose set by a flight is where the camera is to be: the collision leaves it.
-    bool posePlaced = flights.steerCamera(*camera, cameraInput, input.control, fps);
-    if (input.shift) camera->changed = true;
-    if (consumeKey('K')) {
+    bool posePlaced = flights.steerCamera(*camera, input, fps);
+    if (held.shift) camera->changed = true;
+    if (input.consume('K')) {
         collision = !collision;
         camera->changed = true;
     }
@@ -160,7 +130,7 @@ void Scene::drawFrame(const FrameInput& input) {
 
     glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
     glDisable(GL_CULL_FACE);  // the sky box is seen from inside
-    toggle('V', showSkyBox);
+    toggle(input, 'V', showSkyBox);
     if (showSkyBox) {
         glDepthMask(GL_FALSE);
         glPushMatrix();
@@ -172,12 +142,12 @@ void Scene::drawFrame(const FrameInput& input) {
 
     // + and - belong to the lighting factors while A or D is down. The projection
     // takes the new distance in the next frame.
-    if (!input.ambientKey && !input.diffuseKey) {
-        if (input.add) {
+    if (!held.ambientKey && !held.diffuseKey) {
+        if (held.add) {
             clipDistance += ClipDistanceRate / fps;
             camera->changed = true;
         }
-        if (input.subtract) {
+        if (held.subtract) {
             clipDistance = std::max(clipDistance - ClipDistanceRate / fps, MinClipDistance);
             camera->changed = true;
         }
@@ -185,11 +155,11 @@ void Scene::drawFrame(const FrameInput& input) {
     glFogf(GL_FOG_START, clipDistance * 0.6f);
     glFogf(GL_FOG_END, clipDistance);
 
-    toggle('L', lightingOn);
-    toggle('P', wireframe);
-    toggle('N', showNormals);
-    toggle('C', cullFace);
-    if (consumeKey('F')) {
+    toggle(input, 'L', lightingOn);
+    toggle(input, 'P', wireframe);
+    toggle(input, 'N', showNormals);
+    toggle(input, 'C', cullFace);
+    if (input.consume('F')) {
         fogMode = (fogMode + 1) % 3;
         if (fogMode == 1) glEnable(GL_FOG);
         else glDisable(GL_FOG);
@@ -199,31 +169,31 @@ void Scene::drawFrame(const FrameInput& input) {
 
     // A selection in the frame that toggles the light keeps the gathered runs, which may
     // overlap, so the next frame selects again.
-    if ((camera->changed || rowSpansGathered) && !input.freezeCells) {
+    if ((camera->changed || rowSpansGathered) && !held.freezeCells) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
         selectVisibleCells(terrain->octree, frustum, terrain->rowSpans, {terrain->cellsX, terrain->cellsZ},
-                           !input.lightKeyDown);
-        rowSpansGathered = input.lightKeyDown;
+                           !held.lightKeyDown);
+        rowSpansGathered = held.lightKeyDown;
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
         fogFactorsStale = true;    // and fog factors of an older view
     }
-    toggle('T', rotateLight);
+    toggle(input, 'T', rotateLight);
 
-    if (lightingOn) drawLitTerrain(input);
-    else terrainPass.drawTerrain(*terrain, Shading::Unlit, input.terrainParts);
+    if (lightingOn) drawLitTerrain(held, input);
+    else terrainPass.drawTerrain(*terrain, Shading::Unlit, held.terrainParts);
 
     if (fogMode == 2) {
-        if ((camera->changed || fogFactorsStale) && !input.freezeFog) {
+        if ((camera->changed || fogFactorsStale) && !held.freezeFog) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, camera->position, clipDistance);
-            applyFogSpheres(*terrain, camera->position, frustum, input.fogDensity);
+            applyFogSpheres(*terrain, camera->position, frustum, held.fogDensity);
             applyFogLayers(*terrain, camera->position);
             fogFactorsStale = false;
         }
         terrainPass.drawFogOverlay(*terrain);
     }
-    if (input.showCubes) drawOctreeCubes(terrain->octree, frustum, input.wholeInside);
+    if (held.showCubes) drawOctreeCubes(terrain->octree, frustum, held.wholeInside);
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (showNormals) drawNormals(*terrain);
     glColor4f(1, 1, 1, 1);
@@ -245,7 +215,7 @@ void Scene::recomputeVertexColors() {
 // terrain with OpenGL lighting or with the CPU vertex colours. The colours are
 // recomputed whenever the light or a factor changes under CPU lighting.
 // ---------------------------------------------------------------------------------
-void Scene::drawLitTerrain(const FrameInput& input) {
+void Scene::drawLitTerrain(const FrameInput& held, InputSnapshot& input) {
     if (rotateLight) {
         lightAngle += LightTurnRate / fps;
         if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
@@ -254,9 +224,9 @@ void Scene::drawLitTerrain(const FrameInput& input) {
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
     }
 
-    if (adjustLightingFactors(*terrain, input, fps) && !openGlLighting) recomputeVertexColors();
-    if (normalizeLightingFactors(*terrain, input) && !openGlLighting) recomputeVertexColors();
-    if (consumeKey('B')) {
+    if (adjustLightingFactors(*terrain, held, fps) && !openGlLighting) recomputeVertexColors();
+    if (normalizeLightingFactors(*terrain, held) && !openGlLighting) recomputeVertexColors();
+    if (input.consume('B')) {
         openGlLighting = !openGlLighting;
         if (!openGlLighting) recomputeVertexColors();
     }
@@ -268,10 +238,10 @@ void Scene::drawLitTerrain(const FrameInput& input) {
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
         glEnable(GL_LIGHTING);
-        terrainPass.drawTerrain(*terrain, Shading::GlLighting, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, Shading::GlLighting, held.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
         if (vertexColorsStale) recomputeVertexColors();
-        terrainPass.drawTerrain(*terrain, Shading::CpuLighting, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, Shading::CpuLighting, held.terrainParts);
     }
 }

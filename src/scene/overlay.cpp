@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
@@ -25,6 +24,7 @@ const int MessageRow = 36;         // the lowest row, below all statistics
 const int MessageBandHeight = 24;  // text-space units from the bottom: row 36's glyphs
 const char* const CreditLine = "Kvarel - terrain viewer";
 const int ScreenshotKey = 'S';  // consumed
+const int HelpKey = 'H';        // held
 
 // Every text the user sees is kept byte for byte as the program has always shown it,
 // misspellings included ("Cliping", "Amblied", "pre second", and "SAving" on the
@@ -168,11 +168,11 @@ void Scene::measureFrameRate() {
 // rate is on the picture, then writes the recording mark, the statistics, the
 // switches, the help while H is held and, over all of it, the latest message.
 // ---------------------------------------------------------------------------------
-void Scene::drawOverlay(const FrameInput& input) {
+void Scene::drawOverlay(InputSnapshot& input) {
     font->begin2D();
     font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
 
-    if (consumeKey(ScreenshotKey)) saveScreenshot();
+    if (input.consume(ScreenshotKey)) saveScreenshot();
     if (flights.recording()) drawRecordingMark();
 
     const int triangles = terrain->trianglesDrawn;
@@ -202,7 +202,7 @@ void Scene::drawOverlay(const FrameInput& input) {
     else if (fogMode == 2) font->print(RightColumn, 3, "blending fog", 0);
     if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
 
-    if (input.help) drawHelpPage();
+    if (input.held(HelpKey)) drawHelpPage();
     if (messagesShown) {
         if (takeNewMessage(message)) messageSince = clock;
         if (clock - messageSince < MessageSeconds) drawMessageLine();

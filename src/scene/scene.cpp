@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/display_window.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "image/image.h"
@@ -81,7 +80,6 @@ bool Scene::loadParts() {
     computeLightVector(lightAngle, lightVector);
 
     camera = new Camera();
-    if (WindowFocused) platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
     skyBox = new SkyBox();
     bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf");
     terrain = new Terrain();

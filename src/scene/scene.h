@@ -18,29 +18,25 @@ class Terrain;
 // Set when a part of the Scene failed to load; the display window then gives up.
 extern bool SceneFailed;
 
-// What one frame acts on besides the keys it consumes at their steps: the held keys,
-// read once at its start, and the cursor's offset from the screen centre.
+// The held keys one frame acts on besides those it consumes at their steps (the
+// camera's, the overlay's and the flights' are theirs), read once at its start.
 struct FrameInput {
-    CameraInput camera;          // movement, turning and Shift; the frame adds R
-    bool control = false;        // with L: the interface language; with a digit: save the viewpoint
+    bool control = false;        // with L: the interface language
     bool shift = false;
     bool add = false;            // numeric-pad +
     bool subtract = false;       // numeric-pad -
     bool ambientKey = false;     // A
     bool diffuseKey = false;     // D
     FogDensityKeys fogDensity;   // W with numeric-pad + or -
-    bool lightKeyDown = false;   // T: a selection in the frame that toggles the light is left as gathered
+    bool lightKeyDown = false;   // T pressed: a selection in the frame that toggles the light is left as gathered
     bool freezeCells = false;    // O
     bool freezeFog = false;      // Y
     bool showCubes = false;      // Q
     bool wholeInside = false;    // E
-    bool help = false;           // H
     TerrainDrawSwitches terrainParts;  // Z, M, J
 };
 
-// The held keys of KeyStates, and the cursor offset, the cursor then put back to the
-// centre of the configured screen.
-FrameInput readFrameInput();
+FrameInput readFrameInput(const InputSnapshot& input);
 
 // Seconds the last frame spent in its own CPU work, for the benchmarks: the
 // visible-cell selection, the three blending-fog steps and the vertex colours.
@@ -109,14 +105,15 @@ public:
     void resize(int width, int height);
     void setPerspective() const;
     void initGlState();
-    void drawFrame();  // with the input of readFrameInput
-    void drawFrame(const FrameInput& input);
-    void drawLitTerrain(const FrameInput& input);  // the frame's lighting step, while lightingOn
+    // One frame of the shell's loop; the keys it consumes are consumed in `input`.
+    void drawFrame(InputSnapshot& input);
+    // The frame's lighting step, while lightingOn.
+    void drawLitTerrain(const FrameInput& held, InputSnapshot& input);
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
     // Statistics, screenshot and help in the font's text mode (begin2D ... end2D); the
     // help page gives back texturing and the font's blending.
-    void drawOverlay(const FrameInput& input);
+    void drawOverlay(InputSnapshot& input);
     void drawHelpPage() const;
     void drawRecordingMark() const;
     void drawMessageLine() const;
