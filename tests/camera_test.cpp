@@ -1,18 +1,16 @@
 // The Camera: a table of turns (mouse offsets, the vertical stop, no roll), movements
-// with and without Shift, R before moving, and the cursor pulled back to the centre.
+// with and without Shift, R before moving; and the shell's cursor offset, the cursor
+// pulled back to the centre.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/shell.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
-#include "scene/scene.h"
 #include "support/private_display.h"
 #include "support/test_support.h"
 
@@ -20,12 +18,17 @@ namespace {
 
 const float Pi = 3.14159265f;
 
-// One frame's camera step: the held keys and the cursor as the frame reads them, and R
-// consumed at the step.
-void update(Camera& camera, float fps) {
-    CameraInput input = readFrameInput().camera;
-    input.reset = consumeKey('R');
-    camera.update(input, fps);
+// A frame's input with exactly these keys down and pressed.
+InputSnapshot holding(const std::vector<int>& keys) {
+    KeyTable table;
+    for (int key : keys) table.keyDown(key);
+    return table.snapshot(0, 0);
+}
+
+// One frame's camera step, R's press consumed at the step as the flights do.
+void update(Camera& camera, InputSnapshot input, float fps) {
+    bool reset = input.consume('R');
+    camera.update(input, reset, fps);
 }
 
 void expectVec(Vec3 actual, Vec3 expected, const char* what) {
@@ -125,37 +128,33 @@ struct MoveCase {
 // At 10 frames per second one step is 0.5 units, 0.1 with Shift.
 TEST_F(CameraTest, MovementsAlongTheCameraAxes) {
     const MoveCase cases[] = {
-        {"up arrow", {VkUp}, {0, 0, 7.5f}},
-        {"left button", {VkLButton}, {0, 0, 7.5f}},
-        {"up arrow and left button move once", {VkUp, VkLButton}, {0, 0, 7.5f}},
-        {"down arrow", {VkDown}, {0, 0, 8.5f}},
-        {"right button", {VkRButton}, {0, 0, 8.5f}},
-        {"home", {VkHome}, {0, 0.5f, 8}},
-        {"end", {VkEnd}, {0, -0.5f, 8}},
-        {"insert", {VkInsert}, {0.5f, 0, 8}},
-        {"delete", {VkDelete}, {-0.5f, 0, 8}},
-        {"forward and back cancel", {VkUp, VkDown}, {0, 0, 8}},
-        {"shift slows to a fifth", {VkShift, VkUp}, {0, 0, 7.9f}},
-        {"shift with home and insert", {VkShift, VkHome, VkInsert}, {0.1f, 0.1f, 8}},
+        {"up arrow", {KeyUp}, {0, 0, 7.5f}},
+        {"left button", {KeyLButton}, {0, 0, 7.5f}},
+        {"up arrow and left button move once", {KeyUp, KeyLButton}, {0, 0, 7.5f}},
+        {"down arrow", {KeyDown}, {0, 0, 8.5f}},
+        {"right button", {KeyRButton}, {0, 0, 8.5f}},
+        {"home", {KeyHome}, {0, 0.5f, 8}},
+        {"end", {KeyEnd}, {0, -0.5f, 8}},
+        {"insert", {KeyInsert}, {0.5f, 0, 8}},
+        {"delete", {KeyDelete}, {-0.5f, 0, 8}},
+        {"forward and back cancel", {KeyUp, KeyDown}, {0, 0, 8}},
+        {"shift slows to a fifth", {KeyShift, KeyUp}, {0, 0, 7.9f}},
+        {"shift with home and insert", {KeyShift, KeyHome, KeyInsert}, {0.1f, 0.1f, 8}},
     };
     for (const MoveCase& c : cases) {
         Camera camera;
         camera.changed = false;
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : c.keys) KeyStates[key] = 1;
-        update(camera, 10);
+        update(camera, holding(c.keys), 10);
         expectVec(camera.position, c.position, c.name);
         expectExactly(camera.forward, {0, 0, -1}, c.name);
-        EXPECT_EQ(camera.changed, c.keys != std::vector<int>{VkShift}) << c.name;
-        for (int key : c.keys) EXPECT_EQ(KeyStates[key], 1) << c.name << ": held keys stay down";
+        EXPECT_EQ(camera.changed, c.keys != std::vector<int>{KeyShift}) << c.name;
     }
 }
 
 TEST_F(CameraTest, HomeAndEndFollowTheTiltedUp) {
     Camera camera;
     camera.turn(0, 1);  // 45 degrees up
-    KeyStates[VkHome] = 1;
-    update(camera, 10);
+    update(camera, holding({KeyHome}), 10);
     float r2 = std::sqrt(0.5f);
     expectVec(camera.position, {0, 0.5f * r2, 8 + 0.5f * r2}, "home along up");
 }
@@ -165,21 +164,19 @@ TEST_F(CameraTest, TurningKeysAtOneFifthWithShift) {
         std::vector<int> keys;
         float yaw, pitch;
     } turns[] = {
-        {{VkRight}, 0.15f, 0},
-        {{VkLeft}, -0.15f, 0},
-        {{VkRight, VkLeft}, 0.15f, 0},
-        {{VkNext}, 0, 0.15f},   // Page Down looks up
-        {{VkPrior}, 0, -0.15f}, // Page Up looks down
-        {{VkNext, VkPrior}, 0, 0.15f},
-        {{VkShift, VkRight}, 0.03f, 0},
-        {{VkShift, VkNext}, 0, 0.03f},
+        {{KeyRight}, 0.15f, 0},
+        {{KeyLeft}, -0.15f, 0},
+        {{KeyRight, KeyLeft}, 0.15f, 0},
+        {{KeyPageDown}, 0, 0.15f},   // Page Down looks up
+        {{KeyPageUp}, 0, -0.15f}, // Page Up looks down
+        {{KeyPageDown, KeyPageUp}, 0, 0.15f},
+        {{KeyShift, KeyRight}, 0.03f, 0},
+        {{KeyShift, KeyPageDown}, 0, 0.03f},
     };
     for (const KeyTurn& t : turns) {
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : t.keys) KeyStates[key] = 1;
         Camera camera, expected;
         camera.changed = false;
-        update(camera, 10);
+        update(camera, holding(t.keys), 10);
         expected.turn(t.yaw, t.pitch);
         expectVec(camera.forward, expected.forward, "forward");
         expectVec(camera.up, expected.up, "up");
@@ -187,7 +184,7 @@ TEST_F(CameraTest, TurningKeysAtOneFifthWithShift) {
     }
 }
 
-TEST_F(CameraTest, MouseOffsetsTurnAndTheCursorReturnsToTheCentre) {
+TEST_F(CameraTest, CursorOffsetsTurn) {
     struct MouseTurn {
         int dx, dy;
         float yaw, pitch;
@@ -200,18 +197,17 @@ TEST_F(CameraTest, MouseOffsetsTurnAndTheCursorReturnsToTheCentre) {
     };
     for (bool slow : {false, true}) {
         for (const MouseTurn& t : turns) {
-            std::memset(KeyStates, 0, sizeof KeyStates);
-            KeyStates[VkShift] = slow;  // Shift does not slow the mouse
+            InputSnapshot input = holding(slow ? std::vector<int>{KeyShift} : std::vector<int>{});
+            input.cursorOffsetX = t.dx;  // Shift does not slow the mouse
+            input.cursorOffsetY = t.dy;
             Camera camera, expected;
             camera.changed = false;
-            platformSetCursorPos(400 + t.dx, 300 + t.dy);
-            update(camera, 10);
+            update(camera, input, 10);
             expected.turn(t.yaw, t.pitch);
             expectVec(camera.forward, expected.forward, "forward");
             expectVec(camera.up, expected.up, "up");
             expectExactly(camera.position, {0, 0, 8}, "position");
             EXPECT_TRUE(camera.changed);
-            expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
         }
     }
 }
@@ -221,15 +217,11 @@ TEST_F(CameraTest, ResetComesBeforeTheMovement) {
     camera.turn(1, 0.5f);
     camera.move(3, 4, 5);
     camera.changed = false;
-    KeyStates['R'] = 1;
-    KeyStates[VkUp] = 1;
-    update(camera, 10);
+    update(camera, holding({'R', KeyUp}), 10);
     expectVec(camera.position, {0, 0, 7.5f}, "reset then moved");
     expectExactly(camera.forward, {0, 0, -1}, "forward");
     expectExactly(camera.right, {1, 0, 0}, "right");
     EXPECT_TRUE(camera.changed);
-    EXPECT_EQ(KeyStates['R'], 0) << "R is consumed";
-    EXPECT_EQ(KeyStates[VkUp], 1);
 }
 
 TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
@@ -243,7 +235,7 @@ TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
         camera.move(1, 2, 3);
         camera.changed = false;
         Camera before = camera;
-        for (int frame = 0; frame < 3; ++frame) update(camera, 60);
+        for (int frame = 0; frame < 3; ++frame) update(camera, takeFrameInput(), 60);
         expectExactly(camera.position, before.position, "position");
         expectExactly(camera.forward, before.forward, "forward");
         expectExactly(camera.up, before.up, "up");
@@ -257,7 +249,7 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
     Camera camera;
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(5, 5, 5);
-    update(camera, 10);
+    update(camera, holding({}), 10);
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1};
@@ -274,10 +266,10 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
 
 }  // namespace
 
-TEST_F(CameraTest, WithoutTheFocusTheFrameNeitherReadsNorMovesTheCursor) {
+TEST_F(CameraTest, WithoutTheFocusTheShellNeitherReadsNorMovesTheCursor) {
     WindowFocused = false;
     platformSetCursorPos(400 + 7, 300 - 3);
-    CameraInput input = readFrameInput().camera;
+    InputSnapshot input = takeFrameInput();
     EXPECT_EQ(input.cursorOffsetX, 0);
     EXPECT_EQ(input.cursorOffsetY, 0);
     expectExactly(cursor(), {407, 297, 0}, "cursor where the user took it");
@@ -286,20 +278,26 @@ TEST_F(CameraTest, WithoutTheFocusTheFrameNeitherReadsNorMovesTheCursor) {
 // The cursor leaves the place the user took it to for the centre, so that the first
 // frame with the focus does not turn the view by the way back.
 TEST_F(CameraTest, TheFocusComingBackPutsTheCursorAtTheCentre) {
-    windowProc(MsgActivate, 0, 0);
+    PlatformMessage activation;
+    activation.type = MsgActivate;
+    windowProc(activation);
     platformSetCursorPos(20, 30);
-    windowProc(MsgActivate, 1, 0);
+    activation.focused = true;
+    windowProc(activation);
     expectExactly(cursor(), {400, 300, 0}, "cursor at the centre");
-    EXPECT_EQ(readFrameInput().camera.cursorOffsetX, 0);
+    EXPECT_EQ(takeFrameInput().cursorOffsetX, 0);
 }
 
-TEST_F(CameraTest, TheFrameReadsTheCursorOffsetAndPutsTheCursorBack) {
-    platformSetCursorPos(400 + 7, 300 - 3);
-    CameraInput input = readFrameInput().camera;
-    EXPECT_EQ(input.cursorOffsetX, 7);
-    EXPECT_EQ(input.cursorOffsetY, -3);
-    expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
-    input = readFrameInput().camera;
-    EXPECT_EQ(input.cursorOffsetX, 0);
-    EXPECT_EQ(input.cursorOffsetY, 0);
+TEST_F(CameraTest, TheShellReadsTheCursorOffsetAndPutsTheCursorBack) {
+    const std::pair<int, int> offsets[] = {{7, -3}, {100, 0}, {-40, 0}, {0, -100}, {0, 60}, {20, -20}};
+    for (auto [dx, dy] : offsets) {
+        platformSetCursorPos(400 + dx, 300 + dy);
+        InputSnapshot input = takeFrameInput();
+        EXPECT_EQ(input.cursorOffsetX, dx);
+        EXPECT_EQ(input.cursorOffsetY, dy);
+        expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
+        input = takeFrameInput();
+        EXPECT_EQ(input.cursorOffsetX, 0);
+        EXPECT_EQ(input.cursorOffsetY, 0);
+    }
 }

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "app/display_window.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "common/parallel.h"
@@ -118,11 +117,11 @@ TEST_F(Faults, AFailedStartOrRebuildEndsWithExitCodeOne) {
         std::vector<Box> boxes;
         int exitCode;
     } cases[] = {
-        {"Escape", nullptr, VkEscape, {}, 0},
+        {"Escape", nullptr, KeyEscape, {}, 0},
         {"a missing font", "font.bmp", 0, {{ImageError, "data/font.bmp"}, {SceneError, "ERROR"}}, 1},
         {"a missing height map", "height_map.raw", 0,
          {{"Nemozem otvorit subor !", "data/height_map.raw"}, {SceneError, "ERROR"}}, 1},
-        {"F1 into a refused mode, not going on windowed", nullptr, VkF1,
+        {"F1 into a refused mode, not going on windowed", nullptr, KeyF1,
          {{"The graphics mode is not supported.", "Chyba pri inicializacii grafickeho rezimu"},
           {"Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?", "Chyba"},
           {"Program se uzavrie.", "ERROR"}},
@@ -136,10 +135,10 @@ TEST_F(Faults, AFailedStartOrRebuildEndsWithExitCodeOne) {
         platformForceDisplayChangeResult(true, DisplayChangeBadMode);
         DisplaySettings = DisplaySettingsRecord();
         SceneFailed = false;
-        if (c.key) KeyStates[c.key] = 1;
+        if (c.key) Keys.keyDown(c.key);
         MessageBoxLog log(AnswerNo);
         EXPECT_EQ(runKvarel(), c.exitCode);
-        KeyStates[c.key] = 0;
+        Keys.keyUp(c.key);
         expectBoxes(log, c.boxes);
         EXPECT_EQ(WindowHandle, nullptr);
         EXPECT_EQ(ActiveScene, nullptr);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera_pose.h"
 #include "platform/gl.h"
@@ -59,9 +58,9 @@ protected:
 
 TEST_F(FlightControlTest, CtrlAndADigitSaveTheViewpointTheDigitFliesBackInHalfASecond) {
     const CameraPose saved = poseOf(*scene->camera);
-    press({VkControl, '3'});
+    press({KeyControl, '3'});
     frame(100);
-    EXPECT_EQ(KeyStates['3'], 0) << "consumed";
+    EXPECT_FALSE(keys.pressed('3')) << "consumed";
     Viewpoints viewpoints;
     std::vector<std::string> problems;
     ASSERT_TRUE(readViewpoints(ViewpointsPath, viewpoints, problems));
@@ -69,14 +68,14 @@ TEST_F(FlightControlTest, CtrlAndADigitSaveTheViewpointTheDigitFliesBackInHalfAS
     EXPECT_TRUE(samePose(*viewpoints[3], saved));
     EXPECT_FALSE(viewpoints[2]);
 
-    press({VkUp, VkRight});
+    press({KeyUp, KeyRight});
     for (int i = 0; i < 10; ++i) frame(100);
     const CameraPose away = poseOf(*scene->camera);
     ASSERT_FALSE(samePose(away, saved));
 
     press({'3'});
     frame(100);
-    press({VkUp});  // the move owns the camera: no key moves it meanwhile
+    press({KeyUp});  // the move owns the camera: no key moves it meanwhile
     const Vec3 first = scene->camera->position;
     EXPECT_FALSE(samePose(poseOf(*scene->camera), away)) << "on the way after a fifth of the move";
     EXPECT_FALSE(samePose(poseOf(*scene->camera), saved));
@@ -91,14 +90,14 @@ TEST_F(FlightControlTest, CtrlAndADigitSaveTheViewpointTheDigitFliesBackInHalfAS
 }
 
 TEST_F(FlightControlTest, ADigitWithoutItsViewpointLeavesTheCameraAlone) {
-    press({VkControl, '5'});
+    press({KeyControl, '5'});
     frame(100);
-    press({VkUp});
+    press({KeyUp});
     frame(100);
     const CameraPose before = poseOf(*scene->camera);
     press({'4'});
     frame(100);
-    EXPECT_EQ(KeyStates['4'], 0);
+    EXPECT_FALSE(keys.pressed('4'));
     press({});
     frame(100);
     EXPECT_TRUE(samePose(poseOf(*scene->camera), before));
@@ -108,10 +107,10 @@ TEST_F(FlightControlTest, F5RecordsEveryFrameWithItsTimeAndPose) {
     std::vector<CameraPose> shown;
     press({RecordKey});
     frame(100);
-    EXPECT_EQ(KeyStates[RecordKey], 0);
+    EXPECT_FALSE(keys.pressed(RecordKey));
     EXPECT_TRUE(scene->flights.recording());
     shown.push_back(poseOf(*scene->camera));
-    press({VkUp});
+    press({KeyUp});
     for (int i = 0; i < 4; ++i) {
         frame(100);
         shown.push_back(poseOf(*scene->camera));
@@ -171,7 +170,7 @@ TEST_F(FlightControlTest, AReplayFliesThePosesAtTheirTimesLoopsAndKeepsTheMethod
     ASSERT_FALSE(SceneFailed);
     ASSERT_TRUE(scene->flights.replaying());
 
-    press({VkUp});
+    press({KeyUp});
     frame(5000);  // the first frame after loading starts the flight, however long it took
     EXPECT_TRUE(samePose(poseOf(*scene->camera), flight.poses[0].pose));
     frame(500);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "camera/camera.h"
@@ -55,14 +54,13 @@ protected:
     static void frame(float rate) {
         scene->fps = rate;
         FakeTicks += static_cast<int64_t>(std::lround(1000 / rate));
-        scene->drawFrame();
+        drawFrame();
     }
 
     // Whether the frame marked the view changed: only then does it reselect the
     // visible cells, which refills row lists emptied beforehand.
     static bool frameMarksChange(const std::vector<int>& keys) {
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : keys) KeyStates[key] = 1;
+        press(keys);
         scene->camera->changed = false;
         Terrain& terrain = *scene->terrain;
         for (int r = 0; r < terrain.cellsZ; ++r) terrain.rowSpans[r].clear();
@@ -103,7 +101,7 @@ TEST_F(FrameTest, ConsumedTogglesActOnceAndTakeTheirKey) {
         press({t.key});
         frame(10);
         EXPECT_EQ(scene->*t.field, !before) << char(t.key);
-        EXPECT_EQ(KeyStates[t.key], 0) << char(t.key) << " is consumed";
+        EXPECT_FALSE(keys.pressed(t.key)) << char(t.key) << " is consumed";
         frame(10);
         EXPECT_EQ(scene->*t.field, !before) << char(t.key) << " acts once";
         press({t.key});
@@ -113,11 +111,11 @@ TEST_F(FrameTest, ConsumedTogglesActOnceAndTakeTheirKey) {
 }
 
 TEST_F(FrameTest, HeldKeysStayDown) {
-    const int heldKeys[] = {'O', 'Y', 'Q', 'H', 'A', 'D', 'E', 'J', 'M', 'Z', 'W', VkShift, VkControl};
+    const int heldKeys[] = {'O', 'Y', 'Q', 'H', 'A', 'D', 'E', 'J', 'M', 'Z', 'W', KeyShift, KeyControl};
     for (int key : heldKeys) {
         press({key});
         frame(10);
-        EXPECT_EQ(KeyStates[key], 1) << key;
+        EXPECT_TRUE(keys.pressed(key)) << key;
     }
 }
 
@@ -126,7 +124,27 @@ TEST_F(FrameTest, BIsReadOnlyWhileLightingIsOn) {
     press({'B'});
     frame(10);
     EXPECT_TRUE(scene->openGlLighting);
-    EXPECT_EQ(KeyStates['B'], 1) << "not consumed while lighting is off";
+    EXPECT_TRUE(keys.pressed('B')) << "not consumed while lighting is off";
+    frame(10);
+    EXPECT_TRUE(keys.pressed('B')) << "nor in the next frame, while it is down";
+    keys.keyDown('L');  // with B still down: lighting comes on and B acts in the same frame
+    frame(10);
+    EXPECT_TRUE(scene->lightingOn);
+    EXPECT_FALSE(scene->openGlLighting);
+    EXPECT_FALSE(keys.pressed('B'));
+}
+
+// R resets the camera before its movement and is consumed; the held keys stay pressed.
+TEST_F(FrameTest, RResetsTheCameraAndIsConsumed) {
+    press({KeyLeft, KeyUp});
+    for (int i = 0; i < 5; i++) frame(10);
+    press({'R', KeyUp});
+    frame(10);
+    EXPECT_FLOAT_EQ(scene->camera->position.x, 0);
+    EXPECT_FLOAT_EQ(scene->camera->position.z, 7.5f);
+    EXPECT_FLOAT_EQ(scene->camera->forward.z, -1);
+    EXPECT_FALSE(keys.pressed('R'));
+    EXPECT_TRUE(keys.pressed(KeyUp));
 }
 
 TEST_F(FrameTest, CullFaceFollowsItsSwitch) {
@@ -144,7 +162,7 @@ TEST_F(FrameTest, FogModeCyclesAndOnlyModeOneEnablesGlFog) {
         frame(10);
         EXPECT_EQ(scene->fogMode, mode);
         EXPECT_EQ(glIsEnabled(GL_FOG), mode == 1) << mode;
-        EXPECT_EQ(KeyStates['F'], 0);
+        EXPECT_FALSE(keys.pressed('F'));
     }
 }
 
@@ -155,12 +173,12 @@ TEST_F(FrameTest, ClippingDistanceWithPlusAndMinusButNotWithAOrD) {
         bool changed;
     } cases[] = {
         {{}, 100, false},
-        {{VkAdd}, 101, true},
-        {{VkSubtract}, 99, true},
-        {{VkAdd, VkSubtract}, 100, true},
-        {{VkAdd, 'A'}, 100, false},
-        {{VkSubtract, 'D'}, 100, false},
-        {{VkAdd, 'W'}, 101, true},
+        {{KeyAdd}, 101, true},
+        {{KeySubtract}, 99, true},
+        {{KeyAdd, KeySubtract}, 100, true},
+        {{KeyAdd, 'A'}, 100, false},
+        {{KeySubtract, 'D'}, 100, false},
+        {{KeyAdd, 'W'}, 101, true},
     };
     for (const Case& c : cases) {
         scene->clipDistance = 100;
@@ -176,19 +194,19 @@ TEST_F(FrameTest, ClippingDistanceWithPlusAndMinusButNotWithAOrD) {
 
 // Minus stops at 1 unit, ten times the near plane; plus has no bound.
 TEST_F(FrameTest, ClippingDistanceStaysAtLeastOneUnit) {
-    press({VkSubtract});
+    press({KeySubtract});
     for (int i = 0; i < 200; i++) frame(10);
     EXPECT_EQ(scene->clipDistance, 1);
-    EXPECT_TRUE(frameMarksChange({VkSubtract}));
+    EXPECT_TRUE(frameMarksChange({KeySubtract}));
     EXPECT_EQ(scene->clipDistance, 1);
     float end;
     glGetFloatv(GL_FOG_END, &end);
     EXPECT_EQ(end, 1);
     scene->clipDistance = 1.5f;
-    press({VkSubtract});
+    press({KeySubtract});
     frame(10);
     EXPECT_EQ(scene->clipDistance, 1);
-    press({VkAdd});
+    press({KeyAdd});
     frame(10);
     EXPECT_NEAR(scene->clipDistance, 2, 1e-5f);
     scene->clipDistance = 100000;
@@ -198,7 +216,7 @@ TEST_F(FrameTest, ClippingDistanceStaysAtLeastOneUnit) {
 
 TEST_F(FrameTest, ShiftAndKMarkTheViewChanged) {
     EXPECT_FALSE(frameMarksChange({}));
-    EXPECT_TRUE(frameMarksChange({VkShift}));
+    EXPECT_TRUE(frameMarksChange({KeyShift}));
     EXPECT_TRUE(frameMarksChange({'K'}));
     EXPECT_FALSE(scene->collision);
     EXPECT_TRUE(frameMarksChange({'K'}));
@@ -211,17 +229,17 @@ TEST_F(FrameTest, CollisionOnlyInChangedFramesAndWhileOn) {
     frame(10);
     EXPECT_EQ(scene->camera->position.y, 1000) << "the view did not change";
     scene->collision = false;
-    press({VkUp});
+    press({KeyUp});
     frame(10);
     EXPECT_EQ(scene->camera->position.y, 1000) << "collision is off";
     scene->collision = true;
-    press({VkShift});
+    press({KeyShift});
     frame(10);
     EXPECT_LT(scene->camera->position.y, 1000);
 }
 
 TEST_F(FrameTest, CollisionPutsTheEyeOneUnitAboveTheGround) {
-    press({VkUp});
+    press({KeyUp});
     frame(10);
     Vec3 p = scene->camera->position;
     EXPECT_NEAR(p.z, 7.5f, 1e-5f);
@@ -237,19 +255,19 @@ TEST_F(FrameTest, AmbientAndDiffuseRules) {
     } cases[] = {
         {"A alone does nothing", {'A'}, 0.2f, 0.8f, 0.2f, 0.8f},
         {"D alone does nothing", {'D'}, 0.2f, 0.8f, 0.2f, 0.8f},
-        {"A with +", {'A', VkAdd}, 0.2f, 0.8f, 0.21f, 0.8f},
-        {"A with -", {'A', VkSubtract}, 0.2f, 0.8f, 0.19f, 0.8f},
-        {"A with + and -", {'A', VkAdd, VkSubtract}, 0.2f, 0.8f, 0.2f, 0.8f},
-        {"A with Shift", {'A', VkShift}, 0.2f, 0.8f, 0, 0.8f},
-        {"A with + and Shift", {'A', VkAdd, VkShift}, 0.2f, 0.8f, 0, 0.8f},
-        {"D with +", {'D', VkAdd}, 0.2f, 0.8f, 0.2f, 0.81f},
-        {"D with -", {'D', VkSubtract}, 0.2f, 0.8f, 0.2f, 0.79f},
-        {"D with Shift", {'D', VkShift}, 0.2f, 0.8f, 0.2f, 1},
-        {"no clamping above 1", {'D', VkAdd}, 0.2f, 0.995f, 0.2f, 1.005f},
-        {"no clamping below 0", {'A', VkSubtract}, 0.005f, 0.8f, -0.005f, 0.8f},
+        {"A with +", {'A', KeyAdd}, 0.2f, 0.8f, 0.21f, 0.8f},
+        {"A with -", {'A', KeySubtract}, 0.2f, 0.8f, 0.19f, 0.8f},
+        {"A with + and -", {'A', KeyAdd, KeySubtract}, 0.2f, 0.8f, 0.2f, 0.8f},
+        {"A with Shift", {'A', KeyShift}, 0.2f, 0.8f, 0, 0.8f},
+        {"A with + and Shift", {'A', KeyAdd, KeyShift}, 0.2f, 0.8f, 0, 0.8f},
+        {"D with +", {'D', KeyAdd}, 0.2f, 0.8f, 0.2f, 0.81f},
+        {"D with -", {'D', KeySubtract}, 0.2f, 0.8f, 0.2f, 0.79f},
+        {"D with Shift", {'D', KeyShift}, 0.2f, 0.8f, 0.2f, 1},
+        {"no clamping above 1", {'D', KeyAdd}, 0.2f, 0.995f, 0.2f, 1.005f},
+        {"no clamping below 0", {'A', KeySubtract}, 0.005f, 0.8f, -0.005f, 0.8f},
         {"A and D rescale to sum 1", {'A', 'D'}, 0.3f, 0.9f, 0.25f, 0.75f},
-        {"A with + wins over D, then both rescale", {'A', 'D', VkAdd}, 0.2f, 0.8f, 0.21f / 1.01f, 0.8f / 1.01f},
-        {"A, D and Shift: ambient 0, diffuse 1", {'A', 'D', VkShift}, 0.4f, 0.3f, 0, 1},
+        {"A with + wins over D, then both rescale", {'A', 'D', KeyAdd}, 0.2f, 0.8f, 0.21f / 1.01f, 0.8f / 1.01f},
+        {"A, D and Shift: ambient 0, diffuse 1", {'A', 'D', KeyShift}, 0.4f, 0.3f, 0, 1},
         {"a sum of exactly 0.01 gives 0", {'A', 'D'}, 0.005f, 0.005f, 0, 0},
         {"a negative sum gives 0", {'A', 'D'}, -0.5f, 0.3f, 0, 0},
         {"a sum just above 0.01 rescales", {'A', 'D'}, 0.006f, 0.005f, 0.006f / 0.011f, 0.005f / 0.011f},
@@ -258,8 +276,7 @@ TEST_F(FrameTest, AmbientAndDiffuseRules) {
         scene->terrain->ambient = c.ambientBefore;
         scene->terrain->diffuse = c.diffuseBefore;
         scene->clipDistance = 100;
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : c.keys) KeyStates[key] = 1;
+        press(c.keys);
         frame(10);
         EXPECT_NEAR(scene->terrain->ambient, c.ambient, 1e-5f) << c.name;
         EXPECT_NEAR(scene->terrain->diffuse, c.diffuse, 1e-5f) << c.name;
@@ -269,7 +286,7 @@ TEST_F(FrameTest, AmbientAndDiffuseRules) {
 
 TEST_F(FrameTest, FactorsAreNotReadWhileLightingIsOff) {
     scene->lightingOn = false;
-    press({'A', 'D', VkAdd});
+    press({'A', 'D', KeyAdd});
     frame(10);
     EXPECT_FLOAT_EQ(scene->terrain->ambient, 0.2f);
     EXPECT_FLOAT_EQ(scene->terrain->diffuse, 0.8f);
@@ -301,22 +318,22 @@ TEST_F(FrameTest, CpuLightingRecomputesTheColoursWhenAFactorChanges) {
     while (terrain.rowSpans[row].empty()) ++row;
     const ColorRgb& colour = terrain.vertexColors[row * (terrain.cellsX + 1) + terrain.rowSpans[row][0].first];
     float before = colour.r;
-    press({'A', VkAdd});
+    press({'A', KeyAdd});
     frame(1);  // + 0.1
     EXPECT_NEAR(colour.r, before + 0.1f, 1e-5f);
-    press({'A', VkShift});
+    press({'A', KeyShift});
     frame(10);
     EXPECT_NEAR(colour.r, before - 0.2f, 1e-5f);
 }
 
 TEST_F(FrameTest, CtrlLSwitchesTheLanguageAndTakesL) {
-    press({VkControl, 'L'});
+    press({KeyControl, 'L'});
     frame(10);
     EXPECT_FALSE(UiLanguage.english);
     EXPECT_TRUE(scene->lightingOn) << "the lighting toggle does not see L";
-    EXPECT_EQ(KeyStates['L'], 0);
-    EXPECT_EQ(KeyStates[VkControl], 1);
-    press({VkControl, 'L'});
+    EXPECT_FALSE(keys.pressed('L'));
+    EXPECT_TRUE(keys.pressed(KeyControl));
+    press({KeyControl, 'L'});
     frame(10);
     EXPECT_TRUE(UiLanguage.english);
     press({'L'});
@@ -363,7 +380,7 @@ TEST_F(FrameTest, LightStandsWhenRotationOrLightingIsOff) {
 
 TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
     FakeTicks += 100;  // a slow frame resets the sums
-    scene->drawFrame();
+    drawFrame();
     EXPECT_FLOAT_EQ(scene->fps, 10);
     EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "a slow frame is shown at once";
     EXPECT_EQ(scene->fpsTimeSum, 0);
@@ -371,26 +388,26 @@ TEST_F(FrameTest, TheFrameMeasuresItselfAndSmoothsTheShownRate) {
     // 15 ms frames: 13 of them collect 0.195 s, not yet more than 0.2.
     for (int i = 0; i < 13; ++i) {
         FakeTicks += 15;
-        scene->drawFrame();
+        drawFrame();
         EXPECT_NEAR(scene->fps, 1000 / 15.0f, 1e-3f);
         EXPECT_FLOAT_EQ(scene->fpsShown, 10) << "averaged until more than 0.2 s are collected";
     }
     EXPECT_FLOAT_EQ(scene->fpsFrameCount, 13);
-    scene->drawFrame();  // a zero frame time: infinite rate, one more frame in the sums
+    drawFrame();  // a zero frame time: infinite rate, one more frame in the sums
     EXPECT_TRUE(std::isinf(scene->fps));
     EXPECT_FLOAT_EQ(scene->fpsFrameCount, 14);
     FakeTicks += 15;
-    scene->drawFrame();
+    drawFrame();
     EXPECT_NEAR(scene->fpsShown, 15 / 0.21f, 1e-2f);
     EXPECT_EQ(scene->fpsTimeSum, 0);
     EXPECT_EQ(scene->fpsFrameCount, 0);
 }
 
 TEST_F(FrameTest, TheOverlayClearsChangedAndLeavesHHeld) {
-    press({'H', VkShift});
+    press({'H', KeyShift});
     frame(10);
     EXPECT_FALSE(scene->camera->changed);
-    EXPECT_EQ(KeyStates['H'], 1);
+    EXPECT_TRUE(keys.pressed('H'));
     UiLanguage.english = false;
     frame(10);  // the Slovak help page draws as well
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -401,7 +418,7 @@ TEST_F(FrameTest, SWritesAScreenshotOfTheConfiguredSizeAndIsConsumed) {
     DisplaySettings.height = 480;
     press({'S'});
     frame(10);
-    EXPECT_EQ(KeyStates['S'], 0);
+    EXPECT_FALSE(keys.pressed('S'));
     EXPECT_EQ(dir->read("screen00.tga").size(), 18u + 640 * 480 * 3);
     std::remove("screen00.tga");
 }
@@ -423,10 +440,10 @@ TEST_F(FrameTest, HoldingOKeepsTheVisibleCells) {
     };
     auto before = spans();
     scene->camera->turn(1, 0);  // a quarter to the right
-    press({'O', VkShift});
+    press({'O', KeyShift});
     frame(10);
     EXPECT_TRUE(same(spans(), before)) << "O freezes the selection";
-    press({VkShift});
+    press({KeyShift});
     frame(10);
     EXPECT_FALSE(same(spans(), before)) << "released, the next change reselects";
 }
@@ -440,7 +457,7 @@ TEST_F(FrameTest, CpuLightingColoursCellsThatComeIntoView) {
     ASSERT_FALSE(scene->openGlLighting);
     Terrain& terrain = *scene->terrain;
     // Turn round: cells behind the start pose come into view under the same light.
-    press({VkLeft});
+    press({KeyLeft});
     for (int i = 0; i < 20; i++) frame(10);  // 8.5 degrees a frame
     press({});
     frame(10);
@@ -498,19 +515,19 @@ void expectFogFactorsOfTheView(Scene& scene) {
 }  // namespace
 
 TEST_F(FrameTest, BlendingFogFactorsFollowTheViewWhenFCyclesBackToIt) {
-    flyOutsideBlendingFog({VkLeft, VkUp});
+    flyOutsideBlendingFog({KeyLeft, KeyUp});
     ASSERT_EQ(scene->fogMode, 2);
     expectFogFactorsOfTheView(*scene);
 }
 
 TEST_F(FrameTest, BlendingFogFactorsFollowTheCameraThatMovedUnderO) {
-    flyOutsideBlendingFog({'O', VkLeft, VkUp});  // the cells stay, the camera moves
+    flyOutsideBlendingFog({'O', KeyLeft, KeyUp});  // the cells stay, the camera moves
     ASSERT_EQ(scene->fogMode, 2);
     expectFogFactorsOfTheView(*scene);
 }
 
 TEST_F(FrameTest, BlendingFogFactorsFollowTheViewOnceYIsReleased) {
-    press({'Y', VkLeft, VkUp});
+    press({'Y', KeyLeft, KeyUp});
     for (int i = 0; i < 20; i++) frame(10);
     press({});
     frame(10);
@@ -542,7 +559,7 @@ std::set<int> selectedCells(const Terrain& terrain) {
 
 TEST_F(FrameTest, SelectionMadeWhileTIsDownIsNormalisedInTheNextFrame) {
     const Terrain& terrain = *scene->terrain;
-    press({'T', VkShift});
+    press({'T', KeyShift});
     frame(10);
     ASSERT_FALSE(rowListsNormalised(terrain)) << "T keeps the gathered runs in its own frame";
     std::set<int> cells = selectedCells(terrain);
@@ -554,7 +571,7 @@ TEST_F(FrameTest, SelectionMadeWhileTIsDownIsNormalisedInTheNextFrame) {
 
 TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
     const Terrain& terrain = *scene->terrain;
-    press({'T', VkShift});
+    press({'T', KeyShift});
     frame(10);
     press({'O'});
     frame(10);
@@ -564,40 +581,38 @@ TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
     EXPECT_TRUE(rowListsNormalised(terrain));
 }
 
-// The frame's input is read once from the key table: each held key, alone, sets exactly
-// its own field; W needs + or - to change the first ball's density. (The cursor offset
-// is the camera test's.)
+// The frame's held keys are read once from its snapshot: each key, alone, sets exactly
+// its own field; W needs + or - to change the first ball's density; T counts only while
+// its press is not yet consumed. (The camera's keys are the camera test's.)
 TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
     struct Case {
         std::vector<int> keys;
         const char* field;
+        bool consumed = false;  // the keys' presses were consumed by an earlier frame
     };
     const Case cases[] = {
-        {{VkUp}, "forward"}, {{VkLButton}, "forward"}, {{VkDown}, "back"}, {{VkRButton}, "back"},
-        {{VkHome}, "up"}, {{VkEnd}, "down"}, {{VkInsert}, "right"}, {{VkDelete}, "left"},
-        {{VkRight}, "turnRight"}, {{VkLeft}, "turnLeft"}, {{VkNext}, "lookDown"}, {{VkPrior}, "lookUp"},
-        {{VkShift}, "shift"}, {{VkControl}, "control"}, {{VkAdd}, "add"}, {{VkSubtract}, "subtract"},
+        {{KeyShift}, "shift"}, {{KeyControl}, "control"}, {{KeyAdd}, "add"}, {{KeySubtract}, "subtract"},
         {{'A'}, "ambientKey"}, {{'D'}, "diffuseKey"}, {{'T'}, "lightKeyDown"}, {{'O'}, "freezeCells"},
-        {{'Y'}, "freezeFog"}, {{'Q'}, "showCubes"}, {{'E'}, "wholeInside"}, {{'H'}, "help"},
+        {{'Y'}, "freezeFog"}, {{'Q'}, "showCubes"}, {{'E'}, "wholeInside"},
         {{'Z'}, "hidePlain"}, {{'M'}, "hideOpaque"}, {{'J'}, "hideAdditive"}, {{'W'}, ""},
-        {{'W', VkAdd}, "add denser"}, {{'W', VkSubtract}, "subtract thinner"},
+        {{'W', KeyAdd}, "add denser"}, {{'W', KeySubtract}, "subtract thinner"},
+        {{'T'}, "", true}, {{'O'}, "freezeCells", true},
+        {{KeyUp, KeyLButton, KeyHome, KeyPageDown, 'R', 'H', 'S'}, ""},
     };
-    GlContext context;
-    ASSERT_TRUE(context.ok());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.field);
-        std::memset(KeyStates, 0, sizeof KeyStates);
-        for (int key : c.keys) KeyStates[key] = 1;
-        FrameInput input = readFrameInput();
-        const CameraInput& m = input.camera;
+        SCOPED_TRACE(std::string(c.field) + (c.consumed ? ", consumed" : ""));
+        KeyTable keys;
+        for (int key : c.keys) {
+            keys.keyDown(key);
+            if (c.consumed) keys.consume(key);
+        }
+        FrameInput input = readFrameInput(keys.snapshot(0, 0));
         const std::pair<const char*, bool> fields[] = {
-            {"forward", m.forward}, {"back", m.back}, {"up", m.up}, {"down", m.down}, {"right", m.right},
-            {"left", m.left}, {"turnRight", m.turnRight}, {"turnLeft", m.turnLeft}, {"lookDown", m.lookDown},
-            {"lookUp", m.lookUp}, {"shift", input.shift && m.slow}, {"control", input.control},
+            {"shift", input.shift}, {"control", input.control},
             {"add", input.add}, {"subtract", input.subtract}, {"ambientKey", input.ambientKey},
             {"diffuseKey", input.diffuseKey}, {"lightKeyDown", input.lightKeyDown},
             {"freezeCells", input.freezeCells}, {"freezeFog", input.freezeFog}, {"showCubes", input.showCubes},
-            {"wholeInside", input.wholeInside}, {"help", input.help},
+            {"wholeInside", input.wholeInside},
             {"hidePlain", input.terrainParts.hidePlain}, {"hideOpaque", input.terrainParts.hideOpaque},
             {"hideAdditive", input.terrainParts.hideAdditive}, {"denser", input.fogDensity.denser},
             {"thinner", input.fogDensity.thinner},
@@ -606,6 +621,5 @@ TEST(FrameInputTest, EachHeldKeySetsItsOwnField) {
         const std::string expected = std::string(" ") + c.field + " ";
         for (const auto& [name, set] : fields)
             EXPECT_EQ(set, expected.find(std::string(" ") + name + " ") != std::string::npos) << name;
-        EXPECT_FALSE(m.reset) << "R is the frame's to consume";
     }
 }

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,7 +15,6 @@
 #include <set>
 #include <string>
 
-#include "app/key_states.h"
 #include "app/shell.h"
 #include "platform/gl.h"
 #include "scene/scene.h"
@@ -40,7 +38,7 @@ void xdotool(const std::string& arguments) {
     ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
 }
 
-class Keys : public ::testing::Test {
+class KeysTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         platformUnregisterClass();  // a suite before may have connected to the shared display
@@ -69,7 +67,7 @@ protected:
         xdotool("windowfocus " + windowId);
         usleep(200000);
         pumpUntil([] { return false; }, 10);
-        std::memset(KeyStates, 0, sizeof KeyStates);
+        Keys = KeyTable();
         seenDown.clear();
     }
 
@@ -79,23 +77,23 @@ protected:
         for (int step = 0; step < steps; ++step) {
             PlatformMessage message;
             while (platformPeekMessage(&message)) {
-                windowProc(message.type, message.wParam, message.lParam);
-                for (int code = 0; code < 256; ++code)
-                    if (KeyStates[code]) seenDown.insert(code);
+                windowProc(message);
+                for (int code = 0; code < KeyCodeCount; ++code)
+                    if (Keys.held(code)) seenDown.insert(code);
             }
             if (done()) return true;
             usleep(5000);
         }
         return false;
     }
-    static bool waitForState(int code, unsigned char state) {
-        return pumpUntil([=] { return KeyStates[code] == state; });
+    static bool waitForState(int code, bool down) {
+        return pumpUntil([=] { return Keys.held(code) == down; });
     }
     // Sends a key that does reach the table, so that everything before it has arrived.
     static void sendSentinel() {
-        seenDown.erase(VkReturn);
+        seenDown.erase(KeyReturn);
         xdotool("key Return");
-        EXPECT_TRUE(pumpUntil([] { return seenDown.count(VkReturn) && KeyStates[VkReturn] == 0; }));
+        EXPECT_TRUE(pumpUntil([] { return seenDown.count(KeyReturn) && !Keys.held(KeyReturn); }));
     }
 
     // Num Lock as the server's keyboard indicator shows it.
@@ -117,23 +115,23 @@ protected:
     static std::set<int> seenDown;
 };
 
-PrivateDisplay* Keys::display = nullptr;
-GlContext* Keys::window = nullptr;
-std::string Keys::windowId;
-std::set<int> Keys::seenDown;
+PrivateDisplay* KeysTest::display = nullptr;
+GlContext* KeysTest::window = nullptr;
+std::string KeysTest::windowId;
+std::set<int> KeysTest::seenDown;
 
 struct KeyCase {
     const char* keysym;
     int code;
 };
 
-TEST_F(Keys, EveryKeyOfTheViewerReachesItsCode) {
+TEST_F(KeysTest, EveryKeyOfTheViewerReachesItsCode) {
     std::vector<KeyCase> cases = {
-        {"F1", VkF1},         {"Left", VkLeft},       {"Right", VkRight},          {"Up", VkUp},
-        {"Down", VkDown},     {"Home", VkHome},       {"End", VkEnd},              {"Prior", VkPrior},
-        {"Next", VkNext},     {"Insert", VkInsert},   {"Delete", VkDelete},        {"KP_Add", VkAdd},
-        {"KP_Subtract", VkSubtract}, {"Shift_L", VkShift}, {"Shift_R", VkShift},   {"Control_L", VkControl},
-        {"Control_R", VkControl},    {"Escape", VkEscape},
+        {"F1", KeyF1},         {"Left", KeyLeft},       {"Right", KeyRight},          {"Up", KeyUp},
+        {"Down", KeyDown},     {"Home", KeyHome},       {"End", KeyEnd},              {"Prior", KeyPageUp},
+        {"Next", KeyPageDown},     {"Insert", KeyInsert},   {"Delete", KeyDelete},        {"KP_Add", KeyAdd},
+        {"KP_Subtract", KeySubtract}, {"Shift_L", KeyShift}, {"Shift_R", KeyShift},   {"Control_L", KeyControl},
+        {"Control_R", KeyControl},    {"Escape", KeyEscape},
     };
     static const char* const letters[26] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
                                             "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
@@ -143,55 +141,55 @@ TEST_F(Keys, EveryKeyOfTheViewerReachesItsCode) {
         SCOPED_TRACE(c.keysym);
         seenDown.clear();
         xdotool(std::string("keydown ") + c.keysym);
-        EXPECT_TRUE(waitForState(c.code, 1));
+        EXPECT_TRUE(waitForState(c.code, true));
         xdotool(std::string("keyup ") + c.keysym);
-        EXPECT_TRUE(waitForState(c.code, 0));
+        EXPECT_TRUE(waitForState(c.code, false));
         EXPECT_EQ(seenDown, std::set<int>{c.code});
     }
 }
 
-TEST_F(Keys, LetterWithShiftIsTheSameCode) {
+TEST_F(KeysTest, LetterWithShiftIsTheSameCode) {
     xdotool("keydown shift+a");
-    EXPECT_TRUE(pumpUntil([] { return KeyStates[VkShift] == 1 && KeyStates['A'] == 1; }));
+    EXPECT_TRUE(pumpUntil([] { return Keys.held(KeyShift) && Keys.held('A'); }));
     xdotool("keyup shift+a");
-    EXPECT_TRUE(pumpUntil([] { return KeyStates[VkShift] == 0 && KeyStates['A'] == 0; }));
+    EXPECT_TRUE(pumpUntil([] { return !Keys.held(KeyShift) && !Keys.held('A'); }));
 }
 
-TEST_F(Keys, MouseButtonsAreCodesOneAndTwo) {
+TEST_F(KeysTest, MouseButtonsAreCodesOneAndTwo) {
     xdotool("mousemove --window " + windowId + " 40 40");
-    const KeyCase buttons[] = {{"1", VkLButton}, {"3", VkRButton}};
+    const KeyCase buttons[] = {{"1", KeyLButton}, {"3", KeyRButton}};
     for (const KeyCase& button : buttons) {
         SCOPED_TRACE(button.keysym);
         seenDown.clear();
         xdotool(std::string("mousedown ") + button.keysym);
-        EXPECT_TRUE(waitForState(button.code, 1));
+        EXPECT_TRUE(waitForState(button.code, true));
         xdotool(std::string("mouseup ") + button.keysym);
-        EXPECT_TRUE(waitForState(button.code, 0));
+        EXPECT_TRUE(waitForState(button.code, false));
         EXPECT_EQ(seenDown, std::set<int>{button.code});
     }
 }
 
-TEST_F(Keys, SystemKeysDoNotReachTheTable) {
+TEST_F(KeysTest, SystemKeysDoNotReachTheTable) {
     const char* const combinations[] = {"alt+b", "alt+F1", "alt+Escape", "alt+Left", "Alt_L", "F10"};
     for (const char* combination : combinations) {
         SCOPED_TRACE(combination);
         seenDown.clear();
         xdotool(std::string("key ") + combination);
         sendSentinel();
-        EXPECT_EQ(seenDown, std::set<int>{VkReturn});
+        EXPECT_EQ(seenDown, std::set<int>{KeyReturn});
     }
 }
 
 // The server repeats a held key (a second fake press of a key already down is dropped).
-TEST_F(Keys, AutoRepeatSetsAConsumedKeyAgain) {
+TEST_F(KeysTest, AutoRepeatSetsAConsumedKeyAgain) {
     xdotool("keydown b");
-    ASSERT_TRUE(waitForState('B', 1));
+    ASSERT_TRUE(pumpUntil([] { return Keys.pressed('B'); }));
     for (int repeat = 0; repeat < 3; ++repeat) {
-        KeyStates['B'] = 0;  // consumed by a reader
-        EXPECT_TRUE(waitForState('B', 1)) << "repeat " << repeat;
+        EXPECT_TRUE(Keys.consume('B'));  // by a frame
+        EXPECT_TRUE(pumpUntil([] { return Keys.pressed('B'); })) << "repeat " << repeat;
     }
     xdotool("keyup b");
-    EXPECT_TRUE(waitForState('B', 0));
+    EXPECT_TRUE(waitForState('B', false));
 }
 
 // The numeric pad's keys by the names of their Num Lock off level, so that each name is
@@ -203,22 +201,22 @@ struct NumericPadCase {
 };
 
 const NumericPadCase NumericPad[] = {
-    {"KP_Insert", 0x2D, 0x60},  // 0: Insert
-    {"KP_End", 0x23, 0x61},     // 1: End
-    {"KP_Down", 0x28, 0x62},    // 2: Down
-    {"KP_Next", 0x22, 0x63},    // 3: Page Down
-    {"KP_Left", 0x25, 0x64},    // 4: Left
-    {"KP_Begin", 0x0C, 0x65},   // 5: Clear
-    {"KP_Right", 0x27, 0x66},   // 6: Right
-    {"KP_Home", 0x24, 0x67},    // 7: Home
-    {"KP_Up", 0x26, 0x68},      // 8: Up
-    {"KP_Prior", 0x21, 0x69},   // 9: Page Up
-    {"KP_Delete", 0x2E, 0x6E},  // decimal point: Delete
-    {"KP_Add", 0x6B, 0x6B},
-    {"KP_Subtract", 0x6D, 0x6D},
+    {"KP_Insert", KeyInsert, KeyNumpad0 + 0},     // 0: Insert
+    {"KP_End", KeyEnd, KeyNumpad0 + 1},           // 1: End
+    {"KP_Down", KeyDown, KeyNumpad0 + 2},         // 2: Down
+    {"KP_Next", KeyPageDown, KeyNumpad0 + 3},     // 3: Page Down
+    {"KP_Left", KeyLeft, KeyNumpad0 + 4},         // 4: Left
+    {"KP_Begin", KeyClear, KeyNumpad0 + 5},       // 5: Clear
+    {"KP_Right", KeyRight, KeyNumpad0 + 6},       // 6: Right
+    {"KP_Home", KeyHome, KeyNumpad0 + 7},         // 7: Home
+    {"KP_Up", KeyUp, KeyNumpad0 + 8},             // 8: Up
+    {"KP_Prior", KeyPageUp, KeyNumpad0 + 9},      // 9: Page Up
+    {"KP_Delete", KeyDelete, KeyDecimal},         // decimal point: Delete
+    {"KP_Add", KeyAdd, KeyAdd},
+    {"KP_Subtract", KeySubtract, KeySubtract},
 };
 
-TEST_F(Keys, NumericPadFollowsNumLock) {
+TEST_F(KeysTest, NumericPadFollowsNumLock) {
     for (bool numLock : {false, true}) {
         ASSERT_TRUE(setNumLock(numLock)) << "Num Lock did not switch";
         for (const NumericPadCase& c : NumericPad) {
@@ -226,9 +224,9 @@ TEST_F(Keys, NumericPadFollowsNumLock) {
             SCOPED_TRACE(std::string(c.keysym) + (numLock ? " with Num Lock" : " without Num Lock"));
             seenDown.clear();
             xdotool(std::string("keydown ") + c.keysym);
-            EXPECT_TRUE(waitForState(code, 1));
+            EXPECT_TRUE(waitForState(code, true));
             xdotool(std::string("keyup ") + c.keysym);
-            EXPECT_TRUE(waitForState(code, 0));
+            EXPECT_TRUE(waitForState(code, false));
             EXPECT_EQ(seenDown, std::set<int>{code});
         }
     }
@@ -237,22 +235,22 @@ TEST_F(Keys, NumericPadFollowsNumLock) {
 
 // Num Lock switched while numeric-pad 8 is held: the release is the code of the press,
 // so that no entry stays down, and the other code never goes down.
-TEST_F(Keys, NumLockSwitchedWhileAKeyIsHeldLeavesNoKeyDown) {
+TEST_F(KeysTest, NumLockSwitchedWhileAKeyIsHeldLeavesNoKeyDown) {
     const struct {
         bool numLockAtPress;
         int code;
         int other;
-    } cases[] = {{false, 0x26, 0x68}, {true, 0x68, 0x26}};
+    } cases[] = {{false, KeyUp, KeyNumpad0 + 8}, {true, KeyNumpad0 + 8, KeyUp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.numLockAtPress ? "pressed with Num Lock" : "pressed without Num Lock");
         ASSERT_TRUE(setNumLock(c.numLockAtPress));
         seenDown.clear();
         xdotool("keydown KP_Up");
-        ASSERT_TRUE(waitForState(c.code, 1));
+        ASSERT_TRUE(waitForState(c.code, true));
         EXPECT_TRUE(setNumLock(!c.numLockAtPress)) << "Num Lock did not switch";
         xdotool("keyup KP_Up");
         sendSentinel();
-        EXPECT_EQ(KeyStates[c.code], 0) << "the key stayed down";
+        EXPECT_FALSE(Keys.held(c.code)) << "the key stayed down";
         EXPECT_EQ(seenDown.count(c.other), 0u);
     }
     EXPECT_TRUE(setNumLock(false));
@@ -262,31 +260,47 @@ TEST_F(Keys, NumLockSwitchedWhileAKeyIsHeldLeavesNoKeyDown) {
 
 namespace {
 
+PlatformMessage activation(bool focused, bool minimised) {
+    PlatformMessage message;
+    message.type = MsgActivate;
+    message.focused = focused;
+    message.minimised = minimised;
+    return message;
+}
+
+PlatformMessage ofType(MessageType type) {
+    PlatformMessage message;
+    message.type = type;
+    return message;
+}
+
 TEST(WindowProcedure, MinimisingAndClosing) {
-    windowProc(MsgActivate, 1u << 16, 0);  // minimised
+    windowProc(activation(false, true));
     EXPECT_FALSE(WindowActive);
-    windowProc(MsgActivate, 1, 0);  // restored
+    windowProc(activation(true, false));  // restored
     EXPECT_TRUE(WindowActive);
-    windowProc(MsgActivate, 0, 0);  // deactivated but visible
+    windowProc(activation(false, false));  // deactivated but visible
     EXPECT_TRUE(WindowActive);
     EXPECT_FALSE(WindowFocused);
-    windowProc(MsgActivate, 1, 0);  // activated again
+    windowProc(activation(true, false));  // activated again
     EXPECT_TRUE(WindowFocused);
 
-    windowProc(MsgClose, 0, 0);
+    windowProc(ofType(MsgClose));
     PlatformMessage message;
     ASSERT_TRUE(platformPeekMessage(&message));
     EXPECT_EQ(message.type, MsgQuit);
-    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_EQ(message.exitCode, 0);
 }
 
 TEST(WindowProcedure, KeyCodesOutsideTheTableAreIgnored) {
-    unsigned char before[256];
-    std::memcpy(before, KeyStates, sizeof before);
-    windowProc(MsgKeyDown, 256, 0);
-    windowProc(MsgKeyDown, 0xFFFFFFFFu, 0);
-    windowProc(MsgSysKeyDown, 'B', 0);
-    EXPECT_EQ(std::memcmp(before, KeyStates, sizeof before), 0);
+    for (int code : {KeyCodeCount, -1, 1 << 30}) {
+        PlatformMessage down = ofType(MsgKeyDown);
+        down.key = code;
+        windowProc(down);
+        EXPECT_FALSE(Keys.held(code));
+        EXPECT_FALSE(Keys.pressed(code));
+    }
+    for (int code = 0; code < KeyCodeCount; ++code) EXPECT_FALSE(Keys.held(code)) << code;
 }
 
 void expectViewport(int width, int height) {
@@ -298,8 +312,8 @@ void expectViewport(int width, int height) {
     EXPECT_EQ(viewport[3], height);
 }
 
-// Sizes reach the Scene as the width in the low word and the height in the high word;
-// with no Scene, as while the window is made or destroyed, they change nothing.
+// Sizes reach the Scene as width and height; with no Scene, as while the window is made
+// or destroyed, they change nothing.
 class SizeMessage : public SharedGlContextTest {};
 
 TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
@@ -307,7 +321,10 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
     ASSERT_EQ(ActiveScene, nullptr);
     glViewport(0, 0, 123, 45);
-    windowProc(MsgSize, 0, (480u << 16) | 640u);
+    PlatformMessage size = ofType(MsgSize);
+    size.width = 640;
+    size.height = 480;
+    windowProc(size);
     expectViewport(123, 45);
 
     ScratchDir dir;
@@ -316,7 +333,9 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     Scene scene;
     ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(log.texts());
     ActiveScene = &scene;
-    windowProc(MsgSize, 0, (300u << 16) | 500u);
+    size.width = 500;
+    size.height = 300;
+    windowProc(size);
     EXPECT_EQ(scene.viewportWidth, 500);
     EXPECT_EQ(scene.viewportHeight, 300);
     expectViewport(500, 300);

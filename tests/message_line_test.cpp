@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "platform/gl.h"
 #include "scene/messages.h"

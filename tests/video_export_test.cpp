@@ -82,7 +82,8 @@ TEST(VideoExport, EveryFrameIsTheViewersFrameAtItsTime) {
     std::vector<unsigned char> pixels(size_t(Width) * Height * 3);
     for (int k = 0; k < frames; ++k) {
         ++ViewerTicks;
-        scene.drawFrame(FrameInput());
+        InputSnapshot noKeys;
+        scene.drawFrame(noKeys);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, Width, Height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         ASSERT_TRUE(viewer.addFrame(pixels.data(), error)) << error;

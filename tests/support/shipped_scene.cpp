@@ -49,7 +49,5 @@ void ShippedSceneTest::SetUp() {
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
 #endif
     DisplaySettings.fullscreen = false;
-    // At the centre, where the Scene put it: a test at another size leaves it elsewhere,
-    // which the next frame would take for a mouse turn.
-    platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+    keys = KeyTable();
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/command_line.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "common/parallel.h"
@@ -63,7 +62,7 @@ public:
 
 private:
     void restart() const {
-        std::memset(KeyStates, 0, sizeof KeyStates);
+        Keys = KeyTable();
         WindowActive = true;
         WindowFocused = true;
         DisplaySettings = DisplaySettingsRecord();
