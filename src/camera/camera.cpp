@@ -33,11 +33,11 @@ void Camera::reset() {
 // speed / fps; the cursor offset turns the camera, the caller having put the cursor
 // back to the screen centre. Marks `changed` when anything moved or turned.
 // ---------------------------------------------------------------------------------
-void Camera::update(const InputSnapshot& input, bool reset, float fps) {
+void Camera::update(const InputSnapshot& input, bool resetPressed, float fps) {
     float d = (input.held(KeyShift) ? SlowWalkSpeed : WalkSpeed) / fps;
 
-    if (reset) {
-        this->reset();
+    if (resetPressed) {
+        reset();
         changed = true;
     }
 

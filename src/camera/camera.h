@@ -15,8 +15,8 @@ public:
 
     Camera();  // start pose
     void reset();
-    // One frame: R's press (reset) first, then the held keys and the cursor's offset.
-    void update(const InputSnapshot& input, bool reset, float fps);
+    // One frame: R's press first, then the held keys and the cursor's offset.
+    void update(const InputSnapshot& input, bool resetPressed, float fps);
     void move(float a, float b, float c);
     void turn(float yaw, float pitch);
     void lookAt() const;

@@ -4,6 +4,7 @@
 
 #include "camera/camera.h"
 #include "octree/frustum.h"
+#include "platform/input.h"
 #include "render/blending_fog.h"
 #include "render/terrain_draw.h"
 #include "scene/flight_control.h"
