@@ -5,7 +5,7 @@
 
 #include "bench_grid.h"
 #include "octree/frustum.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scene/flight.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 #include "scene/viewpoints.h"
 #include "support/test_support.h"
 

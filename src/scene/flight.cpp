@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 namespace {
 

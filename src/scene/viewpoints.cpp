@@ -8,7 +8,7 @@
 
 #include "io/input_file.h"
 #include "io/output_file.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 namespace {
 

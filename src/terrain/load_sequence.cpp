@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"

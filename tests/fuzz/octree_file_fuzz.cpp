@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/kvarel.oct";

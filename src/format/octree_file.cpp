@@ -1,4 +1,4 @@
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Pose lines: comments cut off, the words read as numbers, the pose made upright;
 // every damaged line named with its reason.
 
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 #include <cctype>
 #include <cmath>
