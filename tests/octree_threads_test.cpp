@@ -82,7 +82,8 @@ protected:
         OctreeNode* root = grid.root();
         build(root);
         EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
-        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size()));
+        std::string reason;
+        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size(), reason)) << reason;
         releaseNode(root);
         delete root;
         return dir.read("kvarel.oct");

@@ -2,6 +2,8 @@
 
 #include "app/settings.h"
 
+#include <string>
+
 #include "format/settings_file.h"
 
 DisplaySettingsRecord DisplaySettings;
@@ -14,7 +16,9 @@ bool readSettings(const char* path) {
     settings.colorbit = DisplaySettings.colorbit;
     settings.fullscreen = DisplaySettings.fullscreen;
     settings.english = UiLanguage.english;
-    const bool ask = readSettingsFile(path, settings);
+    std::string reason;
+    // Without a file the question is asked, as the shipped file does.
+    const bool ask = !readSettingsFile(path, settings, reason) || settings.askFullscreen;
     DisplaySettings.width = settings.width;
     DisplaySettings.height = settings.height;
     DisplaySettings.colorbit = settings.colorbit;

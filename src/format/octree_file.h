@@ -5,7 +5,12 @@
 #include "common/grid.h"
 #include "octree/octree.h"
 
+#include <string>
+
 int countNodes(const OctreeNode* node);
-bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid);
-// Fills root from the file when it was written for this grid, root edge and leaf limit.
-bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid);
+// False, with the reason, when the file could not be written whole.
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, std::string& reason);
+// Fills root from the file when it was written for this grid, root edge and leaf limit;
+// false, with the reason, when there is none, it was written for another, or it is
+// damaged.
+bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid, std::string& reason);

@@ -14,8 +14,7 @@ void lowerAsciiCapitals(char* text) {
         if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
 }
 
-// Applies one key and value; true when the line asks the full-screen question.
-bool applySetting(const char* key, const char* value, StartupSettings& settings) {
+void applySetting(const char* key, const char* value, StartupSettings& settings) {
     int number = leadingInteger(value);
     if (std::strcmp(key, "width") == 0) {
         settings.width = number;
@@ -27,14 +26,13 @@ bool applySetting(const char* key, const char* value, StartupSettings& settings)
         switch (value[0]) {
         case 'A': case 'a': case 'Y': case 'y': settings.fullscreen = true; break;
         case 'N': case 'n': settings.fullscreen = false; break;
-        case 'M': case 'm': return true;
+        case 'M': case 'm': settings.askFullscreen = true; break;
         default: break;
         }
     } else if (std::strcmp(key, "language") == 0) {
         if (number == 0) settings.english = true;
         else if (number == 1) settings.english = false;
     }
-    return false;
 }
 
 }  // namespace
@@ -60,21 +58,23 @@ bool splitSettingsLine(FILE* file, char* key, char* value) {
     return true;
 }
 
-bool readSettingsFile(const char* path, StartupSettings& settings) {
+bool readSettingsFile(const char* path, StartupSettings& settings, std::string& reason) {
     FILE* file = platformOpenFile(path, "rb");
-    if (!file) return true;
-    bool ask = false;
+    if (!file) {
+        reason = std::string("cannot open ") + path;
+        return false;
+    }
     char key[MaxLineLength + 1];
     char value[MaxLineLength + 1];
     while (splitSettingsLine(file, key, value)) {
         lowerAsciiCapitals(key);
-        if (applySetting(key, value, settings)) ask = true;
+        applySetting(key, value, settings);
     }
     std::fclose(file);
     if (settings.width == 0) settings.width = 800;
     if (settings.height == 0) settings.height = 600;
     if (settings.colorbit == 0) settings.colorbit = 16;
-    return ask;
+    return true;
 }
 
 std::string settingsFileText() {

@@ -12,6 +12,7 @@ struct StartupSettings {
     int colorbit = 16;
     bool fullscreen = true;
     bool english = true;
+    bool askFullscreen = false;  // fullscreen = M: the question is asked at the start
 };
 
 // Reads one line of at most 99 characters into key and value (each at least 100
@@ -19,9 +20,9 @@ struct StartupSettings {
 bool splitSettingsLine(FILE* file, char* key, char* value);
 
 // Applies every line of the file; keys are matched without regard to case, and a size
-// or depth of 0 becomes its default. True when the full-screen question is to be asked:
-// the file says so (fullscreen = M), or there is no file to read.
-bool readSettingsFile(const char* path, StartupSettings& settings);
+// or depth of 0 becomes its default. False, with the reason, when there is no file to
+// read.
+bool readSettingsFile(const char* path, StartupSettings& settings, std::string& reason);
 
 // The file the data tool ships: a window of 800 x 600 at 24 bits, the question asked,
 // English.
