@@ -72,19 +72,19 @@ struct DescriptionReader {
         next();
         return leadingInteger(line);
     }
-    float decimalLine() {
+    double decimalLine() {
         next();
-        return float(leadingDecimal(line));
+        return leadingDecimal(line);
     }
 };
 
-void readTerrainSetting(DescriptionReader& reader, DescriptionSection& section) {
-    section.worldSizeX = reader.decimalLine();
-    section.worldSizeZ = reader.decimalLine();
-    section.cellsX = reader.integerLine();
-    section.cellsZ = reader.integerLine();
-    section.maxCellsPerLeaf = reader.integerLine();
-    section.heightScale = reader.decimalLine();
+void readTerrainSetting(DescriptionReader& reader, TerrainSetting& setting) {
+    setting.worldSizeX = reader.decimalLine();
+    setting.worldSizeZ = reader.decimalLine();
+    setting.cellsX = reader.integerLine();
+    setting.cellsZ = reader.integerLine();
+    setting.maxCellsPerLeaf = reader.integerLine();
+    setting.heightScale = reader.decimalLine();
 }
 
 void readHeightMap(DescriptionReader& reader, DescriptionSection& section) {
@@ -152,7 +152,7 @@ bool readDescription(const char* path, TerrainDescription& description, std::str
             readHeightMap(reader, section);
         } else if (isLine(reader.line, TerrainSettingKeyword)) {
             section.kind = SectionKind::TerrainSetting;
-            readTerrainSetting(reader, section);
+            readTerrainSetting(reader, section.setting);
         } else if (isLine(reader.line, TextureMapKeyword)) {
             section.kind = SectionKind::TextureMap;
             readTextureMap(reader, section);

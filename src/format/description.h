@@ -35,19 +35,24 @@ struct TextureEntry {
     std::string name;  // image file under data/
 };
 
+// TERRAIN_SETTING: the world's extent, the grid, the octree's leaf limit and the world
+// height of one height-map step.
+struct TerrainSetting {
+    double worldSizeX = 256;
+    double worldSizeZ = 256;
+    int cellsX = 256;
+    int cellsZ = 256;
+    int maxCellsPerLeaf = 100;
+    double heightScale = 0.2;
+};
+
 enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval };
 
 // One section as the file states it, values unchecked: the load judges them, in the
 // order of the file.
 struct DescriptionSection {
     SectionKind kind;
-    // TERRAIN_SETTING
-    float worldSizeX = 0;
-    float worldSizeZ = 0;
-    int cellsX = 0;
-    int cellsZ = 0;
-    int maxCellsPerLeaf = 0;
-    float heightScale = 0;
+    TerrainSetting setting;
     // HEIGHT_MAP, HEIGHT_MAP_16, TEXTURE_MAP: the file from the working directory, its
     // samples per row and rows; a height map's lowest level, in its own steps
     std::string path;
@@ -86,13 +91,7 @@ struct TextureBand {
 std::vector<std::string> shippedTextureNames();
 std::vector<TextureBand> shippedIntervals();
 
-struct WrittenDescription {
-    double worldSizeX = 256;
-    double worldSizeZ = 256;
-    int cellsX = 256;
-    int cellsZ = 256;
-    int maxCellsPerLeaf = 100;
-    double heightScale = 0.2;
+struct WrittenDescription : TerrainSetting {
     std::string heightMapPath;  // relative to the viewer's working directory
     int heightMapBits = 8;      // 8: HEIGHT_MAP, bytes; 16: HEIGHT_MAP_16, little-endian pairs
     int heightMapSizeX = 257;

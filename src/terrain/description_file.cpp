@@ -82,14 +82,14 @@ bool applyHeightMap(Terrain& terrain, const DescriptionSection& section) {
 }
 
 // The 16-bit columns and rows of the cell runs address at most 65535 cells per side.
-bool applyTerrainSetting(Terrain& terrain, const DescriptionSection& section) {
-    terrain.worldSizeX = section.worldSizeX;
-    terrain.worldSizeZ = section.worldSizeZ;
-    terrain.cellsX = section.cellsX;
-    terrain.cellsZ = section.cellsZ;
-    terrain.heightScale = section.heightScale;
+bool applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
+    terrain.worldSizeX = float(setting.worldSizeX);
+    terrain.worldSizeZ = float(setting.worldSizeZ);
+    terrain.cellsX = setting.cellsX;
+    terrain.cellsZ = setting.cellsZ;
+    terrain.heightScale = float(setting.heightScale);
     // Four cells share a vertex, so a node can never be brought below four cells.
-    const int limit = section.maxCellsPerLeaf;
+    const int limit = setting.maxCellsPerLeaf;
     MaxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
     if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
         return rejectDescription();
@@ -155,7 +155,7 @@ bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section) 
 
 bool applySection(Terrain& terrain, const DescriptionSection& section) {
     switch (section.kind) {
-    case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section);
+    case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section.setting);
     case SectionKind::HeightMap:
     case SectionKind::HeightMap16: return applyHeightMap(terrain, section);
     case SectionKind::TextureMap: return applyTextureMap(terrain, section);

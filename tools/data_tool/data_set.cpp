@@ -7,6 +7,7 @@
 #include "format/bmp.h"
 #include "format/description.h"
 #include "format/jpeg.h"
+#include "format/raw_height_map.h"
 #include "format/settings_file.h"
 #include "image_files.h"
 #include "landscape.h"
@@ -63,7 +64,7 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
     if (!addCommonFiles(files, error)) return false;
     files.add("init.txt", settingsFileText());
     std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
-    files.add(HeightMapName, std::string(heights.begin(), heights.end()));
+    files.add(HeightMapName, rawSampleBytes(std::vector<uint16_t>(heights.begin(), heights.end()), 8));
     files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
 
     // The octree cache was built for the old relief.
