@@ -5,7 +5,7 @@
 
 #include "bench_grid.h"
 #include "octree/frustum.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 namespace {
 
@@ -60,8 +60,9 @@ void BM_WriteOctreeFile(benchmark::State& state) {
     int cells = int(state.range(0));
     OctreeGrid grid(cells);
     OctreeNode* root = grid.built();
+    std::string reason;
     for (auto _ : state) {
-        if (!writeOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("write failed");
+        if (!writeOctreeFile(root, cachePath(cells).c_str(), {cells, cells}, reason)) state.SkipWithError(reason.c_str());
     }
     state.counters["file_MiB"] = double(std::filesystem::file_size(cachePath(cells))) / (1024.0 * 1024.0);
     release(root);
@@ -72,11 +73,12 @@ void BM_ReadOctreeFile(benchmark::State& state) {
     int cells = int(state.range(0));
     OctreeGrid grid(cells);
     OctreeNode* written = grid.built();
-    writeOctreeFile(written, cachePath(cells).c_str(), {cells, cells});
+    std::string reason;
+    writeOctreeFile(written, cachePath(cells).c_str(), {cells, cells}, reason);
     release(written);
     for (auto _ : state) {
         OctreeNode* root = grid.root();
-        if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells})) state.SkipWithError("read failed");
+        if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells}, reason)) state.SkipWithError(reason.c_str());
         state.PauseTiming();
         release(root);
         state.ResumeTiming();

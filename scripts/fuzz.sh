@@ -6,7 +6,7 @@
 # the input that did it is kept in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(settings description sky_box octree_file dib_reader jpeg flight viewpoints)
+targets=(settings description terrain_load sky_box octree_file dib_reader jpeg flight viewpoints)
 out="$PWD/build-fuzz"
 
 # Runs every target at once; called again by this script on the virtual display.
@@ -43,7 +43,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DKVAREL_TESTS=OFF -DKVAREL_BENCH=OFF -DKVAREL_TOOLS=OFF >/dev/null
 cmake --build build-fuzz -j 6 --target $(printf '%s_fuzz ' "${targets[@]}") >/dev/null
 
-# The sky-box and description targets make their textures in a hidden window.
+# The sky-box and terrain-load targets make their textures in a hidden window.
 failed=0
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --on-display "$seconds" || failed=1
 

@@ -1,7 +1,8 @@
 // The DIB reader on tiny BMP files built here: every header and pixel format it accepts,
 // both row orders, and damaged files that must fail with the right text and no stray read.
 
-#include "image/dib_reader.h"
+#include "format/bmp.h"
+#include "image/image.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ Bytes bmpFile(const Format& f) {
 }
 
 // Decodes an exact-size copy, so a read past the end touches memory outside the block.
-RgbImage* decode(const Bytes& file, const char** failure) {
+RgbImage* decode(const Bytes& file, std::string& failure) {
     Bytes copy(file);
     return decodeDib(copy.data(), copy.size(), failure);
 }
@@ -178,9 +179,9 @@ const Format Formats[] = {
 TEST(DibReader, DecodesEveryFormatBottomRowFirst) {
     for (const Format& format : Formats) {
         SCOPED_TRACE(format.name);
-        const char* failure = nullptr;
-        RgbImage* image = decode(bmpFile(format), &failure);
-        EXPECT_EQ(failure, nullptr);
+        std::string failure;
+        RgbImage* image = decode(bmpFile(format), failure);
+        EXPECT_EQ(failure, "");
         expectPicture(image, format.bits);
         freeImage(image);
     }
@@ -192,8 +193,8 @@ TEST(DibReader, ScalesNarrowMaskChannelsToFullRange) {
     size_t bottomRow = file.size() - 16;  // two file rows of 8 bytes, bottom row first
     file[bottomRow] = 0x10;  // 0x4110: red 16, green 8, blue 16 of 31
     file[bottomRow + 1] = 0x41;
-    const char* failure = nullptr;
-    RgbImage* image = decode(file, &failure);
+    std::string failure;
+    RgbImage* image = decode(file, failure);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels[0], (16 * 255 + 15) / 31);
     EXPECT_EQ(image->pixels[1], (8 * 255 + 15) / 31);
@@ -205,8 +206,8 @@ TEST(DibReader, IndexBeyondTheUsedColoursIsBlack) {
     Format format = {"info 8-bit", 40, 8, 0, {}, false};
     Bytes file = bmpFile(format);
     file[file.size() - 8] = 200;  // bottom row, first pixel
-    const char* failure = nullptr;
-    RgbImage* image = decode(file, &failure);
+    std::string failure;
+    RgbImage* image = decode(file, failure);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels[0] + image->pixels[1] + image->pixels[2], 0);
     freeImage(image);
@@ -216,9 +217,9 @@ TEST(DibReader, AcceptsALastRowWithoutPadding) {
     Format format = {"info 24-bit", 40, 24, 0, {}, false};
     Bytes file = bmpFile(format);
     file.resize(file.size() - 3);
-    const char* failure = nullptr;
-    RgbImage* image = decode(file, &failure);
-    EXPECT_EQ(failure, nullptr);
+    std::string failure;
+    RgbImage* image = decode(file, failure);
+    EXPECT_EQ(failure, "");
     expectPicture(image, 24);
     freeImage(image);
 }
@@ -257,9 +258,9 @@ TEST(DibReader, RejectsDamagedFilesWithTheirTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* failure = nullptr;
-        EXPECT_EQ(decode(c.file, &failure), nullptr);
-        EXPECT_STREQ(failure, c.failure);
+        std::string failure;
+        EXPECT_EQ(decode(c.file, failure), nullptr);
+        EXPECT_EQ(failure, c.failure);
     }
 }
 
@@ -270,18 +271,18 @@ TEST(DibReader, EveryPrefixOfEveryFormatFailsCleanly) {
         size_t rowBytes = (Width * format.bits + 7) / 8;
         size_t shortestGood = file.size() - ((rowBytes + 3) / 4 * 4 - rowBytes);
         for (size_t size = 0; size < file.size(); ++size) {
-            const char* failure = nullptr;
-            RgbImage* image = decode(Bytes(file.begin(), file.begin() + size), &failure);
+            std::string failure;
+            RgbImage* image = decode(Bytes(file.begin(), file.begin() + size), failure);
             if (size < shortestGood) {
                 EXPECT_EQ(image, nullptr) << size;
-                EXPECT_NE(failure, nullptr);
+                EXPECT_NE(failure, "");
             }
             freeImage(image);
         }
     }
 }
 
-TEST(DibReader, ReadsFilesAndReportsFailuresInBoxes) {
+TEST(DibReader, ReadsFilesAndGivesTheReasonsOfFailuresWithoutBoxes) {
     ScratchDir dir;
     Format format = {"info 4-bit", 40, 4, 0, {}, false};
     Bytes good = bmpFile(format);
@@ -290,20 +291,44 @@ TEST(DibReader, ReadsFilesAndReportsFailuresInBoxes) {
     std::filesystem::create_directory("folder.bmp");
 
     MessageBoxLog log;
-    RgbImage* image = readDibFile("good.bmp");
+    std::string reason;
+    RgbImage* image = readDibFile("good.bmp", reason);
     expectPicture(image, 4);
     freeImage(image);
-    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_EQ(reason, "");
 
-    EXPECT_EQ(readDibFile("bad.bmp"), nullptr);
-    EXPECT_EQ(readDibFile("none.bmp"), nullptr);
-    EXPECT_EQ(readDibFile("folder.bmp"), nullptr);
-    ASSERT_EQ(log.boxes.size(), 3u);
+    const struct {
+        const char* path;
+        const char* reason;
+    } failures[] = {
+        {"bad.bmp", "Unknown DIB file format."},
+        {"none.bmp", "Failed to open DIB file none.bmp.\n"},
+        {"folder.bmp", "Failed to open DIB file folder.bmp.\n"},
+    };
+    for (const auto& f : failures) {
+        reason.clear();
+        EXPECT_EQ(readDibFile(f.path, reason), nullptr) << f.path;
+        EXPECT_EQ(reason, f.reason);
+    }
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+// The image layer shows the reader's reason in a box captioned "Error"; a file that is
+// not there at all is left to its caller's box.
+TEST(DibReader, TheImageLayerShowsTheReasonInABox) {
+    ScratchDir dir;
+    dir.write("bad.bmp", "BM but nothing more");
+    std::filesystem::create_directory("folder.bmp");
+    MessageBoxLog log;
+    EXPECT_EQ(loadBmpImage("bad.bmp"), nullptr);
+    EXPECT_EQ(loadBmpImage("none.bmp"), nullptr);
+    EXPECT_EQ(loadBmpImage("folder.bmp"), nullptr);
+    ASSERT_EQ(log.boxes.size(), 2u);
     EXPECT_EQ(log.boxes[0].text, "Unknown DIB file format.");
-    EXPECT_EQ(log.boxes[1].text, "Failed to open DIB file none.bmp.\n");
-    EXPECT_EQ(log.boxes[2].text, "Failed to open DIB file folder.bmp.\n");
+    EXPECT_EQ(log.boxes[1].text, "Failed to open DIB file folder.bmp.\n");
     for (const RecordedBox& box : log.boxes) {
         EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.icon, IconError);
         EXPECT_FALSE(box.owned);
     }
 }

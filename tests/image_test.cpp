@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ImageTest, JpegComesOutBottomRowFirst) {
     dir.write("data/colours.jpg", colourJpeg());
-    RgbImage* image = decodeJpegFile("data/colours.jpg");
+    RgbImage* image = loadJpegImage("data/colours.jpg");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->height, 2);
@@ -76,12 +76,12 @@ TEST_F(ImageTest, GreyAndCmykJpegsBecomeRgb) {
     dir.write("data/grey.jpg", makeJpeg(2, 1, 1, JCS_GRAYSCALE, {40, 200}));
     // Stored as Adobe's tools do, inverted: (255, 0, 255, 255) is magenta, (0, 0, 0, 0) black.
     dir.write("data/cmyk.jpg", makeJpeg(2, 1, 4, JCS_CMYK, {255, 0, 255, 255, 0, 0, 0, 0}));
-    RgbImage* grey = decodeJpegFile("data/grey.jpg");
+    RgbImage* grey = loadJpegImage("data/grey.jpg");
     ASSERT_NE(grey, nullptr);
     expectNear(grey->pixels, 40, 40, 40);
     expectNear(grey->pixels + 3, 200, 200, 200);
     freeImage(grey);
-    RgbImage* cmyk = decodeJpegFile("data/cmyk.jpg");
+    RgbImage* cmyk = loadJpegImage("data/cmyk.jpg");
     ASSERT_NE(cmyk, nullptr);
     expectNear(cmyk->pixels, 255, 0, 255);
     expectNear(cmyk->pixels + 3, 0, 0, 0);

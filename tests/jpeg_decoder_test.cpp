@@ -3,6 +3,7 @@
 // come out halved or quartered, and a large real texture comes out as libjpeg decodes it.
 
 #include "image/image.h"
+#include "format/jpeg.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -60,15 +61,17 @@ std::string withDeclaredSize(std::string jpeg, int width, int height) {
     return jpeg;
 }
 
-// "image W x H", or "refused:" and the texts of the boxes shown.
+// "image W x H", or "refused:" and the reason, then the texts of any boxes shown (the
+// decoder shows none).
 std::string outcomeOfDecoding(const char* path) {
     MessageBoxLog log;
-    RgbImage* image = decodeJpegFile(path);
+    std::string reason;
+    RgbImage* image = decodeJpegFile(path, reason);
     std::string outcome;
     if (image)
         outcome = "image " + std::to_string(image->width) + " x " + std::to_string(image->height);
     else
-        outcome = "refused:";
+        outcome = "refused:" + (reason.empty() ? "" : " " + reason);
     for (const RecordedBox& box : log.boxes) outcome += " " + box.text;
     freeImage(image);
     return outcome;
@@ -168,7 +171,7 @@ TEST(JpegBounds, SidesAboveTheLargestTextureComeOutHalvedOrQuartered) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         dir.write("wide.jpg", halvesJpeg(c.width, c.height));
         MessageBoxLog log;
-        RgbImage* image = decodeJpegFile("wide.jpg");
+        RgbImage* image = loadJpegImage("wide.jpg");
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, c.decodedWidth);
         EXPECT_EQ(image->height, c.decodedHeight);
@@ -221,7 +224,7 @@ TEST(JpegBounds, AnEightThousandPixelTextureComesOutAsLibjpegDecodesIt) {
     int width = 0, height = 0;
     const Bytes expected = plainDecode(jpeg, width, height);
 
-    RgbImage* image = decodeJpegFile("large.jpg");
+    RgbImage* image = loadJpegImage("large.jpg");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width, side);
     ASSERT_EQ(image->height, side);

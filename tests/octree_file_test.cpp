@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
 
@@ -85,17 +85,19 @@ class OctreeFileTest : public ::testing::Test {
 protected:
     void SetUp() override { MaxCellsPerLeaf = 10; }
 
+    std::string reason;  // of the last refusal
+
     // Writes the tree of `grid` to kvarel.oct and returns the file's bytes.
     std::string writeBuilt(Grid& grid) {
         Tree tree(grid.root());
         subdivide(tree.root);
-        EXPECT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size()));
+        EXPECT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
         return dir.read("kvarel.oct");
     }
     bool readInto(Grid& grid, const std::string& bytes, float edge) {
         dir.write("kvarel.oct", bytes);
         Tree tree(grid.root(edge));
-        return readOctreeFile(tree.root, "kvarel.oct", grid.size());
+        return readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason);
     }
     bool readInto(Grid& grid, const std::string& bytes) { return readInto(grid, bytes, grid.edge()); }
 
@@ -121,11 +123,11 @@ TEST_F(OctreeFileTest, WriteThenReadGivesTheSameTree) {
     Grid grid(48, 40);
     Tree built(grid.root());
     subdivide(built.root);
-    ASSERT_TRUE(writeOctreeFile(built.root, "kvarel.oct", grid.size()));
+    ASSERT_TRUE(writeOctreeFile(built.root, "kvarel.oct", grid.size(), reason));
     EXPECT_FALSE(std::filesystem::exists("kvarel.oct.tmp"));
 
     Tree read(grid.root());
-    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size()));
+    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size(), reason));
     expectSameTree(built.root, read.root);
     int nodes = countNodes(built.root);
     EXPECT_EQ(ActiveOctree.nodeCounter, nodes - 1);
@@ -149,7 +151,7 @@ TEST_F(OctreeFileTest, OneNodeFileGivesALeafRoot) {
     file.header(1, 2, 1, 2.0f, 10).record(2.0f, 2, {0, 1, 0}, 1, 0).run(0, 0, 1);
     dir.write("kvarel.oct", file.data);
     Tree tree(grid.root());
-    ASSERT_TRUE(readOctreeFile(tree.root, "kvarel.oct", grid.size()));
+    ASSERT_TRUE(readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
     EXPECT_EQ(tree.root->subdivided, 0);
     ASSERT_EQ(tree.root->spans.size(), 1u);
     EXPECT_EQ(tree.root->spans[0].last, 1);
@@ -167,7 +169,8 @@ TEST_F(OctreeFileTest, HeightsAreNotPartOfTheCheck) {
 TEST_F(OctreeFileTest, MissingFileIsRefused) {
     Grid grid(4, 4);
     Tree tree(grid.root());
-    EXPECT_FALSE(readOctreeFile(tree.root, "kvarel.oct", grid.size()));
+    EXPECT_FALSE(readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+    EXPECT_EQ(reason, "no kvarel.oct");
     EXPECT_TRUE(tree.root->spans.empty());
 }
 
@@ -251,7 +254,7 @@ TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
 
     // The temporary file cannot be created.
     std::filesystem::create_directory("kvarel.oct.tmp");
-    EXPECT_FALSE(writeOctreeFile(tree.root, "kvarel.oct", grid.size()));
+    EXPECT_FALSE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
     EXPECT_EQ(dir.read("kvarel.oct"), "old cache");
     std::filesystem::remove("kvarel.oct.tmp");
 
@@ -262,7 +265,7 @@ TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = writeOctreeFile(tree.root, "kvarel.oct", grid.size());
+    bool written = writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
@@ -270,9 +273,9 @@ TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists("kvarel.oct.tmp"));
 
     // The tree is untouched and a later write replaces the old file.
-    ASSERT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size()));
+    ASSERT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
     Tree read(grid.root());
-    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size()));
+    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size(), reason));
     expectSameTree(tree.root, read.root);
 }
 
@@ -280,6 +283,7 @@ TEST_F(OctreeFileTest, FailedWriteLeavesNoFile) {
     Grid grid(4, 4);
     Tree tree(grid.root());
     subdivide(tree.root);
-    EXPECT_FALSE(writeOctreeFile(tree.root, "missing-folder/kvarel.oct", grid.size()));
+    EXPECT_FALSE(writeOctreeFile(tree.root, "missing-folder/kvarel.oct", grid.size(), reason));
+    EXPECT_EQ(reason, "cannot write missing-folder/kvarel.oct.tmp");
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
 #include "text/bitmap_font.h"

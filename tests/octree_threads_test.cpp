@@ -11,7 +11,7 @@
 
 #include "common/parallel.h"
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "support/octree_grid.h"
 #include "support/test_support.h"
 
@@ -82,7 +82,8 @@ protected:
         OctreeNode* root = grid.root();
         build(root);
         EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
-        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size()));
+        std::string reason;
+        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size(), reason)) << reason;
         releaseNode(root);
         delete root;
         return dir.read("kvarel.oct");

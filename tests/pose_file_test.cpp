@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scene/flight.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 #include "scene/viewpoints.h"
 #include "support/test_support.h"
 
@@ -59,7 +59,8 @@ TEST(PoseFile, DamagedLinesAreSkippedWithTheirReason) {
         dir.write("poses.txt", "# header\n\n" + c.line + "\n8 " + GoodPose + "\n");
         std::vector<PoseLine> lines;
         std::vector<std::string> problems;
-        ASSERT_TRUE(readPoseLines("poses.txt", AnyLine, lines, problems));
+        std::string reason;
+        ASSERT_TRUE(readPoseLines("poses.txt", AnyLine, lines, problems, reason));
         if (c.reason.empty()) {
             ASSERT_EQ(lines.size(), 2u) << c.line;
             EXPECT_TRUE(problems.empty()) << c.line;
@@ -80,8 +81,11 @@ TEST(PoseFile, AMissingFileOrADirectoryCannotBeOpened) {
     dir.write("folder/inside.txt", "");
     std::vector<PoseLine> lines;
     std::vector<std::string> problems;
-    EXPECT_FALSE(readPoseLines("missing.txt", AnyLine, lines, problems));
-    EXPECT_FALSE(readPoseLines("folder", AnyLine, lines, problems));
+    for (const char* path : {"missing.txt", "folder"}) {
+        std::string reason;
+        EXPECT_FALSE(readPoseLines(path, AnyLine, lines, problems, reason));
+        EXPECT_EQ(reason, std::string(path) + ": cannot be read");
+    }
     EXPECT_TRUE(problems.empty());
 }
 
@@ -92,7 +96,8 @@ TEST(PoseFile, WrittenPosesReadBackBitForBit) {
     dir.write("pose.txt", "1 " + poseText(pose) + "\n");
     std::vector<PoseLine> lines;
     std::vector<std::string> problems;
-    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems));
+    std::string reason;
+    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems, reason));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(samePose(lines[0].pose, pose)) << poseText(lines[0].pose);
 }
@@ -104,7 +109,8 @@ TEST(PoseFile, AHandWrittenPoseIsMadeUpright) {
     dir.write("pose.txt", "1 0 10 8 0 -1 -2 0 1 0\n");
     std::vector<PoseLine> lines;
     std::vector<std::string> problems;
-    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems));
+    std::string reason;
+    ASSERT_TRUE(readPoseLines("pose.txt", AnyLine, lines, problems, reason));
     ASSERT_EQ(lines.size(), 1u);
     const float s = 1 / std::sqrt(5.0f);
     expectVec(lines[0].pose.forward, {0, -s, -2 * s}, "forward");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"

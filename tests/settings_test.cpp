@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "format/settings_file.h"
 #include "support/test_support.h"
 
 namespace {

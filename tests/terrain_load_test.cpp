@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"

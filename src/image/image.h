@@ -2,15 +2,7 @@
 // first) and uploaded as GL textures, mipmapped or (for the font) level 0 only.
 #pragma once
 
-#include <cstdint>
-
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    uint8_t* pixels = nullptr;  // height rows of width x 3 bytes, bottom row first
-};
-
-void freeImage(RgbImage* image);
+#include "format/rgb_image.h"
 
 // Whether the driver clamps to the edge; textures that do not repeat use it then. Set
 // before the first texture is made.
@@ -30,7 +22,7 @@ int loadTexture(const char* name, unsigned& textureName, bool repeat);
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat);
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat);
 
-// Null, after a box, for a file that cannot be opened or decoded, and for a picture
-// larger than its file can hold; a side above 16384 pixels comes out halved or quartered.
-RgbImage* decodeJpegFile(const char* path);
+// The decoders of format/ with their failures shown in boxes captioned "Error"; null
+// after the box. A BMP that does not exist gets no box here, only the caller's.
+RgbImage* loadJpegImage(const char* path);
 RgbImage* loadBmpImage(const char* path);

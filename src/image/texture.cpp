@@ -1,4 +1,5 @@
-// Image files under data/ turned into mipmapped textures, the decoder chosen by extension.
+// Image files under data/ turned into mipmapped textures, the decoder chosen by extension;
+// the decoders' reasons shown in their boxes.
 
 #include <cctype>
 #include <cstdio>
@@ -8,7 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "image/dib_reader.h"
+#include "format/bmp.h"
+#include "format/jpeg.h"
 #include "image/image.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -59,12 +61,6 @@ unsigned createBoundTexture() {
     return name;
 }
 
-void freeImage(RgbImage* image) {
-    if (!image) return;
-    std::free(image->pixels);
-    delete image;
-}
-
 void uploadRgbImage(const RgbImage& image, bool mipmapped) {
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -88,7 +84,7 @@ int loadTexture(const char* name, unsigned& textureName, bool repeat) {
 }
 
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat) {
-    return createMipmappedTexture(decodeJpegFile(path), path, textureName, repeat);
+    return createMipmappedTexture(loadJpegImage(path), path, textureName, repeat);
 }
 
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat) {
@@ -101,5 +97,20 @@ RgbImage* loadBmpImage(const char* path) {
     if (!path) return nullptr;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return nullptr;
-    return readDibFile(path);
+    std::string reason;
+    RgbImage* image = readDibFile(path, reason);
+    if (!image) platformMessageBox(reason.c_str(), "Error", IconError, ButtonsOk, false);
+    return image;
+}
+
+RgbImage* loadJpegImage(const char* path) {
+    std::string reason;
+    RgbImage* image = decodeJpegFile(path, reason);
+    if (image || reason.empty()) return image;
+    // The unopened file's box is the only one without an icon.
+    if (reason == JpegUnopenedFile)
+        platformMessageBox(reason.c_str(), "Error", IconNone, ButtonsOk, true);
+    else
+        platformMessageBox(reason.c_str(), "Error", IconError, ButtonsOk, false);
+    return nullptr;
 }

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 namespace {
 
@@ -40,8 +40,9 @@ bool readFlight(const std::string& path, Flight& flight, std::vector<std::string
         return !before.empty() && line.key < before.back().key ? "the time goes back" : "";
     };
     std::vector<PoseLine> lines;
-    if (!readPoseLines(path, timeGoesOn, lines, problems)) {
-        problems.push_back(path + ": cannot be read");
+    std::string reason;
+    if (!readPoseLines(path, timeGoesOn, lines, problems, reason)) {
+        problems.push_back(reason);
         return false;
     }
     flight.name = path;

@@ -1,5 +1,5 @@
-// The screenshot writer: read back, name search, channel swap, TGA header and pixels,
-// written whole beside the name and renamed to it.
+// The screenshot writer: read back, name search, the TGA encoding, written whole
+// beside the name and renamed to it.
 
 #include "scene/screenshot.h"
 
@@ -12,39 +12,12 @@
 #include <system_error>
 
 #include "app/settings.h"
-#include "common/bytes.h"
+#include "format/tga.h"
 #include "io/output_file.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "scene/messages.h"
 #include "scene/scene.h"
-
-namespace {
-
-const int TgaTrueColour = 2;  // uncompressed true-colour image type
-const int TgaBitsPerPixel = 24;
-const size_t TgaHeaderSize = 18;
-
-// Turns the red, green, blue triplets that GL reads into TGA's blue, green, red.
-void swapRedAndBlue(unsigned char* pixels, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char red = pixels[3 * i];
-        pixels[3 * i] = pixels[3 * i + 2];
-        pixels[3 * i + 2] = red;
-    }
-}
-
-// The 18-byte header: no identification field, no colour map, origin (0, 0) at the
-// bottom left, no alpha bits; all other fields zero.
-void putTgaHeader(unsigned char* header, int width, int height) {
-    std::memset(header, 0, TgaHeaderSize);
-    header[2] = TgaTrueColour;
-    putU16(header + 12, static_cast<uint16_t>(width));
-    putU16(header + 14, static_cast<uint16_t>(height));
-    header[16] = TgaBitsPerPixel;
-}
-
-}  // namespace
 
 void screenshotName(int n, char* name) {
     std::snprintf(name, 13, "screen%02d.tga", n);
@@ -69,11 +42,10 @@ void captureScreenshot(int width, int height) {
         say("not enough memory for a screenshot of " + dimensions, "malo pamate na snimku obrazovky " + dimensions);
         return;
     }
-    putTgaHeader(tga, width, height);
     // Rows follow each other without fill bytes, whatever the width.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, tga + TgaHeaderSize);
-    swapRedAndBlue(tga + TgaHeaderSize, pixelCount);
+    encodeTgaInPlace(tga, width, height);
 
     char name[13];
     chooseScreenshotName(name);

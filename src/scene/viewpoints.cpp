@@ -8,7 +8,7 @@
 
 #include "io/input_file.h"
 #include "io/output_file.h"
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector
         return isViewpointNumber(line.key) ? "" : "the viewpoint number is not 1 to 9";
     };
     std::vector<PoseLine> lines;
-    if (!readPoseLines(path, numbered, lines, problems)) {
-        problems.push_back(path + ": cannot be read");
+    std::string reason;
+    if (!readPoseLines(path, numbered, lines, problems, reason)) {
+        problems.push_back(reason);
         return false;
     }
     for (const PoseLine& line : lines) viewpoints[int(line.key)] = line.pose;
@@ -56,7 +57,8 @@ bool writeViewpoint(const std::string& path, int number, const CameraPose& pose,
     auto numbered = [](const PoseLine& line, const std::vector<PoseLine>&) {
         return isViewpointNumber(line.key) ? "" : "not a viewpoint";
     };
-    if (!readWhole(path, old) || (!old.empty() && !readPoseLines(path, numbered, poses, ignored))) {
+    std::string reason;
+    if (!readWhole(path, old) || (!old.empty() && !readPoseLines(path, numbered, poses, ignored, reason))) {
         error = path + ": cannot be read";
         return false;
     }

@@ -1,144 +1,22 @@
-// The sky-box reader takes only what it needs from a DXF file: 3DFACE entities with
-// their layer and twelve coordinates in fixed order. Everything else is skipped by a
-// whole-line scan that does not pair group codes with values.
+// The sky box: the faces and layers the sky-box file holds, the layers' images loaded
+// as textures, and the faces drawn around the eye.
 #include "skybox/sky_box.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "image/image.h"
-#include "io/input_file.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 
 namespace {
 
-const int GroupCodeLineSize = 10;  // at most 9 characters
-const int NumberLineSize = 30;     // at most 29 characters
-const int NameLength = 31;
-
 void showPlainBox(const char* text, const char* caption) {
     platformMessageBox(text, caption, IconNone, ButtonsOk, false);
 }
 
-// Removes spaces and line ends wherever they stand.
-void stripSpacesAndLineEnds(char* line) {
-    char* out = line;
-    for (const char* in = line; *in; ++in)
-        if (*in != ' ' && *in != '\r' && *in != '\n') *out++ = *in;
-    *out = '\0';
-}
-
-// The unit normal of the first three corners; (0, 0, 0) for a degenerate face.
-Vec3 faceNormal(const SkyFace& face) {
-    Vec3 u = face.corners[1] - face.corners[0];
-    Vec3 v = face.corners[2] - face.corners[1];
-    return normalize(cross(u, v));
-}
-
 }  // namespace
-
-void SkyBox::closeFile() {
-    std::fclose(file_);
-    file_ = nullptr;
-}
-
-bool SkyBox::reportEarlyEnd() {
-    showPlainBox("Predcasny koniec suboru.", "Chyba");
-    failed_ = true;
-    closeFile();
-    return false;
-}
-
-bool SkyBox::readGroupCode() {
-    char text[GroupCodeLineSize];
-    if (!readTextLine(file_, text, sizeof text)) return reportEarlyEnd();
-    groupCode_ = std::atoi(text);
-    return true;
-}
-
-bool SkyBox::readLine() {
-    if (!readTextLine(file_, line_, sizeof line_)) return reportEarlyEnd();
-    stripSpacesAndLineEnds(line_);
-    return true;
-}
-
-bool SkyBox::readNumber(float& value) {
-    char text[NumberLineSize];
-    if (!readTextLine(file_, text, sizeof text)) return reportEarlyEnd();
-    value = static_cast<float>(std::atof(text));
-    return true;
-}
-
-// Reads lines until one equals `first` or (when given) `second`.
-bool SkyBox::readLineUntil(const char* first, const char* second) {
-    do {
-        if (!readLine()) return false;
-    } while (!isLine(line_, first) && !(second && isLine(line_, second)));
-    return true;
-}
-
-// The slot already named `name`, else the first free slot, named now; null when full.
-SkyLayer* SkyBox::namedLayer(const char* name) {
-    char cut[NameLength + 1] = {};
-    std::strncpy(cut, name, NameLength);
-    for (SkyLayer& layer : layers)
-        if (layer.textured && isLine(layer.name, cut)) return &layer;
-    for (SkyLayer& layer : layers) {
-        if (layer.faceCount == 0) {
-            std::memcpy(layer.name, cut, sizeof cut);
-            layer.textured = 1;
-            return &layer;
-        }
-    }
-    return nullptr;
-}
-
-// Faces without a layer share the first slot that has no name.
-SkyLayer* SkyBox::unnamedLayer() {
-    for (SkyLayer& layer : layers)
-        if (!layer.textured) return &layer;
-    return nullptr;
-}
-
-void SkyBox::failNoRoom() {
-    showPlainBox("Nie je miesto pre dalsie levely", "ERROR");
-    closeFile();
-    failed_ = true;
-}
-
-// The current line is "3DFACE". On return it is the last group-code line read.
-bool SkyBox::readFace() {
-    if (!readLineUntil("8", "10")) return false;
-    SkyLayer* layer = nullptr;
-    if (isLine(line_, "8")) {
-        if (!readLine()) return false;
-        layer = namedLayer(line_);
-        if (!layer) {
-            failNoRoom();
-            return false;
-        }
-        if (!readLineUntil("10", nullptr)) return false;
-    } else {
-        layer = unnamedLayer();
-        if (!layer) {
-            failNoRoom();
-            return false;
-        }
-    }
-    // Coordinates 10, 20, 30, 11, ... 33 by position: a code line before all but the first.
-    SkyFace face{};
-    for (int i = 0; i < 12; ++i) {
-        if (i > 0 && !readLine()) return false;
-        Vec3& corner = face.corners[i / 3];
-        float& coordinate = i % 3 == 0 ? corner.x : i % 3 == 1 ? corner.y : corner.z;
-        if (!readNumber(coordinate)) return false;
-    }
-    face.normal = faceNormal(face);
-    ++layer->faceCount;
-    layer->faces.push_back(face);
-    return true;
-}
 
 // A layer name spells its image's name with '_' for '.': front_jpg names front.jpg.
 void SkyBox::loadLayerTextures() {
@@ -150,27 +28,23 @@ void SkyBox::loadLayerTextures() {
     }
 }
 
+// Into an empty box: the layers take the file's slots as they are.
 bool SkyBox::loadSkyBox(const char* path) {
-    failed_ = false;
-    file_ = openRegularFile(path, "r");
-    if (!file_) return false;
-    if (!readGroupCode() || !readLine()) return false;
-    if (groupCode_ != 0 || !isLine(line_, "SECTION")) {
-        showPlainBox("Chybny zaciatok suboru", "Chyba");
-        closeFile();
-        return false;
+    SkyBoxFile file;
+    std::string reason;
+    const bool read = readSkyBoxFile(path, file, reason);
+    if (reason == SkyBoxUnopened) return false;
+    if (!read) showPlainBox(reason.c_str(), reason == SkyBoxNoRoom ? "ERROR" : "Chyba");
+    for (int i = 0; i < LayerSlots; ++i) {
+        SkyBoxFileLayer& from = file.layers[i];
+        SkyLayer& layer = layers[i];
+        layer.faces = std::move(from.faces);
+        layer.faceCount = from.faceCount;
+        std::memcpy(layer.name, from.name, sizeof layer.name);
+        layer.textured = from.named ? 1 : 0;
     }
-    for (;;) {
-        // A file that ends here has been reported and closed; its faces still count.
-        if (!isLine(line_, "3DFACE") && !readLineUntil("3DFACE", "EOF")) break;
-        if (isLine(line_, "EOF")) {
-            closeFile();
-            break;
-        }
-        if (!readFace()) return false;
-    }
-    loadLayerTextures();
-    return !failed_;
+    if (file.betweenFaces) loadLayerTextures();
+    return read;
 }
 
 void SkyBox::releaseSkyBox() {

@@ -1,17 +1,11 @@
-// SkyBox: textured faces read from a DXF subset of 3DFACE entities grouped by layer,
-// each layer naming its texture image, and their drawing around the eye.
+// SkyBox: the faces of the sky-box file with their layers' textures, and their drawing
+// around the eye.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-#include "common/vec3.h"
-
-struct SkyFace {
-    Vec3 corners[4];
-    Vec3 normal;
-};
+#include "format/sky_box_file.h"
 
 struct SkyLayer {
     std::vector<SkyFace> faces;
@@ -23,11 +17,11 @@ struct SkyLayer {
 
 class SkyBox {
 public:
-    static const int LayerSlots = 150;
+    static const int LayerSlots = SkyBoxFile::LayerSlots;
     SkyLayer layers[LayerSlots];
 
-    // False when the file is missing or damaged (reported to the user); the faces read
-    // before the damage still count.
+    // False when the file is missing or damaged (reported to the user, but for a missing
+    // file); the faces read before the damage still count.
     bool loadSkyBox(const char* path);
     void releaseSkyBox();
     // Enters with the depth mask and culling off (the faces are seen from inside) and the
@@ -35,23 +29,5 @@ public:
     void drawSkyBox() const;
 
 private:
-    // Reader state, only while loadSkyBox runs.
-    FILE* file_ = nullptr;
-    char line_[100] = {};  // at most 99 characters
-    int groupCode_ = 0;
-    bool failed_ = false;
-
-    // Each line reader reports a file that ends early, marks the load failed, closes
-    // the file and returns false.
-    bool readGroupCode();
-    bool readLine();
-    bool readNumber(float& value);
-    bool readFace();
-    bool reportEarlyEnd();
-    bool readLineUntil(const char* first, const char* second);
-    SkyLayer* namedLayer(const char* name);
-    SkyLayer* unnamedLayer();
-    void failNoRoom();
-    void closeFile();
     void loadLayerTextures();
 };

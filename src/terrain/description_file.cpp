@@ -1,12 +1,12 @@
-// The terrain description file: a line-oriented text file of sections that name the
-// 8- or 16-bit height map, the texture map or its height intervals, the ground textures
-// and the grid and world sizes. Only the first word of every line counts.
+// The description's sections applied to the terrain in file order: the raw maps they
+// name read, the ground textures loaded, the intervals turned into a texture map. Each
+// failure is shown in its box, and the first one ends the load.
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "format/raw_height_map.h"
 #include "image/image.h"
 #include "io/input_file.h"
 #include "octree/octree.h"
@@ -16,16 +16,6 @@
 #include "text/loading_screen.h"
 
 namespace {
-
-int readIntegerLine(FILE* file, char* line) {
-    readDescriptionLine(file, line);
-    return leadingInteger(line);
-}
-
-float readDecimalLine(FILE* file, char* line) {
-    readDescriptionLine(file, line);
-    return float(leadingDecimal(line));
-}
 
 bool reportUnopenedFile(const std::string& path) {
     platformMessageBox("Nemozem otvorit subor !", path.c_str(), IconError, ButtonsOk, false);
@@ -37,101 +27,69 @@ bool rejectDescription() {
     return false;
 }
 
-// Reads `size` samples from the open file into a new map and closes the file; a file
-// shorter than stated leaves the missing samples at 0.
-bool readRawMap(FILE* file, uint8_t*& map, size_t size, const char* memoryMessage) {
-    map = allocateTerrainArray<uint8_t>(size);
-    if (!map) {
-        std::fclose(file);
-        reportMemoryFailure(memoryMessage);
-        return false;
-    }
-    size_t got = std::fread(map, 1, size, file);
-    std::memset(map + got, 0, size - got);
+template <typename Sample>
+bool allocateMap(FILE* file, Sample*& map, size_t size, const char* memoryMessage) {
+    map = allocateTerrainArray<Sample>(size);
+    if (map) return true;
     std::fclose(file);
-    return true;
-}
-
-// Reads `size` little-endian 16-bit samples into a new map and closes the file; the
-// file's length has been checked, so a read that comes up short leaves zeros.
-bool readRawMap16(FILE* file, uint16_t*& map, size_t size, const char* memoryMessage) {
-    map = allocateTerrainArray<uint16_t>(size);
-    if (!map) {
-        std::fclose(file);
-        reportMemoryFailure(memoryMessage);
-        return false;
-    }
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(map);
-    size_t got = std::fread(map, 2, size, file);
-    std::fclose(file);
-    for (size_t i = 0; i < got; i++) map[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    std::fill(map + got, map + size, uint16_t(0));
-    return true;
-}
-
-// A raw height map has no header, so its length is the only sign that it holds the
-// declared grid: a shorter file would give flat ground or a wall of zeros, a longer one
-// is another grid. Checked before the allocation, which a damaged size could make huge.
-bool hasDeclaredLength(FILE* file, const std::string& path, int sizeX, int sizeZ, int sampleBytes) {
-    const unsigned long long declared = (unsigned long long)sizeX * (unsigned long long)sizeZ * sampleBytes;
-    const long found = fileSize(file);
-    if (found >= 0 && (unsigned long long)found == declared) return true;
-    std::fprintf(stderr, "kvarel: %s: damaged: %d x %d samples of %d byte%s declared (%llu bytes), %ld bytes found\n",
-                 path.c_str(), sizeX, sizeZ, sampleBytes, sampleBytes == 1 ? "" : "s", declared, found);
+    reportMemoryFailure(memoryMessage);
     return false;
 }
 
-// HEIGHT_MAP holds bytes, HEIGHT_MAP_16 16-bit samples; either replaces an earlier map of
-// both kinds. The minimum level is in the map's own steps (modulo 256 or 65536).
-bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool sixteenBits) {
-    readDescriptionLine(description, line);
-    const std::string path = line;
-    FILE* file = openRegularFile(path.c_str(), "rb");
-    if (!file) return reportUnopenedFile(path);
-    int sizeX = readIntegerLine(description, line);
-    int sizeZ = readIntegerLine(description, line);
-    if (sizeX <= 0 || sizeZ <= 0) {
+template <typename Sample>
+void raiseToMinimum(Sample* map, size_t size, Sample minimum) {
+    for (size_t i = 0; i < size; i++) {
+        if (map[i] < minimum) map[i] = minimum;
+    }
+}
+
+// Either kind replaces an earlier map of both kinds. The minimum level is in the map's
+// own steps (modulo 256 or 65536). The length is checked before the allocation, which a
+// damaged size could make huge.
+bool applyHeightMap(Terrain& terrain, const DescriptionSection& section) {
+    const bool sixteenBits = section.kind == SectionKind::HeightMap16;
+    FILE* file = openRegularFile(section.path.c_str(), "rb");
+    if (!file) return reportUnopenedFile(section.path);
+    if (section.sizeX <= 0 || section.sizeZ <= 0) {
         std::fclose(file);
         return rejectDescription();
     }
-    if (!hasDeclaredLength(file, path, sizeX, sizeZ, sixteenBits ? 2 : 1)) {
+    std::string reason;
+    if (!hasDeclaredLength(file, section.path, section.sizeX, section.sizeZ, sixteenBits ? 2 : 1, reason)) {
         std::fclose(file);
-        return reportUnopenedFile(path);
+        std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
+        return reportUnopenedFile(section.path);
     }
     showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;
     delete[] terrain.heightMap16;
     terrain.heightMap = nullptr;
     terrain.heightMap16 = nullptr;
-    terrain.heightMapSizeX = sizeX;
-    terrain.heightMapSizeZ = sizeZ;
-    const size_t size = size_t(sizeX) * sizeZ;
+    terrain.heightMapSizeX = section.sizeX;
+    terrain.heightMapSizeZ = section.sizeZ;
+    const size_t size = size_t(section.sizeX) * section.sizeZ;
     const char* const memoryMessage = "Malo pamete pri alokovani vyskovej mapy";
     if (sixteenBits) {
-        if (!readRawMap16(file, terrain.heightMap16, size, memoryMessage)) return false;
-        const uint16_t minimum = uint16_t(readIntegerLine(description, line));
-        for (size_t i = 0; i < size; i++) {
-            if (terrain.heightMap16[i] < minimum) terrain.heightMap16[i] = minimum;
-        }
+        if (!allocateMap(file, terrain.heightMap16, size, memoryMessage)) return false;
+        readRawSamples16(file, terrain.heightMap16, size);
+        raiseToMinimum(terrain.heightMap16, size, uint16_t(section.minimum));
         return true;
     }
-    if (!readRawMap(file, terrain.heightMap, size, memoryMessage)) return false;
-    const uint8_t minimum = uint8_t(readIntegerLine(description, line));
-    for (size_t i = 0; i < size; i++) {
-        if (terrain.heightMap[i] < minimum) terrain.heightMap[i] = minimum;
-    }
+    if (!allocateMap(file, terrain.heightMap, size, memoryMessage)) return false;
+    readRawSamples(file, terrain.heightMap, size);
+    raiseToMinimum(terrain.heightMap, size, uint8_t(section.minimum));
     return true;
 }
 
 // The 16-bit columns and rows of the cell runs address at most 65535 cells per side.
-bool readTerrainSettingSection(Terrain& terrain, FILE* description, char* line) {
-    terrain.worldSizeX = readDecimalLine(description, line);
-    terrain.worldSizeZ = readDecimalLine(description, line);
-    terrain.cellsX = readIntegerLine(description, line);
-    terrain.cellsZ = readIntegerLine(description, line);
-    int limit = readIntegerLine(description, line);
-    terrain.heightScale = readDecimalLine(description, line);
+bool applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
+    terrain.worldSizeX = float(setting.worldSizeX);
+    terrain.worldSizeZ = float(setting.worldSizeZ);
+    terrain.cellsX = setting.cellsX;
+    terrain.cellsZ = setting.cellsZ;
+    terrain.heightScale = float(setting.heightScale);
     // Four cells share a vertex, so a node can never be brought below four cells.
+    const int limit = setting.maxCellsPerLeaf;
     MaxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
     if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
         return rejectDescription();
@@ -139,27 +97,25 @@ bool readTerrainSettingSection(Terrain& terrain, FILE* description, char* line) 
     return true;
 }
 
-bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
-    readDescriptionLine(description, line);
-    const std::string path = line;
-    int sizeX = readIntegerLine(description, line);
-    int sizeZ = readIntegerLine(description, line);
-    if (sizeX < 0 || sizeZ < 0) return rejectDescription();
+bool applyTextureMap(Terrain& terrain, const DescriptionSection& section) {
+    if (section.sizeX < 0 || section.sizeZ < 0) return rejectDescription();
     delete[] terrain.textureMap;
     terrain.textureMap = nullptr;
-    terrain.textureMapSizeX = sizeX;
-    terrain.textureMapSizeZ = sizeZ;
-    if (sizeX == 0 || sizeZ == 0) return true;
+    terrain.textureMapSizeX = section.sizeX;
+    terrain.textureMapSizeZ = section.sizeZ;
+    if (section.sizeX == 0 || section.sizeZ == 0) return true;
     showLoadingMessage("Loading texture map", "Nacitavam texturovu mapu");
-    FILE* file = openRegularFile(path.c_str(), "rb");
-    if (!file) return reportUnopenedFile(path);
-    const size_t size = size_t(sizeX) * sizeZ;
-    return readRawMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu");
+    FILE* file = openRegularFile(section.path.c_str(), "rb");
+    if (!file) return reportUnopenedFile(section.path);
+    const size_t size = size_t(section.sizeX) * section.sizeZ;
+    if (!allocateMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu")) return false;
+    readRawSamples(file, terrain.textureMap, size);
+    return true;
 }
 
 // A texture slot that no entry fills keeps the name 0.
-bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
-    const long long count = (long long)readIntegerLine(description, line) + 1;
+bool applyTextures(Terrain& terrain, const DescriptionSection& section) {
+    const long long count = section.textureCount;
     terrain.releaseTextures();
     if (count <= 0) return rejectDescription();
     terrain.textureCount = uint32_t(count);
@@ -167,22 +123,16 @@ bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
     terrain.textures = allocateTerrainArray<uint32_t>(size_t(count));
     if (!terrain.textures) return true;  // the missing slots end the load as unusable
     for (long long i = 0; i < count; i++) terrain.textures[i] = 0;
-    readDescriptionLine(description, line);
     showLoadingMessage("Loading textures of terrain", "Nacitavam textury kvarelu");
-    while (!isLine(line, "END")) {
-        if (line[0] == '\0') return true;
-        const int index = leadingInteger(line);
-        readDescriptionLine(description, line);
-        if (index >= 0 && index < count && !loadTexture(line, terrain.textures[index], true)) return false;
-        readDescriptionLine(description, line);
+    for (const TextureEntry& entry : section.textures) {
+        if (entry.index >= 0 && entry.index < count &&
+            !loadTexture(entry.name.c_str(), terrain.textures[entry.index], true))
+            return false;
     }
     return true;
 }
 
-// A map from a file or an earlier interval section wins: the intervals are then skipped.
-bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line) {
-    readDescriptionLine(description, line);
-    if (terrain.textureMap || !terrain.hasHeightMap()) return true;
+bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section) {
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
     showLoadingMessage("Generating texture map from entered intervals",
@@ -194,46 +144,39 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
         return false;
     }
     // Samples above the last upper bound get 255, which no plain pass draws.
-    std::memset(terrain.textureMap, 255, size);
+    std::fill(terrain.textureMap, terrain.textureMap + size, uint8_t(255));
     double lower = -1;
-    while (line[0] != '\0' && !isLine(line, "END")) {
-        TextureInterval interval;
-        if (readIntervalLine(line, &interval)) {
-            applyTextureInterval(terrain, lower, interval.upper, interval.texture);
-            lower = interval.upper;
-        }
-        readDescriptionLine(description, line);
+    for (const TextureInterval& interval : section.intervals) {
+        applyTextureInterval(terrain, lower, interval.upper, interval.texture);
+        lower = interval.upper;
     }
     return true;
 }
 
+bool applySection(Terrain& terrain, const DescriptionSection& section) {
+    switch (section.kind) {
+    case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section.setting);
+    case SectionKind::HeightMap:
+    case SectionKind::HeightMap16: return applyHeightMap(terrain, section);
+    case SectionKind::TextureMap: return applyTextureMap(terrain, section);
+    case SectionKind::Texture: return applyTextures(terrain, section);
+    case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section);
+    }
+    return false;
+}
+
 }  // namespace
 
-// A section leaves its last line as the current line; the loop then treats it like any
-// other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
-bool readDescriptionFile(Terrain& terrain, const char* path) {
-    FILE* description = openRegularFile(path, "r");
-    if (!description) return false;
-    char line[DescriptionLineSize];
-    readDescriptionLine(description, line);
-    bool ok = true;
-    while (ok && line[0] != '\0' && !isLine(line, "ENDFILE")) {
-        if (isLine(line, "HEIGHT_MAP")) {
-            ok = readHeightMapSection(terrain, description, line, false);
-        } else if (isLine(line, "HEIGHT_MAP_16")) {
-            ok = readHeightMapSection(terrain, description, line, true);
-        } else if (isLine(line, "TERRAIN_SETTING")) {
-            ok = readTerrainSettingSection(terrain, description, line);
-        } else if (isLine(line, "TEXTURE_MAP")) {
-            ok = readTextureMapSection(terrain, description, line);
-        } else if (isLine(line, "TEXTURE")) {
-            ok = readTextureSection(terrain, description, line);
-        } else if (isLine(line, "TEXTURE_INTERVAL")) {
-            ok = readTextureIntervalSection(terrain, description, line);
-        } else {
-            readDescriptionLine(description, line);
-        }
+bool applyDescription(Terrain& terrain, const TerrainDescription& description) {
+    for (const DescriptionSection& section : description.sections) {
+        if (!applySection(terrain, section)) return false;
     }
-    std::fclose(description);
-    return ok;
+    return true;
+}
+
+// A description that cannot be opened is the caller's to report.
+bool readDescriptionFile(Terrain& terrain, const char* path) {
+    TerrainDescription description;
+    std::string reason;
+    return readDescription(path, description, reason) && applyDescription(terrain, description);
 }

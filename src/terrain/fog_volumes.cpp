@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/parallel.h"
+#include "format/raw_height_map.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
@@ -42,7 +43,7 @@ void createFogLayers(Terrain& terrain) {
                            {75, 100, 0.2f, 25},
                            {100, 125, 0.1f, 25},
                            {210, 255, 0.4f, 45}};
-    const float h = terrain.heightMap16 ? terrain.heightScale * 257 : terrain.heightScale;
+    const float h = terrain.heightMap16 ? terrain.heightScale * SixteenBitStepsPerLevel : terrain.heightScale;
     for (const Slab& slab : slabs) {
         FogLayer layer = {{0, 1, 0, -slab.lower * h}, {0, 1, 0, -slab.upper * h}, 0};
         layer.density = h != 0 ? slab.fog / (slab.depth * h) : 0;

@@ -2,9 +2,10 @@
 // spans, transitions, the octree from its cache file or built and cached, fog volumes.
 
 #include <algorithm>
+#include <string>
 
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 #include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -85,7 +86,10 @@ void loadOctree(Terrain& terrain) {
     showLoadingMessage("Count of nodes", "Pocet listov");
     showLoadingMessage("0", "0");
     terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
-    if (readOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ})) return;
+    // A cache that cannot serve is built again, and one that cannot be written is built
+    // again at the next start: neither is the user's to hear about.
+    std::string reason;
+    if (readOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ}, reason)) return;
 
     if (LoadingScreen* screen = ActiveLoadingScreen)
         screen->setLine(screen->inLanguage("Creating octree", "Vytvaram oktanovy strom"), screen->currentLine - 2);
@@ -94,5 +98,5 @@ void loadOctree(Terrain& terrain) {
     terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
     subdivide(terrain.octree);
     showLoadingMessage("SAving octree to file", "Ukladam oktanovy strom do suboru");
-    writeOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ});
+    writeOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ}, reason);
 }

@@ -1,6 +1,5 @@
 // The terrain build: the steps the load runs, and their internals: checked array
-// allocation, the fog balls' random sequence, the description file's words and interval
-// lines, and the failure boxes.
+// allocation, the fog balls' random sequence and the failure boxes.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +7,16 @@
 #include <cstdio>
 #include <new>
 
+#include "format/description.h"
+
 class Terrain;
 
 // Build steps, in the order the load runs them. Those returning bool report their own
 // failure with a message box and return false.
+// The description read, then its sections applied in file order: the maps they name
+// read, the textures loaded, the intervals turned into a texture map.
 bool readDescriptionFile(Terrain& terrain, const char* path);
+bool applyDescription(Terrain& terrain, const TerrainDescription& description);
 bool resampleTextureMap(Terrain& terrain);
 bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
 bool buildNormals(Terrain& terrain);
@@ -42,19 +46,6 @@ T* allocateTerrainArray(size_t count) {
 // a rebuilt terrain continues the sequence; draws are 0 ... 32767.
 extern uint32_t FogRandomState;
 int drawFogRandom();
-
-// Description-file lines: at most 299 characters, cut at the first blank, tab or line
-// end; an empty buffer at the end of the file.
-constexpr int DescriptionLineSize = 300;
-void readDescriptionLine(FILE* file, char* line);
-double leadingDecimal(const char* word);  // 0 when the word does not start with one
-
-// One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.
-struct TextureInterval {
-    double upper;
-    int texture;
-};
-bool readIntervalLine(char* line, TextureInterval* interval);
 
 // The failure boxes of the build. Their texts are Slovak whatever the interface language.
 void reportMemoryFailure(const char* title);

@@ -5,21 +5,9 @@
 #include <vector>
 
 #include "common/parallel.h"
-#include "io/input_file.h"
+#include "format/raw_height_map.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
-
-// The split happens in the line buffer itself; the index part is copied out first.
-bool readIntervalLine(char* line, TextureInterval* interval) {
-    char* minus = std::strchr(line, '-');
-    if (!minus) return false;
-    char indexWord[DescriptionLineSize];
-    std::strcpy(indexWord, minus + 1);
-    *minus = '\0';
-    interval->upper = leadingDecimal(line);
-    interval->texture = leadingInteger(indexWord);
-    return true;
-}
 
 namespace {
 
@@ -53,7 +41,8 @@ uint8_t textureMapSample(const Terrain& terrain, int column, int row) {
 // 0 ... 65535, and a set of intervals bands both kinds of map alike.
 void applyTextureInterval(Terrain& terrain, double lower, double upper, int texture) {
     if (terrain.heightMap16) {
-        applyToCells(terrain, terrain.heightMap16, lower * 257, upper * 257, texture);
+        applyToCells(terrain, terrain.heightMap16, lower * SixteenBitStepsPerLevel, upper * SixteenBitStepsPerLevel,
+                     texture);
     } else {
         applyToCells(terrain, terrain.heightMap, lower, upper, texture);
     }

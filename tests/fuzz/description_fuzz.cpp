@@ -1,48 +1,54 @@
-// Fuzz target: the terrain description file and the raw maps it names (bytes or 16-bit
-// samples). The input is the description text, a zero byte, then the bytes of
-// data/map.raw. A description that reads cleanly for a small grid goes on through the
-// whole terrain build, octree cache included, in a hidden GL window. No loading screen
-// is up: it repaints at every octree node, which would slow the target a hundredfold,
-// and the build runs without one.
+// Fuzz target: the description reader and the raw maps its sections name, with no GL
+// and no terrain. The input is the description text, a zero byte, then the bytes of
+// data/map.raw. Every text reads as a description; a height map of the declared length
+// is read through the raw-map codec, within a bound on its size.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "format/description.h"
+#include "format/raw_height_map.h"
 #include "fuzz_support.h"
-#include "octree/octree.h"
-#include "terrain/terrain.h"
-#include "terrain/terrain_build.h"
+#include "io/input_file.h"
 
 namespace {
 
 const char* const DescriptionPath = "data/kvarel.txt";
 const char* const MapPath = "data/map.raw";
-const char* const CachePath = "data/kvarel.oct";
-// Larger grids only cost time: every build step is linear in the cells.
-const int LargestBuiltCells = 64 * 64;
+const size_t LargestReadSamples = 1 << 20;
 
-void resetGlobals() {
-    MaxCellsPerLeaf = 100;
-    FogRandomState = 1;
-}
-
-bool buildsQuickly(const Terrain& terrain) {
-    return long(terrain.cellsX) * terrain.cellsZ <= LargestBuiltCells && terrain.textureCount <= 16;
+void readHeightMap(const DescriptionSection& section) {
+    FILE* file = openRegularFile(section.path.c_str(), "rb");
+    if (!file) return;
+    const int sampleBytes = section.kind == SectionKind::HeightMap16 ? 2 : 1;
+    std::string reason;
+    const size_t count = size_t(section.sizeX > 0 ? section.sizeX : 0) * size_t(section.sizeZ > 0 ? section.sizeZ : 0);
+    if (count == 0 || count > LargestReadSamples ||
+        !hasDeclaredLength(file, section.path, section.sizeX, section.sizeZ, sampleBytes, reason)) {
+        std::fclose(file);
+        return;
+    }
+    if (sampleBytes == 2) {
+        std::vector<uint16_t> map(count);
+        readRawSamples16(file, map.data(), count);
+    } else {
+        std::vector<uint8_t> map(count);
+        readRawSamples(file, map.data(), count);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceMessageBoxes();
-    openHiddenGlContext();
     const std::string dir = makePrivateDir();
-    placeTinyTextures(dir);
-    return chdir(dir.c_str());
+    if (chdir(dir.c_str()) != 0) return 1;
+    return mkdir("data", 0700);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,23 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(DescriptionPath, data, textSize);
     const size_t mapOffset = split ? textSize + 1 : size;
     writeFile(MapPath, data + mapOffset, size - mapOffset);
-    std::remove(CachePath);
 
-    resetGlobals();
-    bool complete = false;
-    {
-        Terrain terrain;
-        complete = readDescriptionFile(terrain, DescriptionPath) && buildsQuickly(terrain);
-    }
-    if (complete) {
-        resetGlobals();
-        std::unique_ptr<Terrain> built(new Terrain());
-        // A second load reads the cache the first one wrote.
-        if (built->load(DescriptionPath)) {
-            resetGlobals();
-            built.reset(new Terrain());
-            built->load(DescriptionPath);
-        }
+    TerrainDescription description;
+    std::string reason;
+    if (!readDescription(DescriptionPath, description, reason)) __builtin_trap();
+    for (const DescriptionSection& section : description.sections) {
+        if (section.kind == SectionKind::HeightMap || section.kind == SectionKind::HeightMap16) readHeightMap(section);
     }
     return 0;
 }

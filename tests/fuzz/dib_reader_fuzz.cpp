@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "image/dib_reader.h"
+#include "format/bmp.h"
 #include "image/image.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/image.bmp";
-    const char* failure = nullptr;
-    freeImage(decodeDib(data, size, &failure));
+    std::string failure;
+    freeImage(decodeDib(data, size, failure));
     writeFile(path, data, size);
     freeImage(loadBmpImage(path.c_str()));
     return 0;

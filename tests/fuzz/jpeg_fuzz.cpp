@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/image.jpg";
     writeFile(path, data, size);
-    freeImage(decodeJpegFile(path.c_str()));
+    freeImage(loadJpegImage(path.c_str()));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "octree/octree.h"
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/kvarel.oct";
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(path, data, size);
     MaxCellsPerLeaf = FuzzLeafLimit;
     OctreeNode* root = createRoot(grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
-    readOctreeFile(root, path.c_str(), {FuzzGridCells, FuzzGridCells});
+    std::string reason;
+    readOctreeFile(root, path.c_str(), {FuzzGridCells, FuzzGridCells}, reason);
     releaseNode(root);
     delete root;
     return 0;

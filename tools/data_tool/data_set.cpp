@@ -4,10 +4,14 @@
 
 #include "font_image.h"
 #include "ground_textures.h"
+#include "format/bmp.h"
+#include "format/description.h"
+#include "format/jpeg.h"
+#include "format/raw_height_map.h"
+#include "format/settings_file.h"
 #include "image_files.h"
 #include "landscape.h"
 #include "sky.h"
-#include "text_files.h"
 
 namespace {
 
@@ -19,14 +23,15 @@ const char* const HeightMapName = "height_map.raw";
 std::string encodeByName(const std::string& name, const Picture& picture)
 {
     bool bmp = name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0;
-    return bmp ? encodeBmp(picture) : encodeJpeg(picture, JpegQuality);
+    return bmp ? encodeBmp(picture.width, picture.height, picture.rgb.data())
+               : encodeJpeg(picture.width, picture.height, picture.rgb.data(), JpegQuality);
 }
 
 // About one world unit per cell; the relief grows more slowly than the extent so
 // that large maps stay walkable.
-TerrainDescription landscapeDescription(int cells)
+WrittenDescription landscapeDescription(int cells)
 {
-    TerrainDescription d;
+    WrittenDescription d;
     d.worldSizeX = d.worldSizeZ = cells;
     d.cellsX = d.cellsZ = cells;
     d.heightScale = 0.2 * std::sqrt(cells / 256.0);
@@ -41,14 +46,16 @@ bool addCommonFiles(FileSet& files, std::string& error)
 {
     Picture font(0, 0);
     if (!makeFontImage(RegularFontPath, BoldFontPath, font, error)) return false;
-    files.add("font.bmp", encodeBmp(font));
+    files.add("font.bmp", encodeBmp(font.width, font.height, font.rgb.data()));
     for (const GroundTexture& texture : makeGroundTextures())
         files.add(texture.fileName, encodeByName(texture.fileName, texture.picture));
 
     // Corners at 50 * sqrt(3) from the eye stay inside the clipping distance of 100.
     files.add("sky_box_jpg.dxf", skyBoxDxf(50));
-    for (const SkyFaceFrame& face : skyFaceFrames())
-        files.add(face.name + ".jpg", encodeJpeg(makeSkyFace(face, SkyFaceSize), JpegQuality));
+    for (const SkyFaceFrame& face : skyFaceFrames()) {
+        const Picture sky = makeSkyFace(face, SkyFaceSize);
+        files.add(face.name + ".jpg", encodeJpeg(sky.width, sky.height, sky.rgb.data(), JpegQuality));
+    }
     return true;
 }
 
@@ -57,7 +64,7 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
     if (!addCommonFiles(files, error)) return false;
     files.add("init.txt", settingsFileText());
     std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
-    files.add(HeightMapName, std::string(heights.begin(), heights.end()));
+    files.add(HeightMapName, rawSampleBytes(std::vector<uint16_t>(heights.begin(), heights.end()), 8));
     files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
 
     // The octree cache was built for the old relief.

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "noise.h"
-#include "text_files.h"
+#include "format/description.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "data_set.h"
+#include "format/raw_height_map.h"
 #include "nodata_fill.h"
 #include "progress_line.h"
 
@@ -67,16 +68,12 @@ private:
     long top_;
 };
 
-std::string sampleBytes(const std::vector<float>& values, const Quantiser& quantise, int bits)
+std::vector<uint16_t> quantisedSamples(const std::vector<float>& values, const Quantiser& quantise)
 {
-    std::string bytes;
-    bytes.reserve(values.size() * (bits / 8));
-    for (float v : values) {
-        const uint16_t s = quantise(v);
-        bytes.push_back(static_cast<char>(s & 0xff));
-        if (bits == 16) bytes.push_back(static_cast<char>(s >> 8));
-    }
-    return bytes;
+    std::vector<uint16_t> samples;
+    samples.reserve(values.size());
+    for (float v : values) samples.push_back(quantise(v));
+    return samples;
 }
 
 // The highest sample of sand, grass, earth and rock: at the shipped landscape's shares of
@@ -111,7 +108,7 @@ std::vector<int> bandTops(const std::vector<float>& values, const Relief& relief
 }
 
 // Bounds in 8-bit levels; a 16-bit top q is written half a sample above it, so that the
-// viewer's 257 x bound lands between q and q + 1 whatever the decimal rounding. A band
+// viewer's SixteenBitStepsPerLevel x bound lands between q and q + 1 whatever the decimal rounding. A band
 // that covers no sample is left out: the next one then starts where it would have.
 std::vector<TextureBand> intervalsFor(const std::vector<int>& tops, int bits)
 {
@@ -121,7 +118,7 @@ std::vector<TextureBand> intervalsFor(const std::vector<int>& tops, int bits)
     for (size_t k = 0; k <= tops.size(); ++k) {
         const int upper = k < tops.size() ? tops[k] : top;
         if (upper <= previous) continue;
-        const double bound = upper == top ? 255 : bits == 8 ? upper : (upper + 0.5) / 257;
+        const double bound = upper == top ? 255 : bits == 8 ? upper : (upper + 0.5) / SixteenBitStepsPerLevel;
         intervals.push_back({bound, static_cast<int>(k)});
         previous = upper;
     }
@@ -131,7 +128,7 @@ std::vector<TextureBand> intervalsFor(const std::vector<int>& tops, int bits)
 // One world unit is the geometric mean of a cell's two sides, so square cells are one
 // unit wide; heights take the unit the world ends up with, so slopes stay true. Without
 // georeferencing the relief becomes a quarter of the terrain's width.
-void setProportions(TerrainDescription& d, const ElevationRaster& raster, const Relief& relief, int top,
+void setProportions(WrittenDescription& d, const ElevationRaster& raster, const Relief& relief, int top,
                     const ImportOptions& options)
 {
     const double spanX = d.cellsX * raster.spacingX, spanZ = d.cellsZ * raster.spacingZ;
@@ -221,14 +218,14 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     const int bits = options.bits != 0 ? options.bits : chooseBits(relief);
     const int top = bits == 8 ? 255 : 65535;
     const Quantiser quantise(relief, top);
-    TerrainDescription& d = terrain.description;
+    WrittenDescription& d = terrain.description;
     d.intervals = intervalsFor(bandTops(raster.values, relief, quantise, top, options.bands), bits);
 
     progress.show("filling no-data cells");
     terrain.filledCells = fillNoData(raster.values, raster.width, raster.height);
     terrain.samples = raster.values.size();
     progress.show("quantising");
-    terrain.heightMap = sampleBytes(raster.values, quantise, bits);
+    terrain.heightMap = rawSampleBytes(quantisedSamples(raster.values, quantise), bits);
     raster.values = std::vector<float>();
 
     d.cellsX = raster.width - 1;
@@ -287,7 +284,7 @@ bool importTerrain(const std::string& path, const std::string& directory, const 
 
 std::string importSummary(const std::string& path, const std::string& directory, const ImportedTerrain& t)
 {
-    const TerrainDescription& d = t.description;
+    const WrittenDescription& d = t.description;
     const char* unit = t.georeferenced ? " m" : "";
     std::string out = path + ": " + std::to_string(d.heightMapSizeX) + " x " + std::to_string(d.heightMapSizeZ) +
                       " samples from " + decimal(t.lowest, 1) + unit + " to " + decimal(t.highest, 1) + unit;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "elevation_raster.h"
-#include "text_files.h"
+#include "format/description.h"
 
 class ProgressLine;
 
@@ -24,7 +24,7 @@ struct ImportOptions {
 
 // What an import made: the files' contents and the facts the tool reports.
 struct ImportedTerrain {
-    TerrainDescription description;
+    WrittenDescription description;
     std::string heightMapName;  // file name of the raw height map in the data directory
     std::string heightMap;      // its bytes
     double lowest = 0;          // elevations in metres (source pixels without georeferencing)

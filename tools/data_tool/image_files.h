@@ -1,9 +1,8 @@
-// Pictures made by the data tool and their file encodings: baseline JPEG through the
-// libjpeg compressor and uncompressed 24-bit bottom-up BMP.
+// Pictures made by the data tool, encoded by the JPEG and BMP writers of format/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct Colour {
@@ -24,5 +23,3 @@ struct Picture {
 
 uint8_t toByte(double value);  // 0 ... 1 to 0 ... 255, rounded and clamped
 
-std::string encodeJpeg(const Picture& picture, int quality);
-std::string encodeBmp(const Picture& picture);

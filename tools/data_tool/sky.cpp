@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "format/sky_box_file.h"
 #include "noise.h"
 
 namespace {
@@ -74,42 +75,21 @@ Picture makeSkyFace(const SkyFaceFrame& face, int size)
     return picture;
 }
 
-namespace {
-
-void appendGroup(std::string& out, int code, const std::string& value)
-{
-    out += std::to_string(code) + "\n" + value + "\n";
-}
-
-std::string coordinate(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value + 0.0);  // no "-0.0"
-    return text;
-}
-
-}  // namespace
-
-// Minimal DXF: one ENTITIES section of 3DFACE entities, each with its layer (group 8)
-// first and then its twelve coordinates in group order 10, 20, 30 ... 13, 23, 33.
 std::string skyBoxDxf(double halfEdge)
 {
-    std::string out;
-    appendGroup(out, 0, "SECTION");
-    appendGroup(out, 2, "ENTITIES");
-    for (const SkyFaceFrame& face : skyFaceFrames()) {
+    std::vector<SkyBoxFace> faces;
+    for (const SkyFaceFrame& frame : skyFaceFrames()) {
         const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        appendGroup(out, 0, "3DFACE");
-        appendGroup(out, 8, face.name + "_jpg");
+        SkyBoxFace face;
+        face.layer = frame.name + "_jpg";
         for (int corner = 0; corner < 4; ++corner) {
-            Direction p = along(face.centre, halfEdge, face.right, signs[corner][0] * halfEdge, face.up,
+            Direction p = along(frame.centre, halfEdge, frame.right, signs[corner][0] * halfEdge, frame.up,
                                 signs[corner][1] * halfEdge);
-            appendGroup(out, 10 + corner, coordinate(p.x));
-            appendGroup(out, 20 + corner, coordinate(p.y));
-            appendGroup(out, 30 + corner, coordinate(p.z));
+            face.corners[corner][0] = p.x;
+            face.corners[corner][1] = p.y;
+            face.corners[corner][2] = p.z;
         }
+        faces.push_back(face);
     }
-    appendGroup(out, 0, "ENDSEC");
-    appendGroup(out, 0, "EOF");
-    return out;
+    return skyBoxFileText(faces);
 }

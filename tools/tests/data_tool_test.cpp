@@ -209,7 +209,7 @@ struct Decoded {
 RgbImage* decodeByName(const std::string& path)
 {
     bool bmp = path.compare(path.size() - 4, 4, ".bmp") == 0;
-    return bmp ? loadBmpImage(path.c_str()) : decodeJpegFile(path.c_str());
+    return bmp ? loadBmpImage(path.c_str()) : loadJpegImage(path.c_str());
 }
 
 double meanDifference(const Decoded& a, int ax, int ay, int adx, int ady, const Decoded& b, int bx, int by, int bdx,
@@ -350,7 +350,7 @@ TEST_F(DefaultSet, SkyFacesMeetWithoutSeams)
     const int size = 512;
     std::map<std::string, Decoded*> images;
     for (const SkyFaceFrame& frame : skyFaceFrames()) {
-        images[frame.name] = new Decoded(decodeJpegFile(("data/" + frame.name + ".jpg").c_str()));
+        images[frame.name] = new Decoded(loadJpegImage(("data/" + frame.name + ".jpg").c_str()));
         ASSERT_NE(images[frame.name]->image, nullptr);
         ASSERT_EQ(images[frame.name]->image->width, size);
     }
@@ -697,7 +697,7 @@ TEST(ImportRaster, EveryFormatKeepsItsElevationsAndProportions)
         std::string error;
         ASSERT_TRUE(convert(c.file, ImportOptions(), t, error)) << error;
         const RasterFile& r = c.raster;
-        const TerrainDescription& d = t.description;
+        const WrittenDescription& d = t.description;
 
         std::vector<double> valid;
         for (size_t k = 0; k < r.values.size(); ++k)
@@ -907,7 +907,7 @@ const std::array<double, 6> ThirtyMetres = {500000, 30, 0, 5500000, 0, -30};
 
 // The sample under the camera's start point, world (0, 8): the centre column, eight
 // units south of the centre row.
-size_t startSample(const TerrainDescription& d)
+size_t startSample(const WrittenDescription& d)
 {
     const long column = std::lround((d.heightMapSizeX - 1) / 2.0);
     const long row = std::lround((d.heightMapSizeZ - 1) * (0.5 + 8 / d.worldSizeZ));
@@ -1448,7 +1448,7 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     ImportedTerrain t;
     std::string error;
     ASSERT_TRUE(importTerrain(source, "lux", ImportOptions(), t, error)) << error;
-    const TerrainDescription& d = t.description;
+    const WrittenDescription& d = t.description;
     EXPECT_EQ(d.heightMapBits, 16);
     EXPECT_DOUBLE_EQ(t.lowest, 141);
     EXPECT_DOUBLE_EQ(t.highest, 547);

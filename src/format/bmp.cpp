@@ -1,4 +1,4 @@
-#include "image/dib_reader.h"
+#include "format/bmp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,6 @@
 
 #include "common/bytes.h"
 #include "io/input_file.h"
-#include "platform/platform.h"
 
 const char* const DibUnknownFormat = "Unknown DIB file format.";
 const char* const DibConversionError = "Image file conversion error.";
@@ -194,21 +193,25 @@ void convertRow(const uint8_t* source, const DibLayout& layout, const Rgb palett
     }
 }
 
-void showFailure(const char* text) { platformMessageBox(text, "Error", IconError, ButtonsOk, false); }
+void putLittleEndian(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
 
 }  // namespace
 
-RgbImage* decodeDib(const uint8_t* data, size_t size, const char** failure) {
+RgbImage* decodeDib(const uint8_t* data, size_t size, std::string& reason) {
     DibLayout layout;
-    *failure = parseLayout(data, size, layout);
-    if (*failure) return nullptr;
+    if (const char* failure = parseLayout(data, size, layout)) {
+        reason = failure;
+        return nullptr;
+    }
 
     size_t outputRow = size_t(layout.width) * 3;
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(outputRow * size_t(layout.height)));
     RgbImage* image = pixels ? new (std::nothrow) RgbImage : nullptr;
     if (!image) {
         std::free(pixels);
-        *failure = DibOutOfMemory;
+        reason = DibOutOfMemory;
         return nullptr;
     }
     Rgb palette[256];
@@ -224,35 +227,68 @@ RgbImage* decodeDib(const uint8_t* data, size_t size, const char** failure) {
     return image;
 }
 
-RgbImage* readDibFile(const char* path) {
-    std::string openFailure = std::string("Failed to open DIB file ") + path + ".\n";
+RgbImage* readDibFile(const char* path, std::string& reason) {
+    const std::string openFailure = std::string("Failed to open DIB file ") + path + ".\n";
     FILE* file = openRegularFile(path, "rb");
     if (!file) {
-        showFailure(openFailure.c_str());
+        reason = openFailure;
         return nullptr;
     }
     long size = fileSize(file);
     if (size < 0) {
         std::fclose(file);
-        showFailure(openFailure.c_str());
+        reason = openFailure;
         return nullptr;
     }
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size > 0 ? size_t(size) : 1));
     if (!data) {
         std::fclose(file);
-        showFailure(DibOutOfMemory);
+        reason = DibOutOfMemory;
         return nullptr;
     }
     bool complete = std::fread(data, 1, size_t(size), file) == size_t(size);
     std::fclose(file);
     if (!complete) {
         std::free(data);
-        showFailure(openFailure.c_str());
+        reason = openFailure;
         return nullptr;
     }
-    const char* failure = nullptr;
-    RgbImage* image = decodeDib(data, size_t(size), &failure);
+    RgbImage* image = decodeDib(data, size_t(size), reason);
     std::free(data);
-    if (!image) showFailure(failure);
     return image;
+}
+
+// BITMAPFILEHEADER and BITMAPINFOHEADER, then rows bottom first in blue-green-red
+// order, each padded to a multiple of 4 bytes.
+std::string encodeBmp(int width, int height, const uint8_t* rgb) {
+    const uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    const uint32_t imageBytes = rowBytes * height;
+    const uint32_t headerBytes = FileHeaderSize + 40;
+    std::string out;
+    out.reserve(headerBytes + imageBytes);
+    out += "BM";
+    putLittleEndian(out, headerBytes + imageBytes, 4);
+    putLittleEndian(out, 0, 4);  // two reserved words
+    putLittleEndian(out, headerBytes, 4);
+    putLittleEndian(out, 40, 4);
+    putLittleEndian(out, width, 4);
+    putLittleEndian(out, height, 4);  // positive: bottom row first
+    putLittleEndian(out, 1, 2);       // planes
+    putLittleEndian(out, 24, 2);      // bits per pixel
+    putLittleEndian(out, CompressionRgb, 4);
+    putLittleEndian(out, imageBytes, 4);
+    putLittleEndian(out, 2835, 4);  // 72 dots per inch, both ways
+    putLittleEndian(out, 2835, 4);
+    putLittleEndian(out, 0, 4);  // no palette
+    putLittleEndian(out, 0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        const uint8_t* row = &rgb[size_t(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            out.push_back(static_cast<char>(row[x * 3 + 2]));
+            out.push_back(static_cast<char>(row[x * 3 + 1]));
+            out.push_back(static_cast<char>(row[x * 3 + 0]));
+        }
+        out.append(rowBytes - width * 3, '\0');
+    }
+    return out;
 }

@@ -1,4 +1,4 @@
-#include "octree/octree_file.h"
+#include "format/octree_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,7 +191,7 @@ int countNodes(const OctreeNode* node) {
 
 // Writes beside the target and renames over it only once everything is on disk, so a
 // failed write leaves the previous cache (or none) and never a truncated one.
-bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, std::string& reason) {
     std::string temporary = std::string(path) + ".tmp";
     bool written = writeTree(root, temporary.c_str(), grid);
     // Unlike std::rename, this replaces an existing file on every system.
@@ -199,14 +199,18 @@ bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid) {
     std::error_code failure;
     if (written) fs::rename(fs::u8path(temporary), fs::u8path(path), failure);
     if (written && !failure) return true;
+    reason = written ? "cannot replace " + std::string(path) + ": " + failure.message() : "cannot write " + temporary;
     fs::remove(fs::u8path(temporary), failure);
     return false;
 }
 
-bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
+bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid, std::string& reason) {
     std::vector<NodeSpan>().swap(root->spans);
     std::FILE* file = platformOpenFile(path, "rb");
-    if (!file) return false;
+    if (!file) {
+        reason = std::string("no ") + path;
+        return false;
+    }
     TreeReader reader(file, fileSize(file), grid);
 
     unsigned char header[HeaderSize];
@@ -217,6 +221,7 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     usable = usable && nodeTotal <= reader.remaining / RecordSize;
     if (!usable) {
         std::fclose(file);
+        reason = std::string(path) + ": made for another grid, root edge or leaf limit, or cut short";
         return false;
     }
 
@@ -226,5 +231,6 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid) {
     bool result = false;
     parallelForWaiting(1, [&](int) { result = readNode(root, 0, reader); }, showNodeProgress);
     std::fclose(file);
+    if (!result) reason = std::string(path) + ": damaged";
     return result;
 }

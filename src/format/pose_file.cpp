@@ -1,7 +1,7 @@
 // Pose lines: comments cut off, the words read as numbers, the pose made upright;
 // every damaged line named with its reason.
 
-#include "scene/pose_file.h"
+#include "format/pose_file.h"
 
 #include <cctype>
 #include <cmath>
@@ -89,9 +89,12 @@ void reportSkippedLine(std::vector<std::string>& problems, const std::string& pa
 }  // namespace
 
 bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
-                   std::vector<std::string>& problems) {
+                   std::vector<std::string>& problems, std::string& reason) {
     FILE* file = openRegularFile(path.c_str(), "rb");
-    if (!file) return false;
+    if (!file) {
+        reason = path + ": cannot be read";
+        return false;
+    }
     char text[LineBufferSize];
     for (int lineNumber = 1; readTextLine(file, text, LineBufferSize); ++lineNumber) {
         if (skipRestOfLine(file, text)) {
@@ -100,11 +103,11 @@ bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vec
             continue;
         }
         PoseLine line{lineNumber, 0, {}};
-        std::string reason;
-        if (!readPoseLine(text, line, reason)) continue;
-        if (reason.empty()) reason = check(line, lines);
-        if (reason.empty()) lines.push_back(line);
-        else reportSkippedLine(problems, path, lineNumber, reason);
+        std::string refusal;
+        if (!readPoseLine(text, line, refusal)) continue;
+        if (refusal.empty()) refusal = check(line, lines);
+        if (refusal.empty()) lines.push_back(line);
+        else reportSkippedLine(problems, path, lineNumber, refusal);
     }
     std::fclose(file);
     return true;

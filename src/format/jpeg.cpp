@@ -1,4 +1,7 @@
-// JPEG files decoded with libjpeg into RGB images, bottom row first.
+// JPEG files decoded with libjpeg into RGB images, bottom row first, and pictures
+// encoded through its compressor.
+
+#include "format/jpeg.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -9,9 +12,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "image/image.h"
 #include "io/input_file.h"
-#include "platform/platform.h"
+
+const char* const JpegUnopenedFile = "Unable to load JPG File!";
 
 namespace {
 
@@ -149,12 +152,12 @@ RgbImage* flippedRgbImage(const JpegDecoding& decoding) {
 
 }  // namespace
 
-RgbImage* decodeJpegFile(const char* path) {
+RgbImage* decodeJpegFile(const char* path, std::string& reason) {
     JpegDecoding decoding;
     std::memset(&decoding, 0, sizeof decoding);
     decoding.file = openRegularFile(path, "rb");
     if (!decoding.file) {
-        platformMessageBox("Unable to load JPG File!", "Error", IconNone, ButtonsOk, true);
+        reason = JpegUnopenedFile;
         return nullptr;
     }
     long bytes = fileSize(decoding.file);
@@ -171,8 +174,35 @@ RgbImage* decodeJpegFile(const char* path) {
     RgbImage* image = nullptr;
     if (decoded)
         image = flippedRgbImage(decoding);
-    else if (decoding.error.message[0])
-        platformMessageBox(decoding.error.message, "Error", IconError, ButtonsOk, false);
+    else
+        reason = decoding.error.message;
     std::free(decoding.decoded);
     return image;
+}
+
+std::string encodeJpeg(int width, int height, const uint8_t* rgb, int quality) {
+    jpeg_compress_struct compressor;
+    jpeg_error_mgr errors;
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = width;
+    compressor.image_height = height;
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, quality, TRUE);
+    compressor.optimize_coding = TRUE;
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(compressor.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
 }

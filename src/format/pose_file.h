@@ -25,10 +25,10 @@ using PoseLineCheck = std::function<std::string(const PoseLine& line, const std:
 
 // Reads every pose line of the file. A damaged line (not ten numbers, a number out of
 // range, no upright camera, refused by the check) is left out with one line in
-// `problems`: "PATH:LINE: reason (line skipped)". False, with no problem added, when
-// the file cannot be opened or is no regular file.
+// `problems`: "PATH:LINE: reason (line skipped)". False, with no problem added and the
+// reason "PATH: cannot be read", when the file cannot be opened or is no regular file.
 bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
-                   std::vector<std::string>& problems);
+                   std::vector<std::string>& problems, std::string& reason);
 
 // The nine numbers of a pose with enough digits to read back bit for bit.
 std::string poseText(const CameraPose& pose);

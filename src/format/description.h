@@ -1,0 +1,108 @@
+// The terrain description file data/kvarel.txt: a line-oriented text of sections that
+// name the 8- or 16-bit height map, the texture map or its height intervals, the ground
+// textures and the grid and world sizes. Only the first word of every line counts, and
+// an empty line ends the reading. Its keywords, reader and writer.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+const char* const TerrainSettingKeyword = "TERRAIN_SETTING";
+const char* const HeightMapKeyword = "HEIGHT_MAP";
+const char* const HeightMap16Keyword = "HEIGHT_MAP_16";
+const char* const TextureMapKeyword = "TEXTURE_MAP";
+const char* const TextureKeyword = "TEXTURE";
+const char* const TextureIntervalKeyword = "TEXTURE_INTERVAL";
+const char* const SectionEndKeyword = "END";
+const char* const FileEndKeyword = "ENDFILE";
+
+// Description-file lines: at most 299 characters, cut at the first blank, tab or line
+// end; an empty buffer at the end of the file.
+constexpr int DescriptionLineSize = 300;
+void readDescriptionLine(FILE* file, char* line);
+double leadingDecimal(const char* word);  // 0 when the word does not start with one
+
+// One interval line "upper-index", e.g. 40-2; false for a word without a minus sign.
+struct TextureInterval {
+    double upper;  // in steps of an 8-bit map
+    int texture;
+};
+bool readIntervalLine(char* line, TextureInterval* interval);
+
+struct TextureEntry {
+    int index;
+    std::string name;  // image file under data/
+};
+
+// TERRAIN_SETTING: the world's extent, the grid, the octree's leaf limit and the world
+// height of one height-map step.
+struct TerrainSetting {
+    double worldSizeX = 256;
+    double worldSizeZ = 256;
+    int cellsX = 256;
+    int cellsZ = 256;
+    int maxCellsPerLeaf = 100;
+    double heightScale = 0.2;
+};
+
+enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval };
+
+// One section as the file states it, values unchecked: the load judges them, in the
+// order of the file.
+struct DescriptionSection {
+    SectionKind kind;
+    TerrainSetting setting;
+    // HEIGHT_MAP, HEIGHT_MAP_16, TEXTURE_MAP: the file from the working directory, its
+    // samples per row and rows; a height map's lowest level, in its own steps
+    std::string path;
+    int sizeX = 0;
+    int sizeZ = 0;
+    int minimum = 0;
+    // TEXTURE: the highest index plus one; the entries, none when the count is below 1
+    // or above 255
+    long long textureCount = 0;
+    std::vector<TextureEntry> textures;
+    // TEXTURE_INTERVAL, lowest band first
+    std::vector<TextureInterval> intervals;
+};
+
+// The sections in file order, up to ENDFILE, an empty line or the end of the file.
+struct TerrainDescription {
+    std::vector<DescriptionSection> sections;
+};
+
+// False, with the reason, only when the file cannot be opened: every text reads as
+// some description. An interval section counts only where no texture map stands
+// before it and a height map does (the load then makes the map from it); elsewhere its
+// lines are read as lines of the file.
+bool readDescription(const char* path, TerrainDescription& description, std::string& reason);
+
+// What the data tool writes: one section of each, in the order TERRAIN_SETTING,
+// HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_INTERVAL.
+struct TextureBand {
+    // Counts steps of an 8-bit map; a 16-bit map's samples are compared with
+    // SixteenBitStepsPerLevel times the bound, so a bound may have a fraction there.
+    double upperBound;
+    int texture;
+};
+
+// The shipped ground textures by index and the height bands that choose them.
+std::vector<std::string> shippedTextureNames();
+std::vector<TextureBand> shippedIntervals();
+
+struct WrittenDescription : TerrainSetting {
+    std::string heightMapPath;  // relative to the viewer's working directory
+    int heightMapBits = 8;      // 8: HEIGHT_MAP, bytes; 16: HEIGHT_MAP_16, little-endian pairs
+    int heightMapSizeX = 257;
+    int heightMapSizeZ = 257;
+    std::vector<std::string> textures = shippedTextureNames();  // file names under data/, by texture index
+    std::vector<TextureBand> intervals = shippedIntervals();
+};
+
+// Every explanation follows its value on the same line and no line is blank before
+// ENDFILE, since only the first word counts and an empty line ends the reading.
+std::string descriptionFileText(const WrittenDescription& description);
+
+// A decimal without trailing zeros ("256", "0.2").
+std::string decimalText(double value);

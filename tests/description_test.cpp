@@ -1,0 +1,133 @@
+// The description codec on its own, with no GL and no terrain: what the writer writes
+// reads back as the same sections, and the reader keeps the file's order and its
+// rules on which lines belong to a section.
+
+#include "format/description.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// One line a section, e.g. "HEIGHT_MAP map.raw 4 x 3 from 2", "INTERVALS 40-0 100-1".
+std::string summary(const TerrainDescription& description) {
+    std::string out;
+    for (const DescriptionSection& s : description.sections) {
+        switch (s.kind) {
+        case SectionKind::TerrainSetting:
+            out += "SETTING " + decimalText(s.setting.worldSizeX) + " " + decimalText(s.setting.worldSizeZ) + " " +
+                   std::to_string(s.setting.cellsX) + " " + std::to_string(s.setting.cellsZ) + " " +
+                   std::to_string(s.setting.maxCellsPerLeaf) + " " + decimalText(s.setting.heightScale);
+            break;
+        case SectionKind::HeightMap:
+        case SectionKind::HeightMap16:
+        case SectionKind::TextureMap:
+            out += s.kind == SectionKind::HeightMap ? "HEIGHT_MAP " : s.kind == SectionKind::HeightMap16 ? "HEIGHT_MAP_16 " : "TEXTURE_MAP ";
+            out += s.path + " " + std::to_string(s.sizeX) + " x " + std::to_string(s.sizeZ);
+            if (s.kind != SectionKind::TextureMap) out += " from " + std::to_string(s.minimum);
+            break;
+        case SectionKind::Texture:
+            out += "TEXTURE " + std::to_string(s.textureCount) + ":";
+            for (const TextureEntry& e : s.textures) out += " " + std::to_string(e.index) + " " + e.name;
+            break;
+        case SectionKind::TextureInterval:
+            out += "INTERVALS";
+            for (const TextureInterval& i : s.intervals) out += " " + decimalText(i.upper) + "-" + std::to_string(i.texture);
+            break;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string readSummary(const std::string& text) {
+    ScratchDir dir;
+    dir.write("kvarel.txt", text);
+    TerrainDescription description;
+    std::string reason;
+    EXPECT_TRUE(readDescription("kvarel.txt", description, reason)) << reason;
+    return summary(description);
+}
+
+TEST(DescriptionFile, WhatTheWriterWritesReadsBackSectionForSection) {
+    WrittenDescription eight;
+    eight.heightMapPath = "data/height_map.raw";
+    WrittenDescription sixteen;
+    sixteen.worldSizeX = 1234.5;
+    sixteen.worldSizeZ = 50;
+    sixteen.cellsX = 40;
+    sixteen.cellsZ = 30;
+    sixteen.maxCellsPerLeaf = 16;
+    sixteen.heightScale = 0.015;
+    sixteen.heightMapPath = "data/alps.raw";
+    sixteen.heightMapBits = 16;
+    sixteen.heightMapSizeX = 41;
+    sixteen.heightMapSizeZ = 31;
+    sixteen.textures = {"sand.jpg", "rock.jpg"};
+    sixteen.intervals = {{12.5, 0}, {255, 1}};
+    const struct {
+        const WrittenDescription& written;
+        const char* sections;
+    } cases[] = {
+        {eight, "SETTING 256 256 256 256 100 0.2\n"
+                "HEIGHT_MAP data/height_map.raw 257 x 257 from 0\n"
+                "TEXTURE 5: 0 sand.jpg 1 grass.jpg 2 earth.bmp 3 rock.jpg 4 snow.jpg\n"
+                "INTERVALS 40-0 100-1 150-2 205-3 255-4\n"},
+        {sixteen, "SETTING 1234.5 50 40 30 16 0.015\n"
+                  "HEIGHT_MAP_16 data/alps.raw 41 x 31 from 0\n"
+                  "TEXTURE 2: 0 sand.jpg 1 rock.jpg\n"
+                  "INTERVALS 12.5-0 255-1\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readSummary(descriptionFileText(c.written)), c.sections);
+}
+
+TEST(DescriptionFile, SectionsAreReadInFileOrderWithTheirOwnLines) {
+    const std::string map = "HEIGHT_MAP\nmap.raw\n4\n3\n2\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* sections;
+    } cases[] = {
+        {"any order, unknown lines skipped, nothing after ENDFILE",
+         "remark\nTEXTURE\n1\n1\nb.jpg\n0\na.jpg\nEND\n" + map + "ENDFILE\nTEXTURE_MAP\nt.raw\n1\n1\n",
+         "TEXTURE 2: 1 b.jpg 0 a.jpg\nHEIGHT_MAP map.raw 4 x 3 from 2\n"},
+        {"an interval section before any height map is lines of the file",
+         "TEXTURE_INTERVAL\n" + map + "END\n", "HEIGHT_MAP map.raw 4 x 3 from 2\n"},
+        {"intervals after a height map", map + "TEXTURE_INTERVAL\n40-0\nnot an interval\n255-1\nEND\n",
+         "HEIGHT_MAP map.raw 4 x 3 from 2\nINTERVALS 40-0 255-1\n"},
+        {"a texture map before the intervals makes them lines of the file",
+         map + "TEXTURE_MAP\nt.raw\n2\n2\nTEXTURE_INTERVAL\nTEXTURE\n0\n0\na.jpg\nEND\n",
+         "HEIGHT_MAP map.raw 4 x 3 from 2\nTEXTURE_MAP t.raw 2 x 2\nTEXTURE 1: 0 a.jpg\n"},
+        {"an empty texture map leaves the intervals theirs",
+         map + "TEXTURE_MAP\nt.raw\n0\n2\nTEXTURE_INTERVAL\n7-1\nEND\n",
+         "HEIGHT_MAP map.raw 4 x 3 from 2\nTEXTURE_MAP t.raw 0 x 2\nINTERVALS 7-1\n"},
+        {"the second interval section finds the first one's map",
+         map + "TEXTURE_INTERVAL\n7-1\nEND\nTEXTURE_INTERVAL\nTEXTURE\n0\nEND\n",
+         "HEIGHT_MAP map.raw 4 x 3 from 2\nINTERVALS 7-1\nTEXTURE 1:\n"},
+        {"more than 255 textures: no entries, their lines are lines of the file",
+         "TEXTURE\n255\n0\nHEIGHT_MAP_16\nmap.raw\n1\n1\n0\nEND\n", "TEXTURE 256:\nHEIGHT_MAP_16 map.raw 1 x 1 from 0\n"},
+        {"no textures", "TEXTURE\n-1\n0\na.jpg\nEND\n", "TEXTURE 0:\n"},
+        {"an empty line among the entries ends the reading", "TEXTURE\n1\n0\na.jpg\n\n" + map,
+         "TEXTURE 2: 0 a.jpg\n"},
+        {"an empty line ends the reading", "\n" + map, ""},
+    };
+    MessageBoxLog log;
+    for (const auto& c : cases) EXPECT_EQ(readSummary(c.text), c.sections) << c.what;
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+TEST(DescriptionFile, AMissingFileIsRefusedWithItsReasonAndNoBox) {
+    ScratchDir dir;
+    MessageBoxLog log;
+    TerrainDescription description;
+    std::string reason;
+    EXPECT_FALSE(readDescription("kvarel.txt", description, reason));
+    EXPECT_EQ(reason, "cannot open kvarel.txt");
+    EXPECT_TRUE(log.boxes.empty());
+}
+
+}  // namespace
