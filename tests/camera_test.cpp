@@ -21,9 +21,9 @@ namespace {
 const float Pi = 3.14159265f;
 
 // One frame's camera step: the held keys and the cursor as the frame reads them, and R
-// consumed at the step.
-void update(Camera& camera, float fps) {
-    CameraInput input = readFrameInput().camera;
+// consumed at the step; the cursor rests at the centre of the configured size.
+void update(Camera& camera, float fps, const SceneConfig& config = SceneConfig()) {
+    CameraInput input = readFrameInput(config).camera;
     input.reset = consumeKey('R');
     camera.update(input, fps);
 }
@@ -234,8 +234,9 @@ TEST_F(CameraTest, ResetComesBeforeTheMovement) {
 
 TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
     for (auto [width, height] : {std::pair{800, 600}, std::pair{801, 601}, std::pair{1023, 767}}) {
-        DisplaySettings.width = width;
-        DisplaySettings.height = height;
+        SceneConfig config;
+        config.width = width;
+        config.height = height;
         Camera camera;
         platformSetCursorPos(width / 2, height / 2);
         camera.turn(0.3f, 0.2f);
@@ -243,7 +244,7 @@ TEST_F(CameraTest, NoInputChangesNothingAlsoAtOddSizes) {
         camera.move(1, 2, 3);
         camera.changed = false;
         Camera before = camera;
-        for (int frame = 0; frame < 3; ++frame) update(camera, 60);
+        for (int frame = 0; frame < 3; ++frame) update(camera, 60, config);
         expectExactly(camera.position, before.position, "position");
         expectExactly(camera.forward, before.forward, "forward");
         expectExactly(camera.up, before.up, "up");
@@ -277,7 +278,7 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
 TEST_F(CameraTest, WithoutTheFocusTheFrameNeitherReadsNorMovesTheCursor) {
     WindowFocused = false;
     platformSetCursorPos(400 + 7, 300 - 3);
-    CameraInput input = readFrameInput().camera;
+    CameraInput input = readFrameInput(SceneConfig()).camera;
     EXPECT_EQ(input.cursorOffsetX, 0);
     EXPECT_EQ(input.cursorOffsetY, 0);
     expectExactly(cursor(), {407, 297, 0}, "cursor where the user took it");
@@ -290,16 +291,16 @@ TEST_F(CameraTest, TheFocusComingBackPutsTheCursorAtTheCentre) {
     platformSetCursorPos(20, 30);
     windowProc(MsgActivate, 1, 0);
     expectExactly(cursor(), {400, 300, 0}, "cursor at the centre");
-    EXPECT_EQ(readFrameInput().camera.cursorOffsetX, 0);
+    EXPECT_EQ(readFrameInput(SceneConfig()).camera.cursorOffsetX, 0);
 }
 
 TEST_F(CameraTest, TheFrameReadsTheCursorOffsetAndPutsTheCursorBack) {
     platformSetCursorPos(400 + 7, 300 - 3);
-    CameraInput input = readFrameInput().camera;
+    CameraInput input = readFrameInput(SceneConfig()).camera;
     EXPECT_EQ(input.cursorOffsetX, 7);
     EXPECT_EQ(input.cursorOffsetY, -3);
     expectExactly(cursor(), {400, 300, 0}, "cursor back at the centre");
-    input = readFrameInput().camera;
+    input = readFrameInput(SceneConfig()).camera;
     EXPECT_EQ(input.cursorOffsetX, 0);
     EXPECT_EQ(input.cursorOffsetY, 0);
 }

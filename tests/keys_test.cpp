@@ -313,12 +313,12 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     ScratchDir dir;
     dir.copyData();
     MessageBoxLog log;
-    Scene scene;
-    ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(log.texts());
-    ActiveScene = &scene;
+    std::unique_ptr<Scene> scene = shellScene();
+    ASSERT_NE(scene, nullptr) << ::testing::PrintToString(log.texts());
+    ActiveScene = scene.get();
     windowProc(MsgSize, 0, (300u << 16) | 500u);
-    EXPECT_EQ(scene.viewportWidth, 500);
-    EXPECT_EQ(scene.viewportHeight, 300);
+    EXPECT_EQ(scene->viewportWidth, 500);
+    EXPECT_EQ(scene->viewportHeight, 300);
     expectViewport(500, 300);
 }
 

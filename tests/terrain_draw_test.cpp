@@ -20,19 +20,21 @@
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
 #include "support/test_support.h"
+#include "support/viewed_terrain.h"
 #include "terrain/terrain.h"
 
 namespace {
 
 // Vertex (c, r) of a test grid lies at window position (10 c + 5, 10 r + 5).
-std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount) {
-    auto terrain = std::make_unique<Terrain>();
+std::unique_ptr<ViewedTerrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount) {
+    auto terrain = std::make_unique<ViewedTerrain>();
     terrain->cellsX = terrain->textureMapSizeX = cellsX;
     terrain->cellsZ = terrain->textureMapSizeZ = cellsZ;
     terrain->textureCount = textureCount;
     terrain->textureMap = new uint8_t[cellsX * cellsZ]();
-    terrain->textures = new uint32_t[textureCount]();
-    glGenTextures(textureCount, terrain->textures);
+    terrain->textures.names = new uint32_t[textureCount]();
+    terrain->textures.count = textureCount;
+    glGenTextures(textureCount, terrain->textures.names);
     int vertexCount = (cellsX + 1) * (cellsZ + 1);
     terrain->vertices = new Vec3[vertexCount];
     terrain->normals = new Vec3[vertexCount];
@@ -47,9 +49,9 @@ std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount)
             terrain->vertexColors[i] = {grey, grey, grey};
         }
     }
-    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
+    terrain->view.rowSpans = new std::vector<CellSpan>[cellsZ];
     for (int r = 0; r < cellsZ; ++r)
-        terrain->rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
+        terrain->view.rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
     terrain->transitions = new std::vector<TransitionCell>[textureCount * cellsZ];
     return terrain;
 }
@@ -132,9 +134,15 @@ ImmediateTerrainPass ViewerPass;
 
 struct Walk {
     const char* name;
+<<<<<<< HEAD
     Shading shading;
     void draw(Terrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
         pass.drawTerrain(terrain, shading, switches);
+=======
+    void (*pass)(const Terrain&, const TerrainTextures&, TerrainView&, const TerrainDrawSwitches&);
+    void draw(ViewedTerrain& terrain, const TerrainDrawSwitches& switches) const {
+        pass(terrain, terrain.textures, terrain.view, switches);
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     }
 };
 
@@ -171,7 +179,7 @@ protected:
 };
 
 // One row of cells whose plain cells carry the given texture indices.
-std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {
+std::unique_ptr<ViewedTerrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {
     auto terrain = makeGrid(static_cast<int>(cells.size()), 1, textureCount);
     std::copy(cells.begin(), cells.end(), terrain->textureMap);
     return terrain;
@@ -179,7 +187,7 @@ std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned tex
 
 // A row of four cells: texture 0, 0, 1 and a transition cell at column 3 listed with
 // code 3 under texture 0 and code 2 under texture 1.
-std::unique_ptr<Terrain> makeRowWithTransition() {
+std::unique_ptr<ViewedTerrain> makeRowWithTransition() {
     auto terrain = makeRow({0, 0, 1, 255}, 2);
     terrain->transitions[0].push_back({3, 3});
     terrain->transitions[1].push_back({3, 2});
@@ -192,7 +200,7 @@ TEST_F(TerrainDrawTest, FullRowOfOneTextureIsOneStripInEveryWalk) {
         auto terrain = makeRow({0, 0, 0, 0}, 1);
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 4));
-        EXPECT_EQ(terrain->trianglesDrawn, 8);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 8);
     }
 }
 
@@ -200,10 +208,10 @@ TEST_F(TerrainDrawTest, TwoSpansInARowGiveTwoStrips) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
-        terrain->rowSpans[0] = {{0, 1}, {3, 3}};
+        terrain->view.rowSpans[0] = {{0, 1}, {3, 3}};
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 3, 1)}));
-        EXPECT_EQ(terrain->trianglesDrawn, 6);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 6);
     }
 }
 
@@ -211,15 +219,20 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     auto terrain = makeGrid(5, 2, 2);
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
+<<<<<<< HEAD
     terrain->rowSpans[1] = {{3, 4}, {0, 1}};
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
+=======
+    terrain->view.rowSpans[1] = {{3, 4}, {0, 1}};
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
-    EXPECT_EQ(terrain->trianglesDrawn, 18);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 18);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<uint32_t>(bound), terrain->textures[1]);
+    EXPECT_EQ(static_cast<uint32_t>(bound), terrain->textures.names[1]);
 }
 
 TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
@@ -227,17 +240,25 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
+<<<<<<< HEAD
         if (walk.shading == Shading::CpuLighting)
+=======
+        if (walk.pass == CpuLit.pass)
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
             EXPECT_EQ(names(triangles), plainStrip(0, 0, 30));
-        EXPECT_EQ(terrain->trianglesDrawn, 60);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 60);
     }
 }
 
 TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto terrain = makeRow({0, 0, 0}, 1);
+<<<<<<< HEAD
     auto triangles = capture([&] { CpuLit.draw(*terrain, AllParts); });
+=======
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, terrain->textures, terrain->view, AllParts); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
         for (const DrawnVertex& v : tri)
@@ -248,19 +269,24 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
-        terrain->rowSpans[0] = {{0, 1}};
+        terrain->view.rowSpans[0] = {{0, 1}};
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 2));
-        EXPECT_EQ(terrain->trianglesDrawn, 4);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 4);
     }
 }
 
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
+<<<<<<< HEAD
     terrain->rowSpans[0].clear();
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
+=======
+    terrain->view.rowSpans[0].clear();
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     EXPECT_TRUE(triangles.empty());
-    EXPECT_EQ(terrain->trianglesDrawn, 0);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
 
 TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
@@ -270,7 +296,7 @@ TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 2, 1),
                                             transitionCell(3, 0), transitionCell(3, 0)}));
-        EXPECT_EQ(terrain->trianglesDrawn, 10);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 10);
     }
 }
 
@@ -291,7 +317,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
         SCOPED_TRACE(std::string(c.walk.name) + " with '" + c.keys + "'");
         auto terrain = makeRowWithTransition();
         auto triangles = capture([&] { c.walk.draw(*terrain, parts(c.keys)); });
-        EXPECT_EQ(terrain->trianglesDrawn, c.triangles);
+        EXPECT_EQ(terrain->view.trianglesDrawn, c.triangles);
         EXPECT_EQ(static_cast<int>(triangles.size()), c.triangles);
     }
 }
@@ -299,9 +325,13 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
 TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     auto terrain = makeRow({255, 255}, 1);
     terrain->transitions[0] = {{0, 3}, {1, 2}};
+<<<<<<< HEAD
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
+=======
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     EXPECT_TRUE(triangles.empty());
-    EXPECT_EQ(terrain->trianglesDrawn, 0);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
 
 // Colours of the transition corners per half, keyed by their grid position.
@@ -331,7 +361,11 @@ void expectCorners(CornerColours actual, CornerColours expected) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
     auto terrain = makeRowWithTransition();
+<<<<<<< HEAD
     auto triangles = capture([&] { Unlit.draw(*terrain, parts("Z")); });
+=======
+    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, parts("Z")); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
     expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
@@ -348,7 +382,11 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
     auto terrain = makeRowWithTransition();
+<<<<<<< HEAD
     auto triangles = capture([&] { CpuLit.draw(*terrain, parts("Z")); });
+=======
+    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, terrain->textures, terrain->view, parts("Z")); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 4u);
     auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
     expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
@@ -364,7 +402,11 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
     GLfloat fullAmbient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
     glEnable(GL_LIGHTING);
+<<<<<<< HEAD
     auto triangles = capture([&] { GlLit.draw(*terrain, parts("Z")); });
+=======
+    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, terrain->textures, terrain->view, parts("Z")); });
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glDisable(GL_LIGHTING);
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
@@ -397,7 +439,11 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
             SCOPED_TRACE(std::string("keys '") + keys + (fogOn ? "', fog on" : "', fog off"));
             auto terrain = makeRowWithTransition();
             if (fogOn) glEnable(GL_FOG);
+<<<<<<< HEAD
             Unlit.draw(*terrain, parts(keys));
+=======
+            drawTerrainUnlit(*terrain, terrain->textures, terrain->view, parts(keys));
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
             EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
             glDisable(GL_FOG);
         }
@@ -433,10 +479,10 @@ const int FogGreyByte = 153;
 const float TerrainDistance = 100;
 
 // Each texture is one texel, so a plain cell shows that colour times its vertex colour.
-void fillTextures(const Terrain& terrain) {
+void fillTextures(const ViewedTerrain& terrain) {
     const uint8_t colours[2][3] = {{200, 20, 30}, {30, 20, 220}};
     for (unsigned t = 0; t < terrain.textureCount; ++t) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[t]);
+        glBindTexture(GL_TEXTURE_2D, terrain.textures.names[t]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, colours[t % 2]);
@@ -445,7 +491,7 @@ void fillTextures(const Terrain& terrain) {
 
 // A 4 x 2 grid: plain cells of both textures and three transition cells with different
 // codes (cells (1, 0), (3, 0) and (2, 1)), each listed under both textures.
-std::unique_ptr<Terrain> makeFogGrid() {
+std::unique_ptr<ViewedTerrain> makeFogGrid() {
     auto terrain = makeGrid(4, 2, 2);
     const uint8_t cells[8] = {0, 255, 1, 255, 0, 0, 255, 1};
     std::copy(cells, cells + 8, terrain->textureMap);
@@ -472,8 +518,12 @@ void lightByFullAmbient() {
 }
 
 // Draws with the walk's own lighting set-up and reads the grid back; fog on when asked.
+<<<<<<< HEAD
 Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd,
                     TerrainPass& pass = ViewerPass) {
+=======
+Picture drawPicture(const Walk& walk, ViewedTerrain& terrain, bool fog, float fogStart, float fogEnd) {
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -487,8 +537,19 @@ Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart
     glFogf(GL_FOG_END, fogEnd);
     glFogfv(GL_FOG_COLOR, FogGrey);
     if (fog) glEnable(GL_FOG);
+<<<<<<< HEAD
     if (walk.shading == Shading::GlLighting) lightByFullAmbient();
     walk.draw(terrain, AllParts, pass);
+=======
+    if (walk.pass == GlLit.pass) {
+        // No light: the lit colour is the scene ambient, full, times the material.
+        const GLfloat fullAmbient[4] = {1, 1, 1, 1};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
+        glDisable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+    }
+    walk.draw(terrain, AllParts);
+>>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glFinish();

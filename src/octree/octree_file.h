@@ -6,6 +6,7 @@
 #include "octree/octree.h"
 
 int countNodes(const OctreeNode* node);
-bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid);
-// Fills root from the file when it was written for this grid, root edge and leaf limit.
-bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid);
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, int maxCellsPerLeaf);
+// Fills root from the file when it was written for this grid, root edge and the
+// context's leaf limit; the nodes count in the context.
+bool readOctreeFile(OctreeContext& context, OctreeNode* root, const char* path, CellGrid grid);

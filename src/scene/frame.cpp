@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/key_states.h"
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "octree/cube_display.h"
 #include "octree/visibility.h"
@@ -58,30 +57,30 @@ void adjustFactor(float& factor, float shiftValue, const FrameInput& input, floa
     if (input.shift) factor = shiftValue;
 }
 
-bool adjustLightingFactors(Terrain& terrain, const FrameInput& input, float fps) {
+bool adjustLightingFactors(LightFactors& factors, const FrameInput& input, float fps) {
     bool modifier = input.add || input.subtract || input.shift;
-    if (input.ambientKey && modifier) adjustFactor(terrain.ambient, 0, input, fps);
-    else if (input.diffuseKey && modifier) adjustFactor(terrain.diffuse, 1, input, fps);
+    if (input.ambientKey && modifier) adjustFactor(factors.ambient, 0, input, fps);
+    else if (input.diffuseKey && modifier) adjustFactor(factors.diffuse, 1, input, fps);
     else return false;
     return true;
 }
 
-bool normalizeLightingFactors(Terrain& terrain, const FrameInput& input) {
+bool normalizeLightingFactors(LightFactors& factors, const FrameInput& input) {
     if (!input.ambientKey || !input.diffuseKey) return false;
-    float sum = terrain.diffuse + terrain.ambient;
+    float sum = factors.diffuse + factors.ambient;
     if (sum > 0.01f) {
-        terrain.diffuse /= sum;
-        terrain.ambient /= sum;
+        factors.diffuse /= sum;
+        factors.ambient /= sum;
     } else {
-        terrain.diffuse = 0;
-        terrain.ambient = 0;
+        factors.diffuse = 0;
+        factors.ambient = 0;
     }
     return true;
 }
 
 }  // namespace
 
-FrameInput readFrameInput() {
+FrameInput readFrameInput(const SceneConfig& config) {
     FrameInput input;
     CameraInput& camera = input.camera;
     camera.forward = keyHeld(VkUp) || keyHeld(VkLButton);
@@ -100,8 +99,8 @@ FrameInput readFrameInput() {
     // Without the focus the view holds still and the cursor stays where the user takes it.
     if (WindowFocused) {
         int cursorX, cursorY;
-        int centreX = DisplaySettings.width / 2;
-        int centreY = DisplaySettings.height / 2;
+        int centreX = config.width / 2;
+        int centreY = config.height / 2;
         platformGetCursorPos(&cursorX, &cursorY);
         platformSetCursorPos(centreX, centreY);
         camera.cursorOffsetX = cursorX - centreX;
@@ -127,7 +126,7 @@ FrameInput readFrameInput() {
     return input;
 }
 
-void Scene::drawFrame() { drawFrame(readFrameInput()); }
+void Scene::drawFrame() { drawFrame(readFrameInput(config)); }
 
 // ---------------------------------------------------------------------------------
 // drawFrame: the whole frame in its fixed order; the per-second rates divide by the
@@ -138,7 +137,7 @@ void Scene::drawFrame(const FrameInput& input) {
     profile = FrameProfile();
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
-    if (input.control && consumeKey('L')) UiLanguage.english = !UiLanguage.english;
+    if (input.control && consumeKey('L')) config.english = !config.english;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setPerspective();
@@ -202,7 +201,7 @@ void Scene::drawFrame(const FrameInput& input) {
     if ((camera->changed || rowSpansGathered) && !input.freezeCells) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
-        selectVisibleCells(terrain->octree, frustum, terrain->rowSpans, {terrain->cellsX, terrain->cellsZ},
+        selectVisibleCells(terrain->octree, frustum, terrainView.rowSpans, {terrain->cellsX, terrain->cellsZ},
                            !input.lightKeyDown);
         rowSpansGathered = input.lightKeyDown;
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
@@ -211,21 +210,21 @@ void Scene::drawFrame(const FrameInput& input) {
     toggle('T', rotateLight);
 
     if (lightingOn) drawLitTerrain(input);
-    else terrainPass.drawTerrain(*terrain, Shading::Unlit, input.terrainParts);
+    else terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::Unlit, input.terrainParts);
 
     if (fogMode == 2) {
         if ((camera->changed || fogFactorsStale) && !input.freezeFog) {
             StepTimer stepTimer(profile.fog);
-            computeFogFactors(*terrain, camera->position, clipDistance);
-            applyFogSpheres(*terrain, camera->position, frustum, input.fogDensity);
-            applyFogLayers(*terrain, camera->position);
+            computeFogFactors(*terrain, terrainView, camera->position, clipDistance);
+            applyFogSpheres(*terrain, terrainView, camera->position, frustum, input.fogDensity);
+            applyFogLayers(*terrain, terrainView, camera->position);
             fogFactorsStale = false;
         }
-        terrainPass.drawFogOverlay(*terrain);
+        terrainPass.drawFogOverlay(*terrain, terrainView);
     }
     if (input.showCubes) drawOctreeCubes(terrain->octree, frustum, input.wholeInside);
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (showNormals) drawNormals(*terrain);
+    if (showNormals) drawNormals(*terrain, terrainView);
     glColor4f(1, 1, 1, 1);
 
     measureFrameRate();
@@ -236,7 +235,7 @@ void Scene::drawFrame(const FrameInput& input) {
 
 void Scene::recomputeVertexColors() {
     StepTimer stepTimer(profile.colors);
-    terrain->computeVisibleVertexColors(lightVector);
+    terrain->computeVisibleVertexColors(lightVector, lightFactors, terrainView);
     vertexColorsStale = false;
 }
 
@@ -254,24 +253,24 @@ void Scene::drawLitTerrain(const FrameInput& input) {
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
     }
 
-    if (adjustLightingFactors(*terrain, input, fps) && !openGlLighting) recomputeVertexColors();
-    if (normalizeLightingFactors(*terrain, input) && !openGlLighting) recomputeVertexColors();
+    if (adjustLightingFactors(lightFactors, input, fps) && !openGlLighting) recomputeVertexColors();
+    if (normalizeLightingFactors(lightFactors, input) && !openGlLighting) recomputeVertexColors();
     if (consumeKey('B')) {
         openGlLighting = !openGlLighting;
         if (!openGlLighting) recomputeVertexColors();
     }
 
     if (openGlLighting) {
-        const GLfloat diffuse[] = {terrain->diffuse, terrain->diffuse, terrain->diffuse, 1};
-        const GLfloat ambient[] = {terrain->ambient, terrain->ambient, terrain->ambient, 1};
+        const GLfloat diffuse[] = {lightFactors.diffuse, lightFactors.diffuse, lightFactors.diffuse, 1};
+        const GLfloat ambient[] = {lightFactors.ambient, lightFactors.ambient, lightFactors.ambient, 1};
         glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
         glEnable(GL_LIGHTING);
-        terrainPass.drawTerrain(*terrain, Shading::GlLighting, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::GlLighting, input.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
         if (vertexColorsStale) recomputeVertexColors();
-        terrainPass.drawTerrain(*terrain, Shading::CpuLighting, input.terrainParts);
+        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::CpuLighting, input.terrainParts);
     }
 }

@@ -83,7 +83,8 @@ bool hasDeclaredLength(FILE* file, const std::string& path, int sizeX, int sizeZ
 
 // HEIGHT_MAP holds bytes, HEIGHT_MAP_16 16-bit samples; either replaces an earlier map of
 // both kinds. The minimum level is in the map's own steps (modulo 256 or 65536).
-bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool sixteenBits) {
+bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool sixteenBits,
+                          const LoadProgress& progress) {
     readDescriptionLine(description, line);
     const std::string path = line;
     FILE* file = openRegularFile(path.c_str(), "rb");
@@ -98,7 +99,7 @@ bool readHeightMapSection(Terrain& terrain, FILE* description, char* line, bool 
         std::fclose(file);
         return reportUnopenedFile(path);
     }
-    showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
+    showLoadingMessage(progress, "Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;
     delete[] terrain.heightMap16;
     terrain.heightMap = nullptr;
@@ -132,14 +133,14 @@ bool readTerrainSettingSection(Terrain& terrain, FILE* description, char* line) 
     int limit = readIntegerLine(description, line);
     terrain.heightScale = readDecimalLine(description, line);
     // Four cells share a vertex, so a node can never be brought below four cells.
-    MaxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
+    terrain.maxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
     if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
         return rejectDescription();
     }
     return true;
 }
 
-bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
+bool readTextureMapSection(Terrain& terrain, FILE* description, char* line, const LoadProgress& progress) {
     readDescriptionLine(description, line);
     const std::string path = line;
     int sizeX = readIntegerLine(description, line);
@@ -150,7 +151,7 @@ bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
     terrain.textureMapSizeX = sizeX;
     terrain.textureMapSizeZ = sizeZ;
     if (sizeX == 0 || sizeZ == 0) return true;
-    showLoadingMessage("Loading texture map", "Nacitavam texturovu mapu");
+    showLoadingMessage(progress, "Loading texture map", "Nacitavam texturovu mapu");
     FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) return reportUnopenedFile(path);
     const size_t size = size_t(sizeX) * sizeZ;
@@ -158,34 +159,35 @@ bool readTextureMapSection(Terrain& terrain, FILE* description, char* line) {
 }
 
 // A texture slot that no entry fills keeps the name 0.
-bool readTextureSection(Terrain& terrain, FILE* description, char* line) {
+bool readTextureSection(Terrain& terrain, TerrainTextures& textures, FILE* description, char* line,
+                        const LoadProgress& progress) {
     const long long count = (long long)readIntegerLine(description, line) + 1;
-    terrain.releaseTextures();
+    textures.release();
     if (count <= 0) return rejectDescription();
-    terrain.textureCount = uint32_t(count);
+    terrain.textureCount = textures.count = uint32_t(count);
     if (count > 255) return true;
-    terrain.textures = allocateTerrainArray<uint32_t>(size_t(count));
-    if (!terrain.textures) return true;  // the missing slots end the load as unusable
-    for (long long i = 0; i < count; i++) terrain.textures[i] = 0;
+    textures.names = allocateTerrainArray<uint32_t>(size_t(count));
+    if (!textures.names) return true;  // the missing slots end the load as unusable
+    for (long long i = 0; i < count; i++) textures.names[i] = 0;
     readDescriptionLine(description, line);
-    showLoadingMessage("Loading textures of terrain", "Nacitavam textury kvarelu");
+    showLoadingMessage(progress, "Loading textures of terrain", "Nacitavam textury kvarelu");
     while (!isLine(line, "END")) {
         if (line[0] == '\0') return true;
         const int index = leadingInteger(line);
         readDescriptionLine(description, line);
-        if (index >= 0 && index < count && !loadTexture(line, terrain.textures[index], true)) return false;
+        if (index >= 0 && index < count && !loadTexture(line, textures.names[index], true)) return false;
         readDescriptionLine(description, line);
     }
     return true;
 }
 
 // A map from a file or an earlier interval section wins: the intervals are then skipped.
-bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line) {
+bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line, const LoadProgress& progress) {
     readDescriptionLine(description, line);
     if (terrain.textureMap || !terrain.hasHeightMap()) return true;
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
-    showLoadingMessage("Generating texture map from entered intervals",
+    showLoadingMessage(progress, "Generating texture map from entered intervals",
                        "Generujem texturovu mapu zo zadanych intervalov");
     const size_t size = size_t(terrain.cellsX) * terrain.cellsZ;
     terrain.textureMap = allocateTerrainArray<uint8_t>(size);
@@ -211,7 +213,8 @@ bool readTextureIntervalSection(Terrain& terrain, FILE* description, char* line)
 
 // A section leaves its last line as the current line; the loop then treats it like any
 // other: an empty line ends the reading, a keyword starts its section, the rest is skipped.
-bool readDescriptionFile(Terrain& terrain, const char* path) {
+bool readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
+                         const LoadProgress& progress) {
     FILE* description = openRegularFile(path, "r");
     if (!description) return false;
     char line[DescriptionLineSize];
@@ -219,17 +222,17 @@ bool readDescriptionFile(Terrain& terrain, const char* path) {
     bool ok = true;
     while (ok && line[0] != '\0' && !isLine(line, "ENDFILE")) {
         if (isLine(line, "HEIGHT_MAP")) {
-            ok = readHeightMapSection(terrain, description, line, false);
+            ok = readHeightMapSection(terrain, description, line, false, progress);
         } else if (isLine(line, "HEIGHT_MAP_16")) {
-            ok = readHeightMapSection(terrain, description, line, true);
+            ok = readHeightMapSection(terrain, description, line, true, progress);
         } else if (isLine(line, "TERRAIN_SETTING")) {
             ok = readTerrainSettingSection(terrain, description, line);
         } else if (isLine(line, "TEXTURE_MAP")) {
-            ok = readTextureMapSection(terrain, description, line);
+            ok = readTextureMapSection(terrain, description, line, progress);
         } else if (isLine(line, "TEXTURE")) {
-            ok = readTextureSection(terrain, description, line);
+            ok = readTextureSection(terrain, textures, description, line, progress);
         } else if (isLine(line, "TEXTURE_INTERVAL")) {
-            ok = readTextureIntervalSection(terrain, description, line);
+            ok = readTextureIntervalSection(terrain, description, line, progress);
         } else {
             readDescriptionLine(description, line);
         }

@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/kvarel.oct";
     static FuzzGrid grid = makeFuzzGrid();
     writeFile(path, data, size);
-    MaxCellsPerLeaf = FuzzLeafLimit;
-    OctreeNode* root = createRoot(grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
-    readOctreeFile(root, path.c_str(), {FuzzGridCells, FuzzGridCells});
+    OctreeContext octree;
+    octree.maxCellsPerLeaf = FuzzLeafLimit;
+    OctreeNode* root = createRoot(octree, grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
+    readOctreeFile(octree, root, path.c_str(), {FuzzGridCells, FuzzGridCells});
     releaseNode(root);
     delete root;
     return 0;

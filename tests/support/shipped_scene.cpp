@@ -1,5 +1,6 @@
 #include "support/shipped_scene.h"
 
+#include "app/display_window.h"
 #include "app/settings.h"
 #include "platform/platform.h"
 
@@ -26,7 +27,7 @@ void ShippedSceneTest::SetUpTestSuite() {
     dir = new ScratchDir();
     dir->copyData();
     context = new GlContext(800, 600);
-    scene = new Scene();
+    scene = shellScene().release();
 }
 
 void ShippedSceneTest::TearDownTestSuite() {
@@ -48,8 +49,10 @@ void ShippedSceneTest::SetUp() {
 #ifndef _WIN32
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
 #endif
+    ASSERT_NE(scene, nullptr) << "the shipped data did not load";
     DisplaySettings.fullscreen = false;
+    scene->config = shellSceneConfig();
     // At the centre, where the Scene put it: a test at another size leaves it elsewhere,
     // which the next frame would take for a mouse turn.
-    platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+    platformSetCursorPos(scene->config.width / 2, scene->config.height / 2);
 }

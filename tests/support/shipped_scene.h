@@ -24,8 +24,8 @@ class ShippedSceneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    // Each test gets the shared Scene's windowed mode back (the start settings are full
-    // screen) and the cursor at the centre.
+    // Each test gets the shared Scene's configuration back, windowed (the start settings
+    // are full screen), and the cursor at the centre.
     void SetUp() override;
 
     // One frame lasting `milliseconds` on the clock, its rates divided by the same.
