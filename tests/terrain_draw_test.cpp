@@ -134,15 +134,9 @@ ImmediateTerrainPass ViewerPass;
 
 struct Walk {
     const char* name;
-<<<<<<< HEAD
     Shading shading;
-    void draw(Terrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
-        pass.drawTerrain(terrain, shading, switches);
-=======
-    void (*pass)(const Terrain&, const TerrainTextures&, TerrainView&, const TerrainDrawSwitches&);
-    void draw(ViewedTerrain& terrain, const TerrainDrawSwitches& switches) const {
-        pass(terrain, terrain.textures, terrain.view, switches);
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
+    void draw(ViewedTerrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
+        pass.drawTerrain(terrain, terrain.textures, terrain.view, shading, switches);
     }
 };
 
@@ -219,13 +213,8 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     auto terrain = makeGrid(5, 2, 2);
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
-<<<<<<< HEAD
-    terrain->rowSpans[1] = {{3, 4}, {0, 1}};
-    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
-=======
     terrain->view.rowSpans[1] = {{3, 4}, {0, 1}};
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
+    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
@@ -240,11 +229,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow(std::vector<uint8_t>(30, 0), 1);
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
-<<<<<<< HEAD
         if (walk.shading == Shading::CpuLighting)
-=======
-        if (walk.pass == CpuLit.pass)
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
             EXPECT_EQ(names(triangles), plainStrip(0, 0, 30));
@@ -254,11 +239,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
 
 TEST_F(TerrainDrawTest, CpuWalkSendsEachVertexWithItsOwnColour) {
     auto terrain = makeRow({0, 0, 0}, 1);
-<<<<<<< HEAD
     auto triangles = capture([&] { CpuLit.draw(*terrain, AllParts); });
-=======
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, terrain->textures, terrain->view, AllParts); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 6u);
     for (const Triangle& tri : triangles)
         for (const DrawnVertex& v : tri)
@@ -278,13 +259,8 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
 
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
-<<<<<<< HEAD
-    terrain->rowSpans[0].clear();
-    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
-=======
     terrain->view.rowSpans[0].clear();
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
+    auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
@@ -325,11 +301,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
 TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     auto terrain = makeRow({255, 255}, 1);
     terrain->transitions[0] = {{0, 3}, {1, 2}};
-<<<<<<< HEAD
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
-=======
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, AllParts); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     EXPECT_TRUE(triangles.empty());
     EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
@@ -361,11 +333,7 @@ void expectCorners(CornerColours actual, CornerColours expected) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
     auto terrain = makeRowWithTransition();
-<<<<<<< HEAD
     auto triangles = capture([&] { Unlit.draw(*terrain, parts("Z")); });
-=======
-    auto triangles = capture([&] { drawTerrainUnlit(*terrain, terrain->textures, terrain->view, parts("Z")); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});  // texture 1, code 2
     expectCorners(cornerColours(triangles, 2), {1, 1, 0, 0});  // texture 0, code 3
@@ -382,11 +350,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheUnlitWalk) {
 
 TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheCpuWalkAreTheVertexColours) {
     auto terrain = makeRowWithTransition();
-<<<<<<< HEAD
     auto triangles = capture([&] { CpuLit.draw(*terrain, parts("Z")); });
-=======
-    auto triangles = capture([&] { drawTerrainCpuLighting(*terrain, terrain->textures, terrain->view, parts("Z")); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     ASSERT_EQ(triangles.size(), 4u);
     auto lit = [&](int column, int row) { return terrain->vertexColors[row * 5 + column].r; };
     expectCorners(cornerColours(triangles, 0), {0, 0, lit(3, 1), lit(4, 1)});
@@ -402,11 +366,7 @@ TEST_F(TerrainDrawTest, CodeTwoCellWeightsInTheGlWalkAreTheMaterial) {
     GLfloat fullAmbient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
     glEnable(GL_LIGHTING);
-<<<<<<< HEAD
     auto triangles = capture([&] { GlLit.draw(*terrain, parts("Z")); });
-=======
-    auto triangles = capture([&] { drawTerrainGlLighting(*terrain, terrain->textures, terrain->view, parts("Z")); });
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glDisable(GL_LIGHTING);
     ASSERT_EQ(triangles.size(), 4u);
     expectCorners(cornerColours(triangles, 0), {0, 0, 1, 1});
@@ -439,11 +399,7 @@ TEST_F(TerrainDrawTest, UnlitWalkGivesFogBackAsItFoundIt) {
             SCOPED_TRACE(std::string("keys '") + keys + (fogOn ? "', fog on" : "', fog off"));
             auto terrain = makeRowWithTransition();
             if (fogOn) glEnable(GL_FOG);
-<<<<<<< HEAD
             Unlit.draw(*terrain, parts(keys));
-=======
-            drawTerrainUnlit(*terrain, terrain->textures, terrain->view, parts(keys));
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
             EXPECT_EQ(glIsEnabled(GL_FOG) == GL_TRUE, fogOn);
             glDisable(GL_FOG);
         }
@@ -518,12 +474,8 @@ void lightByFullAmbient() {
 }
 
 // Draws with the walk's own lighting set-up and reads the grid back; fog on when asked.
-<<<<<<< HEAD
-Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd,
+Picture drawPicture(const Walk& walk, ViewedTerrain& terrain, bool fog, float fogStart, float fogEnd,
                     TerrainPass& pass = ViewerPass) {
-=======
-Picture drawPicture(const Walk& walk, ViewedTerrain& terrain, bool fog, float fogStart, float fogEnd) {
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -537,19 +489,8 @@ Picture drawPicture(const Walk& walk, ViewedTerrain& terrain, bool fog, float fo
     glFogf(GL_FOG_END, fogEnd);
     glFogfv(GL_FOG_COLOR, FogGrey);
     if (fog) glEnable(GL_FOG);
-<<<<<<< HEAD
     if (walk.shading == Shading::GlLighting) lightByFullAmbient();
     walk.draw(terrain, AllParts, pass);
-=======
-    if (walk.pass == GlLit.pass) {
-        // No light: the lit colour is the scene ambient, full, times the material.
-        const GLfloat fullAmbient[4] = {1, 1, 1, 1};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, fullAmbient);
-        glDisable(GL_LIGHT0);
-        glEnable(GL_LIGHTING);
-    }
-    walk.draw(terrain, AllParts);
->>>>>>> 0fd1f4e (The Scene is built from a configuration and the rendering surface; Terrain split into model, GL textures, per-frame view and the Scene's light factors)
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glFinish();
@@ -634,12 +575,12 @@ struct PassOutcome {
     std::array<GLfloat, 4> colourLeft{};
 };
 
-PassOutcome drawTerrainWith(TerrainPass& pass, const Walk& walk, Terrain& terrain, const char* keys) {
+PassOutcome drawTerrainWith(TerrainPass& pass, const Walk& walk, ViewedTerrain& terrain, const char* keys) {
     PassOutcome outcome;
     if (walk.shading == Shading::GlLighting) lightByFullAmbient();
     outcome.triangles = shapes(captureFeedback([&] { walk.draw(terrain, parts(keys), pass); }));
     glDisable(GL_LIGHTING);
-    outcome.trianglesDrawn = terrain.trianglesDrawn;
+    outcome.trianglesDrawn = terrain.view.trianglesDrawn;
     outcome.blendLeftOn = glIsEnabled(GL_BLEND);
     glGetFloatv(GL_CURRENT_COLOR, outcome.colourLeft.data());
     return outcome;
@@ -667,14 +608,14 @@ TEST_F(TerrainDrawTest, LimitPassDrawsTheViewersFogOverlay) {
     // Clear corners near column 0, so that the overlay's strips break there.
     for (int i = 0; i < vertexCount; ++i) terrain->fogFactors[i] = i % 5 == 0 ? 1.0f : 0.1f * float(i % 7);
     ArrayTerrainPass limit(*terrain);
-    terrain->trianglesDrawn = 0;
-    auto viewer = shapes(captureFeedback([&] { ViewerPass.drawFogOverlay(*terrain); }));
-    int viewerTriangles = terrain->trianglesDrawn;
-    terrain->trianglesDrawn = 0;
-    auto limited = shapes(captureFeedback([&] { limit.drawFogOverlay(*terrain); }));
+    terrain->view.trianglesDrawn = 0;
+    auto viewer = shapes(captureFeedback([&] { ViewerPass.drawFogOverlay(*terrain, terrain->view); }));
+    int viewerTriangles = terrain->view.trianglesDrawn;
+    terrain->view.trianglesDrawn = 0;
+    auto limited = shapes(captureFeedback([&] { limit.drawFogOverlay(*terrain, terrain->view); }));
     EXPECT_FALSE(viewer.empty());
     EXPECT_EQ(limited, viewer);
-    EXPECT_EQ(terrain->trianglesDrawn, viewerTriangles);
+    EXPECT_EQ(terrain->view.trianglesDrawn, viewerTriangles);
 }
 
 TEST_F(TerrainDrawTest, LimitPassShowsTheViewersPictureUnderOpenGlFog) {
