@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/shell.h"
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "support/private_display.h"
 #include "support/test_support.h"
@@ -276,9 +276,10 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
 }  // namespace
 
 TEST_F(CameraTest, WithoutTheFocusTheFrameNeitherReadsNorMovesTheCursor) {
-    WindowFocused = false;
+    SceneConfig unfocused;
+    unfocused.windowFocused = false;
     platformSetCursorPos(400 + 7, 300 - 3);
-    CameraInput input = readFrameInput(SceneConfig()).camera;
+    CameraInput input = readFrameInput(unfocused).camera;
     EXPECT_EQ(input.cursorOffsetX, 0);
     EXPECT_EQ(input.cursorOffsetY, 0);
     expectExactly(cursor(), {407, 297, 0}, "cursor where the user took it");

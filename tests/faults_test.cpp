@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "app/display_window.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "common/parallel.h"
 #include "octree/octree.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "support/cut_off_writes.h"
 #include "support/test_support.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "camera/camera_pose.h"
 #include "platform/gl.h"
 #include "scene/flight.h"
 #include "scene/flight_control.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "scene/viewpoints.h"
 #include "support/shipped_scene.h"

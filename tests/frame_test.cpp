@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
 #include "render/blending_fog.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "support/shipped_scene.h"
 #include "support/test_support.h"

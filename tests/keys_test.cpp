@@ -16,9 +16,9 @@
 #include <set>
 #include <string>
 
-#include "app/key_states.h"
 #include "app/shell.h"
 #include "platform/gl.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "support/private_display.h"
 #include "support/shared_gl_context.h"
@@ -320,6 +320,26 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     EXPECT_EQ(scene->viewportWidth, 500);
     EXPECT_EQ(scene->viewportHeight, 300);
     expectViewport(500, 300);
+}
+
+// The frames read the focus from the Scene's configuration, which the window procedure
+// keeps in step with the activation messages.
+class FocusMessage : public SharedGlContextTest {};
+
+TEST_F(FocusMessage, ReachesTheScenesConfiguration) {
+    ASSERT_TRUE(context->ok());
+    if (!std::filesystem::exists(sourceDir() + "/data/kvarel.txt")) GTEST_SKIP() << "no shipped data";
+    ScratchDir dir;
+    dir.copyData();
+    MessageBoxLog log;
+    std::unique_ptr<Scene> scene = shellScene();
+    ASSERT_NE(scene, nullptr) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(scene->config.windowFocused) << "the focus the shell had when the Scene was built";
+    ActiveScene = scene.get();
+    windowProc(MsgActivate, 0, 0);
+    EXPECT_FALSE(scene->config.windowFocused);
+    windowProc(MsgActivate, 1, 0);
+    EXPECT_TRUE(scene->config.windowFocused);
 }
 
 }  // namespace

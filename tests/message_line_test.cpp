@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "platform/gl.h"
+#include "scene/key_states.h"
 #include "scene/messages.h"
 #include "scene/scene.h"
 #include "support/shipped_scene.h"

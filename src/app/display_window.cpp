@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "scene/scene.h"

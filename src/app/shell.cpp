@@ -3,11 +3,10 @@
 #include "app/shell.h"
 
 #include "app/display_window.h"
-#include "app/key_states.h"
 #include "app/settings.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 
-unsigned char KeyStates[256] = {};
 bool WindowActive = true;
 bool WindowFocused = false;
 Scene* ActiveScene = nullptr;
@@ -86,6 +85,7 @@ void windowProc(MessageType message, uint32_t wParam, uint32_t lParam) {
             platformSetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
         WindowActive = highWord(wParam) == 0;
         WindowFocused = focused;
+        if (ActiveScene) ActiveScene->config.windowFocused = focused;
         break;
     }
     case MsgSize:

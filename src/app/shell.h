@@ -9,6 +9,10 @@
 class Scene;
 
 extern bool WindowActive;  // false while the window is minimised
+// False while another window has the keyboard focus: the cursor is then the user's.
+// The Scene built meanwhile starts with it, and the window procedure keeps that
+// Scene's configuration in step.
+extern bool WindowFocused;
 extern Scene* ActiveScene;
 
 // Handles one window message (key states, minimising, resizing, closing).

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/key_states.h"
 #include "platform/platform.h"
+#include "scene/key_states.h"
 #include "scene/messages.h"
 #include "scene/viewpoints.h"
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/key_states.h"
 #include "camera/camera.h"
 #include "octree/cube_display.h"
 #include "octree/visibility.h"
@@ -12,6 +11,7 @@
 #include "render/blending_fog.h"
 #include "render/normal_display.h"
 #include "render/terrain_draw.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
@@ -97,7 +97,7 @@ FrameInput readFrameInput(const SceneConfig& config) {
 
     // The halves of the configured size, rounded toward zero, are where the cursor rests.
     // Without the focus the view holds still and the cursor stays where the user takes it.
-    if (WindowFocused) {
+    if (config.windowFocused) {
         int cursorX, cursorY;
         int centreX = config.width / 2;
         int centreY = config.height / 2;

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/key_states.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "text/bitmap_font.h"

@@ -29,7 +29,9 @@ struct SceneConfig {
     int depth = 16;
     bool fullscreen = true;
     bool english = true;
-    bool windowFocused = true;  // only a focused window gets the cursor put to the centre
+    // Only a focused window has the cursor: the Scene puts it to the centre, and the
+    // frames read its offset, only while the shell reports the focus here.
+    bool windowFocused = true;
 };
 
 // The window the Scene draws into and the device whose buffers it swaps.

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/key_states.h"
+#include "scene/key_states.h"
 #include "scene/scene.h"
 #include "support/test_support.h"
 #ifndef _WIN32

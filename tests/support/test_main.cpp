@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "app/command_line.h"
-#include "app/key_states.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "common/parallel.h"
 #include "image/image.h"
 #include "platform/platform.h"
 #include "scene/flight_control.h"
+#include "scene/key_states.h"
 #include "scene/messages.h"
 #include "terrain/terrain_build.h"
 

@@ -1,11 +1,8 @@
-// The key-state table: one entry per virtual-key code, written by the window procedure
-// and read by the frame, which takes what it needs from it once per frame.
+// The key-state table: one entry per virtual-key code, written by the shell's window
+// procedure and read by the frame, which takes what it needs from it once per frame.
 #pragma once
 
 extern unsigned char KeyStates[256];  // 1 while the key of that code is down
-// False while another window has the keyboard focus: the cursor is then the user's,
-// and the frame neither reads nor moves it.
-extern bool WindowFocused;
 
 // A held key acts in every frame while it is down.
 inline bool keyHeld(int key) { return KeyStates[key] != 0; }
