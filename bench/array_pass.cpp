@@ -100,17 +100,19 @@ ArrayTerrainPass::ArrayTerrainPass(const Terrain& terrain) {
 }
 
 // The plain cells the viewer's walk emits, in its order, as each texture's index list.
-void ArrayTerrainPass::gatherPlainCells(const Terrain& terrain, Shading shading, bool hidden) {
+void ArrayTerrainPass::gatherPlainCells(const Terrain& terrain, const TerrainView& view, Shading shading,
+                                        bool hidden) {
     PlainIndexSink sink{plainIndices};
     switch (shading) {
-    case Shading::Unlit: walkPlainCells<Shading::Unlit>(terrain, hidden, sink); break;
-    case Shading::GlLighting: walkPlainCells<Shading::GlLighting>(terrain, hidden, sink); break;
-    case Shading::CpuLighting: walkPlainCells<Shading::CpuLighting>(terrain, hidden, sink); break;
+    case Shading::Unlit: walkPlainCells<Shading::Unlit>(terrain, view, hidden, sink); break;
+    case Shading::GlLighting: walkPlainCells<Shading::GlLighting>(terrain, view, hidden, sink); break;
+    case Shading::CpuLighting: walkPlainCells<Shading::CpuLighting>(terrain, view, hidden, sink); break;
     }
 }
 
-int ArrayTerrainPass::drawPlainCells(const Terrain& terrain, Shading shading, bool hidden) {
-    gatherPlainCells(terrain, shading, hidden);
+int ArrayTerrainPass::drawPlainCells(const Terrain& terrain, const TerrainTextures& textures,
+                                     const TerrainView& view, Shading shading, bool hidden) {
+    gatherPlainCells(terrain, view, shading, hidden);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vec3), terrain.vertices);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -125,7 +127,7 @@ int ArrayTerrainPass::drawPlainCells(const Terrain& terrain, Shading shading, bo
     }
     int triangles = 0;
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
+        glBindTexture(GL_TEXTURE_2D, textures.names[texture]);
         const std::vector<GLuint>& list = plainIndices[texture];
         if (list.empty()) continue;
         glDrawElements(GL_TRIANGLES, GLsizei(list.size()), GL_UNSIGNED_INT, list.data());
@@ -140,11 +142,12 @@ int ArrayTerrainPass::drawPlainCells(const Terrain& terrain, Shading shading, bo
 }
 
 // The corners of one half that the viewer's walk emits, four a cell.
-void ArrayTerrainPass::gatherHalf(const Terrain& terrain, Shading shading, bool additive) {
+void ArrayTerrainPass::gatherHalf(const Terrain& terrain, const TerrainView& view, Shading shading,
+                                  bool additive) {
     corners.clear();
     halfStarts.assign(terrain.textureCount + 1, 0);
     CornerSink sink{terrain, shading, corners, halfStarts};
-    walkTransitionHalf(terrain, additive, sink);
+    walkTransitionHalf(terrain, view, additive, sink);
     halfStarts[terrain.textureCount] = corners.size();
 }
 
@@ -156,8 +159,9 @@ void ArrayTerrainPass::growQuadIndices(size_t quads) {
 }
 
 // Corner weights reach OpenGL lighting as the colour-tracked front material.
-int ArrayTerrainPass::drawHalf(const Terrain& terrain, Shading shading, bool additive) {
-    gatherHalf(terrain, shading, additive);
+int ArrayTerrainPass::drawHalf(const Terrain& terrain, const TerrainTextures& textures, const TerrainView& view,
+                               Shading shading, bool additive) {
+    gatherHalf(terrain, view, shading, additive);
     growQuadIndices(corners.size() / 4);
     if (shading == Shading::GlLighting) {
         glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
@@ -172,7 +176,7 @@ int ArrayTerrainPass::drawHalf(const Terrain& terrain, Shading shading, bool add
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(3, GL_FLOAT, sizeof(ArrayPassCorner), &corners.data()->r);
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[texture]);
+        glBindTexture(GL_TEXTURE_2D, textures.names[texture]);
         size_t first = halfStarts[texture] / 4;
         size_t quads = halfStarts[texture + 1] / 4 - first;
         if (quads == 0) continue;
@@ -192,9 +196,10 @@ int ArrayTerrainPass::drawHalf(const Terrain& terrain, Shading shading, bool add
 
 // As in the viewer, the additive half is fogged towards black, so that OpenGL fog adds
 // its colour to a transition cell once.
-void ArrayTerrainPass::drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) {
-    terrain.trianglesDrawn = drawPlainCells(terrain, shading, switches.hidePlain);
-    if (drawsOpaqueHalf(switches)) terrain.trianglesDrawn += drawHalf(terrain, shading, false);
+void ArrayTerrainPass::drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                                   Shading shading, const TerrainDrawSwitches& switches) {
+    view.trianglesDrawn = drawPlainCells(terrain, textures, view, shading, switches.hidePlain);
+    if (drawsOpaqueHalf(switches)) view.trianglesDrawn += drawHalf(terrain, textures, view, shading, false);
     if (!drawsAdditiveHalf(shading, switches)) return;
     GLfloat fogColour[4];
     glGetFloatv(GL_FOG_COLOR, fogColour);
@@ -202,17 +207,17 @@ void ArrayTerrainPass::drawTerrain(Terrain& terrain, Shading shading, const Terr
     glFogfv(GL_FOG_COLOR, black);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    terrain.trianglesDrawn += drawHalf(terrain, shading, true);
+    view.trianglesDrawn += drawHalf(terrain, textures, view, shading, true);
     glDisable(GL_BLEND);
     glFogfv(GL_FOG_COLOR, fogColour);
 }
 
-void ArrayTerrainPass::drawFogOverlay(Terrain& terrain) {
+void ArrayTerrainPass::drawFogOverlay(const Terrain& terrain, TerrainView& view) {
     overlayVertices.clear();
     overlayIndices.clear();
     for (int row = 0; row < terrain.cellsZ; ++row) {
         OverlaySink sink{terrain, row, overlayVertices, overlayIndices};
-        terrain.trianglesDrawn += walkFogOverlayRow(terrain, row, sink);
+        view.trianglesDrawn += walkFogOverlayRow(terrain, view, row, sink);
     }
     glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     glEnable(GL_BLEND);

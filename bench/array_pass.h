@@ -23,14 +23,15 @@ struct ArrayPassCorner {
     float x, y, z;
 };
 
-// Draws what the viewer's pass draws, from the same rowSpans, transitions and fog
+// Draws what the viewer's pass draws, from the same row spans, transitions and fog
 // factors, with the same GL state, and counts the same triangles.
 class ArrayTerrainPass : public TerrainPass {
 public:
     explicit ArrayTerrainPass(const Terrain& terrain);
 
-    void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) override;
-    void drawFogOverlay(Terrain& terrain) override;
+    void drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view, Shading shading,
+                     const TerrainDrawSwitches& switches) override;
+    void drawFogOverlay(const Terrain& terrain, TerrainView& view) override;
 
 private:
 
@@ -44,9 +45,11 @@ private:
     std::vector<ArrayPassOverlayVertex> overlayVertices;
     std::vector<GLuint> overlayIndices;
 
-    void gatherPlainCells(const Terrain& terrain, Shading shading, bool hidden);
-    int drawPlainCells(const Terrain& terrain, Shading shading, bool hidden);
-    void gatherHalf(const Terrain& terrain, Shading shading, bool additive);
-    int drawHalf(const Terrain& terrain, Shading shading, bool additive);
+    void gatherPlainCells(const Terrain& terrain, const TerrainView& view, Shading shading, bool hidden);
+    int drawPlainCells(const Terrain& terrain, const TerrainTextures& textures, const TerrainView& view,
+                       Shading shading, bool hidden);
+    void gatherHalf(const Terrain& terrain, const TerrainView& view, Shading shading, bool additive);
+    int drawHalf(const Terrain& terrain, const TerrainTextures& textures, const TerrainView& view, Shading shading,
+                 bool additive);
     void growQuadIndices(size_t quads);
 };

@@ -86,8 +86,8 @@ inline std::vector<uint8_t> fractalHeights(int cells) {
     return samples;
 }
 
-// The fields the description file would leave: heights, grid and world, a texture
-// map from the height bands and five texture slots without GL textures.
+// The model fields the description file would leave: heights, grid and world, and a
+// texture map from the height bands over five textures.
 inline void describe(Terrain& t, int cells) {
     std::vector<uint8_t> samples = fractalHeights(cells);
     t.heightMapSizeX = t.heightMapSizeZ = cells + 1;
@@ -104,8 +104,6 @@ inline void describe(Terrain& t, int cells) {
         lower = band.upper;
     }
     t.textureCount = TextureCount;
-    t.textures = new uint32_t[TextureCount]();
-    MaxCellsPerLeaf = 100;
 }
 
 inline void buildCentredVertices(Terrain& t) {
@@ -114,27 +112,33 @@ inline void buildCentredVertices(Terrain& t) {
 
 
 // Everything the load sequence builds, the octree made rather than read.
-inline void buildAll(Terrain& t, int cells) {
+inline void buildAll(Terrain& t, TerrainView& view, int cells) {
     describe(t, cells);
     buildCentredVertices(t);
     t.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
     buildNormals(t);
-    t.computeVertexColors(LoadLight);
-    createRowSpans(t);
+    t.computeVertexColors(LoadLight, LightFactors());
+    createRowSpans(t, view);
     t.transitions = new std::vector<TransitionCell>[size_t(t.textureCount) * cells];
     buildTransitions(t);
-    t.octree = createRoot(t.vertices, octreeCubeSize(t), cells, cells);
-    subdivide(t.octree);
+    OctreeContext octree;
+    t.octree = createRoot(octree, t.vertices, octreeCubeSize(t), cells, cells);
+    subdivide(octree, t.octree);
     createFogVolumes(t);
 }
 
+struct BuiltTerrain {
+    Terrain model;
+    TerrainView view;
+};
+
 // One fully built terrain per size, kept for the whole run.
-inline Terrain& builtTerrain(int cells) {
-    static std::map<int, std::unique_ptr<Terrain>> terrains;
-    std::unique_ptr<Terrain>& slot = terrains[cells];
+inline BuiltTerrain& builtTerrain(int cells) {
+    static std::map<int, std::unique_ptr<BuiltTerrain>> terrains;
+    std::unique_ptr<BuiltTerrain>& slot = terrains[cells];
     if (!slot) {
-        slot = std::make_unique<Terrain>();
-        buildAll(*slot, cells);
+        slot = std::make_unique<BuiltTerrain>();
+        buildAll(slot->model, slot->view, cells);
     }
     return *slot;
 }
@@ -169,21 +173,21 @@ inline View pose(const Terrain& t, int index) {
 }
 
 // Points the frustum at a pose and selects its visible cells into the row spans.
-inline View selectPose(Terrain& t, Frustum& frustum, int index) {
+inline View selectPose(const Terrain& t, TerrainView& cells, Frustum& frustum, int index) {
     View view = pose(t, index);
     lookFrom(frustum, view.eye, view.forward, view.far);
-    selectVisibleCells(t.octree, frustum, t.rowSpans, {t.cellsX, t.cellsZ}, true);
+    selectVisibleCells(t.octree, frustum, cells.rowSpans, {t.cellsX, t.cellsZ}, true);
     return view;
 }
 
-inline void selectWholeGrid(Terrain& t) {
-    for (int row = 0; row < t.cellsZ; ++row) t.rowSpans[row].assign(1, CellSpan{0, uint16_t(t.cellsX - 1)});
+inline void selectWholeGrid(const Terrain& t, TerrainView& view) {
+    for (int row = 0; row < t.cellsZ; ++row) view.rowSpans[row].assign(1, CellSpan{0, uint16_t(t.cellsX - 1)});
 }
 
-inline long visibleCells(const Terrain& t) {
+inline long visibleCells(const Terrain& t, const TerrainView& view) {
     long cells = 0;
     for (int row = 0; row < t.cellsZ; ++row)
-        for (const CellSpan& span : t.rowSpans[row]) cells += span.last - span.first + 1;
+        for (const CellSpan& span : view.rowSpans[row]) cells += span.last - span.first + 1;
     return cells;
 }
 
@@ -202,13 +206,13 @@ struct TerrainBytes {
     size_t total() const { return grids + lists + octree; }
 };
 
-inline TerrainBytes countBytes(const Terrain& t) {
+inline TerrainBytes countBytes(const Terrain& t, const TerrainView& view) {
     TerrainBytes bytes;
     size_t vertices = size_t(t.cellsX + 1) * (t.cellsZ + 1);
     bytes.grids = size_t(t.heightMapSizeX) * t.heightMapSizeZ + size_t(t.cellsX) * t.cellsZ +
                   vertices * (2 * sizeof(Vec3) + sizeof(ColorRgb) + sizeof(float));
     for (int row = 0; row < t.cellsZ; ++row)
-        bytes.lists += sizeof(std::vector<CellSpan>) + t.rowSpans[row].capacity() * sizeof(CellSpan);
+        bytes.lists += sizeof(std::vector<CellSpan>) + view.rowSpans[row].capacity() * sizeof(CellSpan);
     for (size_t i = 0; i < size_t(t.textureCount) * t.cellsZ; ++i)
         bytes.lists += sizeof(std::vector<TransitionCell>) + t.transitions[i].capacity() * sizeof(TransitionCell);
     bytes.octree = octreeBytes(t.octree);

@@ -129,7 +129,7 @@ void applyMethod(Scene& scene, const Method& method) {
     scene.showNormals = false;
     scene.cullFace = true;
     // The colours must match the light before CPU lighting draws with them.
-    if (method.lighting && !method.openGl) scene.terrain->computeVertexColors(scene.lightVector);
+    if (method.lighting && !method.openGl) scene.terrain->computeVertexColors(scene.lightVector, scene.lightFactors);
 }
 
 // ---------------------------------------------------------------------------------
@@ -140,6 +140,7 @@ void applyMethod(Scene& scene, const Method& method) {
 void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool statistics) {
     Camera& camera = *scene.camera;
     Terrain& terrain = *scene.terrain;
+    TerrainView& view = scene.terrainView;
     profile = FrameProfile();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.setPerspective();
@@ -162,7 +163,7 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
     if (camera.changed) {
         Clock::time_point start = Clock::now();
         scene.frustum.extractPlanes();
-        selectVisibleCells(terrain.octree, scene.frustum, terrain.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
+        selectVisibleCells(terrain.octree, scene.frustum, view.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
         profile.selection = secondsSince(start);
     }
     if (scene.lightingOn) {
@@ -172,35 +173,36 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
             computeLightVector(scene.lightAngle, scene.lightVector);
             if (!scene.openGlLighting) {
                 Clock::time_point start = Clock::now();
-                terrain.computeVisibleVertexColors(scene.lightVector);
+                terrain.computeVisibleVertexColors(scene.lightVector, scene.lightFactors, view);
                 profile.colors = secondsSince(start);
             }
             glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
         }
         if (scene.openGlLighting) {
-            const GLfloat diffuse[] = {terrain.diffuse, terrain.diffuse, terrain.diffuse, 1};
-            const GLfloat ambient[] = {terrain.ambient, terrain.ambient, terrain.ambient, 1};
+            const LightFactors& factors = scene.lightFactors;
+            const GLfloat diffuse[] = {factors.diffuse, factors.diffuse, factors.diffuse, 1};
+            const GLfloat ambient[] = {factors.ambient, factors.ambient, factors.ambient, 1};
             glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
             glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
             glEnable(GL_LIGHTING);
-            pass.drawTerrain(terrain, Shading::GlLighting, {});
+            pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::GlLighting, {});
             glDisable(GL_LIGHTING);
         } else {
-            pass.drawTerrain(terrain, Shading::CpuLighting, {});
+            pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::CpuLighting, {});
         }
     } else {
-        pass.drawTerrain(terrain, Shading::Unlit, {});
+        pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::Unlit, {});
     }
     if (scene.fogMode == 2) {
         if (camera.changed) {
             Clock::time_point start = Clock::now();
-            computeFogFactors(terrain, camera.position, scene.clipDistance);
-            applyFogSpheres(terrain, camera.position, scene.frustum, {});
-            applyFogLayers(terrain, camera.position);
+            computeFogFactors(terrain, view, camera.position, scene.clipDistance);
+            applyFogSpheres(terrain, view, camera.position, scene.frustum, {});
+            applyFogLayers(terrain, view, camera.position);
             profile.fog = secondsSince(start);
         }
-        pass.drawFogOverlay(terrain);
+        pass.drawFogOverlay(terrain, view);
     }
     glColor4f(1, 1, 1, 1);
     scene.measureFrameRate();
@@ -209,9 +211,9 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
     camera.changed = false;
 }
 
-void resetToWholeGrid(Terrain& terrain) {
+void resetToWholeGrid(const Terrain& terrain, TerrainView& view) {
     for (int row = 0; row < terrain.cellsZ; ++row)
-        terrain.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
+        view.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
 }
 
 // ---------------------------------------------------------------------------------
@@ -241,7 +243,7 @@ struct Runner {
         KeyTable keys;
         if (kind == RowKind::Naive) {
             keys.keyDown('O');
-            resetToWholeGrid(*scene.terrain);
+            resetToWholeGrid(*scene.terrain, scene.terrainView);
         }
         InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
@@ -268,7 +270,7 @@ struct Runner {
         samples->submits.push_back(submitted);
         samples->finishes.push_back(finished - submitted);
         samples->swaps.push_back(seconds - finished);
-        samples->triangles += scene.terrain->trianglesDrawn;
+        samples->triangles += scene.terrainView.trianglesDrawn;
         samples->selection += profile.selection;
         samples->fog += profile.fog;
         samples->colors += profile.colors;

@@ -14,18 +14,19 @@ using namespace benchgrid;
 // A terrain with only what the octree reads: vertices and row spans.
 struct OctreeGrid {
     Terrain terrain;
+    TerrainView view;
+    OctreeContext octree;
     explicit OctreeGrid(int cells) {
         describe(terrain, cells);
         buildCentredVertices(terrain);
-        createRowSpans(terrain);
+        createRowSpans(terrain, view);
     }
     OctreeNode* root() {
-        return createRoot(terrain.vertices, octreeCubeSize(terrain), terrain.cellsX,
-                          terrain.cellsZ);
+        return createRoot(octree, terrain.vertices, octreeCubeSize(terrain), terrain.cellsX, terrain.cellsZ);
     }
     OctreeNode* built() {
         OctreeNode* node = root();
-        subdivide(node);
+        subdivide(octree, node);
         return node;
     }
 };
@@ -62,7 +63,7 @@ void BM_WriteOctreeFile(benchmark::State& state) {
     OctreeNode* root = grid.built();
     std::string reason;
     for (auto _ : state) {
-        if (!writeOctreeFile(root, cachePath(cells).c_str(), {cells, cells}, reason)) state.SkipWithError(reason.c_str());
+        if (!writeOctreeFile(root, cachePath(cells).c_str(), {cells, cells}, grid.octree.maxCellsPerLeaf, reason)) state.SkipWithError(reason.c_str());
     }
     state.counters["file_MiB"] = double(std::filesystem::file_size(cachePath(cells))) / (1024.0 * 1024.0);
     release(root);
@@ -74,11 +75,11 @@ void BM_ReadOctreeFile(benchmark::State& state) {
     OctreeGrid grid(cells);
     OctreeNode* written = grid.built();
     std::string reason;
-    writeOctreeFile(written, cachePath(cells).c_str(), {cells, cells}, reason);
+    writeOctreeFile(written, cachePath(cells).c_str(), {cells, cells}, grid.octree.maxCellsPerLeaf, reason);
     release(written);
     for (auto _ : state) {
         OctreeNode* root = grid.root();
-        if (!readOctreeFile(root, cachePath(cells).c_str(), {cells, cells}, reason)) state.SkipWithError(reason.c_str());
+        if (!readOctreeFile(grid.octree, root, cachePath(cells).c_str(), {cells, cells}, reason)) state.SkipWithError(reason.c_str());
         state.PauseTiming();
         release(root);
         state.ResumeTiming();
@@ -88,12 +89,13 @@ BENCHMARK(BM_ReadOctreeFile)->Arg(256)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(be
 
 // Arguments: grid size, pose (0 start pose, 1 overview, 2 corner; see bench_grid.h).
 void BM_SelectVisibleCells(benchmark::State& state) {
-    Terrain& terrain = builtTerrain(int(state.range(0)));
+    BuiltTerrain& built = builtTerrain(int(state.range(0)));
+    const Terrain& terrain = built.model;
     Frustum frustum;
-    selectPose(terrain, frustum, int(state.range(1)));
+    selectPose(terrain, built.view, frustum, int(state.range(1)));
     for (auto _ : state)
-        selectVisibleCells(terrain.octree, frustum, terrain.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
-    state.counters["cells"] = double(visibleCells(terrain));
+        selectVisibleCells(terrain.octree, frustum, built.view.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
+    state.counters["cells"] = double(visibleCells(terrain, built.view));
 }
 BENCHMARK(BM_SelectVisibleCells)
     ->ArgsProduct({{256, 1024, 4096, 8192}, {0, 1, 2}})

@@ -16,48 +16,50 @@ using namespace benchgrid;
 // clipping distance, 1 for the whole grid (what a viewer without culling processes).
 struct FogView {
     Terrain& terrain;
+    TerrainView& cells;
     Frustum frustum;
     Vec3 eye;
 
-    explicit FogView(const benchmark::State& state) : terrain(builtTerrain(int(state.range(0)))) {
-        eye = selectPose(terrain, frustum, 0).eye;
-        if (state.range(1) == 1) selectWholeGrid(terrain);
+    explicit FogView(const benchmark::State& state) : FogView(builtTerrain(int(state.range(0)))) {
+        eye = selectPose(terrain, cells, frustum, 0).eye;
+        if (state.range(1) == 1) selectWholeGrid(terrain, cells);
     }
+    explicit FogView(BuiltTerrain& built) : terrain(built.model), cells(built.view) {}
 
     void computeAll() {
-        computeFogFactors(terrain, eye, ClipDistance);
-        applyFogSpheres(terrain, eye, frustum, {});
-        applyFogLayers(terrain, eye);
+        computeFogFactors(terrain, cells, eye, ClipDistance);
+        applyFogSpheres(terrain, cells, eye, frustum, {});
+        applyFogLayers(terrain, cells, eye);
     }
 };
 
-void addCounters(benchmark::State& state, const Terrain& terrain) {
-    state.counters["cells"] = double(visibleCells(terrain));
+void addCounters(benchmark::State& state, const FogView& view) {
+    state.counters["cells"] = double(visibleCells(view.terrain, view.cells));
 }
 
 void BM_ComputeFogFactors(benchmark::State& state) {
     FogView view(state);
-    for (auto _ : state) computeFogFactors(view.terrain, view.eye, ClipDistance);
-    addCounters(state, view.terrain);
+    for (auto _ : state) computeFogFactors(view.terrain, view.cells, view.eye, ClipDistance);
+    addCounters(state, view);
 }
 
 void BM_ApplyFogSpheres(benchmark::State& state) {
     FogView view(state);
-    for (auto _ : state) applyFogSpheres(view.terrain, view.eye, view.frustum, {});
-    addCounters(state, view.terrain);
+    for (auto _ : state) applyFogSpheres(view.terrain, view.cells, view.eye, view.frustum, {});
+    addCounters(state, view);
 }
 
 void BM_ApplyFogLayers(benchmark::State& state) {
     FogView view(state);
-    for (auto _ : state) applyFogLayers(view.terrain, view.eye);
-    addCounters(state, view.terrain);
+    for (auto _ : state) applyFogLayers(view.terrain, view.cells, view.eye);
+    addCounters(state, view);
 }
 
 // The three steps together: what a frame with a moved camera spends before the overlay.
 void BM_BlendingFogSteps(benchmark::State& state) {
     FogView view(state);
     for (auto _ : state) view.computeAll();
-    addCounters(state, view.terrain);
+    addCounters(state, view);
 }
 
 struct CountingSink {
@@ -75,11 +77,11 @@ void BM_FogOverlayWalk(benchmark::State& state) {
     for (auto _ : state) {
         CountingSink sink;
         triangles = 0;
-        for (int row = 0; row < view.terrain.cellsZ; ++row) triangles += walkFogOverlayRow(view.terrain, row, sink);
+        for (int row = 0; row < view.terrain.cellsZ; ++row) triangles += walkFogOverlayRow(view.terrain, view.cells, row, sink);
         benchmark::DoNotOptimize(sink);
     }
     state.counters["triangles"] = triangles;
-    addCounters(state, view.terrain);
+    addCounters(state, view);
 }
 
 #define FOG_BENCHMARK(name)                                                                     \

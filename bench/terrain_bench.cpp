@@ -41,7 +41,9 @@ void BM_ReadDescriptionFile(benchmark::State& state) {
     std::string path = writeDescription(cells);
     for (auto _ : state) {
         Terrain terrain;
-        if (!readDescriptionFile(terrain, path.c_str()) || !terrain.textureMap) state.SkipWithError("read failed");
+        TerrainTextures textures;
+        if (!readDescriptionFile(terrain, textures, path.c_str(), LoadProgress()) || !terrain.textureMap)
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(terrain.textureMap);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(cells + 1) * (cells + 1));
@@ -83,7 +85,7 @@ void BM_ComputeVertexColors(benchmark::State& state) {
     terrain.vertexColors = new ColorRgb[size_t(cells + 1) * (cells + 1)];
     useThreads(state.range(1));
     for (auto _ : state) {
-        terrain.computeVertexColors(LoadLight);
+        terrain.computeVertexColors(LoadLight, LightFactors());
         benchmark::DoNotOptimize(terrain.vertexColors[0]);
     }
     state.counters["vertices"] = double(cells + 1) * (cells + 1);
@@ -116,9 +118,10 @@ BENCHMARK(BM_BuildTransitions)->Apply(loadStepArguments);
 void BM_TerrainMemory(benchmark::State& state) {
     int cells = int(state.range(0));
     Terrain terrain;
-    buildAll(terrain, cells);
+    TerrainView view;
+    buildAll(terrain, view, cells);
     for (auto _ : state) benchmark::DoNotOptimize(terrain.vertices);
-    TerrainBytes bytes = countBytes(terrain);
+    TerrainBytes bytes = countBytes(terrain, view);
     const double MiB = 1024.0 * 1024.0;
     state.counters["grids_MiB"] = bytes.grids / MiB;
     state.counters["lists_MiB"] = bytes.lists / MiB;

@@ -14,14 +14,15 @@
 #include "platform/gl.h"
 #include "support/feedback.h"
 #include "support/test_support.h"
+#include "support/viewed_terrain.h"
 #include "terrain/terrain.h"
 
 namespace {
 
 // A grid whose every row spans all its cells; vertex (c, r) lies at (c, 0, r) until a
 // test places it, and every factor starts at `factor`.
-std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, float factor = 1.0f) {
-    auto terrain = std::make_unique<Terrain>();
+std::unique_ptr<ViewedTerrain> makeGrid(int cellsX, int cellsZ, float factor = 1.0f) {
+    auto terrain = std::make_unique<ViewedTerrain>();
     terrain->cellsX = terrain->textureMapSizeX = cellsX;
     terrain->cellsZ = terrain->textureMapSizeZ = cellsZ;
     int vertexCount = (cellsX + 1) * (cellsZ + 1);
@@ -31,9 +32,9 @@ std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, float factor = 1.0f) {
         for (int c = 0; c <= cellsX; ++c)
             terrain->vertices[r * (cellsX + 1) + c] = {float(c), 0, float(r)};
     std::fill(terrain->fogFactors, terrain->fogFactors + vertexCount, factor);
-    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
+    terrain->view.rowSpans = new std::vector<CellSpan>[cellsZ];
     for (int r = 0; r < cellsZ; ++r)
-        terrain->rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
+        terrain->view.rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
     return terrain;
 }
 
@@ -45,7 +46,7 @@ TEST(FogFactors, FallFromOneToZeroTowardsTheClippingDistance) {
     const float distances[4] = {10, 31.62f, 40, 50};
     const float expected[4] = {1, 0.75f, 0, -1.125f};
     for (int c = 0; c < 4; ++c) terrain->vertices[c] = {0, 0, -distances[c]};
-    computeFogFactors(*terrain, Origin, 40);
+    computeFogFactors(*terrain, terrain->view, Origin, 40);
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(terrain->fogFactors[c], expected[c], 1e-3) << distances[c];
 }
 
@@ -72,19 +73,19 @@ TEST(FogFactors, StepsReachEveryCornerOfTheSpansCells) {
     };
     for (const Case& c : cases) {
         auto terrain = makeGrid(2, 3, 7.0f);
-        for (int r = 0; r < 3; ++r) terrain->rowSpans[r] = c.spans[r];
-        computeFogFactors(*terrain, Origin, 1000);
+        for (int r = 0; r < 3; ++r) terrain->view.rowSpans[r] = c.spans[r];
+        computeFogFactors(*terrain, terrain->view, Origin, 1000);
         EXPECT_EQ(untouchedVertices(*terrain), c.untouched);
     }
 }
 
 TEST(FogFactors, CornersSharedByTwoRowsAreThinnedOnce) {
     auto terrain = makeGrid(2, 3);
-    terrain->rowSpans[1] = {{0, 0}};
-    terrain->rowSpans[2] = {{1, 1}};
+    terrain->view.rowSpans[1] = {{0, 0}};
+    terrain->view.rowSpans[2] = {{1, 1}};
     terrain->fogLayers = {{{0, 1, 0, -30}, {0, 1, 0, -50}, 0.01f}};
     const Vec3 camera{0, 100, 0};
-    applyFogLayers(*terrain, camera);
+    applyFogLayers(*terrain, terrain->view, camera);
     for (int i = 0; i < 12; ++i) {
         float once = 1.0f - length(terrain->vertices[i] - camera) * 0.2f * 0.01f;
         EXPECT_NEAR(terrain->fogFactors[i], i == 9 ? 1.0f : once, 1e-5) << i;
@@ -98,7 +99,7 @@ TEST(FogSpheres, BallOnTheLineOfSightThinsTheFactor) {
     terrain->vertices[2] = {0, 0, 8};  // misses the ball
     terrain->vertices[3] = {-8, 0, 0};  // ball behind the camera
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, Origin, SeesAll, {});
+    applyFogSpheres(*terrain, terrain->view, Origin, SeesAll, {});
     EXPECT_NEAR(terrain->fogFactors[0], 0.5f, 1e-5);
     EXPECT_NEAR(terrain->fogFactors[1], -1.0f, 1e-5);
     EXPECT_EQ(terrain->fogFactors[2], 1.0f);
@@ -109,7 +110,7 @@ TEST(FogSpheres, BallsAddUpInListOrder) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {8, 0, 0};
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}, {5, 0, 0, 1, 0.25f}};
-    applyFogSpheres(*terrain, Origin, SeesAll, {});
+    applyFogSpheres(*terrain, terrain->view, Origin, SeesAll, {});
     EXPECT_NEAR(terrain->fogFactors[0], 1.0f - 2.0f - 0.5f, 1e-5);
 }
 
@@ -120,7 +121,7 @@ TEST(FogSpheres, BallOutsideTheFrustumAddsNoFog) {
     farRight.planes[0][0] = 1;
     farRight.planes[0][3] = -100;  // keeps x > 100
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, Origin, farRight, {});
+    applyFogSpheres(*terrain, terrain->view, Origin, farRight, {});
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
@@ -140,7 +141,7 @@ TEST(FogSpheres, CameraInsideABallGathersFogFromItsEyeOn) {
         auto terrain = makeGrid(1, 1);
         terrain->vertices[0] = c.vertex;
         terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-        applyFogSpheres(*terrain, c.camera, SeesAll, {});
+        applyFogSpheres(*terrain, terrain->view, c.camera, SeesAll, {});
         EXPECT_NEAR(terrain->fogFactors[0], c.factor, 1e-5)
             << "camera x " << c.camera.x << ", vertex " << c.vertex.x << " " << c.vertex.z;
     }
@@ -150,14 +151,14 @@ TEST(FogSpheres, VertexAtTheCameraGetsNoFog) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {5, 0, 0};
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}};
-    applyFogSpheres(*terrain, {5, 0, 0}, SeesAll, {});
+    applyFogSpheres(*terrain, terrain->view, {5, 0, 0}, SeesAll, {});
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
 TEST(DensityKeys, DenserAHundredTimesThickensTheFirstBallByATenth) {
     auto terrain = makeGrid(1, 1);
     terrain->fogSpheres = {{5, 0, 0, 2, 0.5f}, {9, 0, 0, 2, 0.25f}};
-    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, Origin, SeesAll, {true, false});
+    for (int i = 0; i < 100; ++i) applyFogSpheres(*terrain, terrain->view, Origin, SeesAll, {true, false});
     EXPECT_NEAR(terrain->fogSpheres[0].density, 0.6f, 1e-4);
     EXPECT_EQ(terrain->fogSpheres[1].density, 0.25f);
 }
@@ -172,7 +173,7 @@ TEST(DensityKeys, ThinnerGoesBelowZeroAndBothCancel) {
     for (const Case& c : cases) {
         auto terrain = makeGrid(1, 1);
         terrain->fogSpheres = {{5, 0, 0, 2, 0}};
-        applyFogSpheres(*terrain, Origin, SeesAll, {c.denser, c.thinner});
+        applyFogSpheres(*terrain, terrain->view, Origin, SeesAll, {c.denser, c.thinner});
         EXPECT_NEAR(terrain->fogSpheres[0].density, c.density, 1e-7) << c.denser << c.thinner;
     }
 }
@@ -192,7 +193,7 @@ TEST(FogLayers, SlabTakesThePartOfTheSegmentBetweenItsPlanes) {
         auto terrain = makeGrid(1, 1);
         terrain->vertices[0] = {0, c.vertexHeight, 0};
         terrain->fogLayers = {{{0, 1, 0, -30}, {0, 1, 0, -50}, 0.01f}};
-        applyFogLayers(*terrain, {0, c.cameraHeight, 0});
+        applyFogLayers(*terrain, terrain->view, {0, c.cameraHeight, 0});
         EXPECT_NEAR(terrain->fogFactors[0], 1.0f - c.amount, 1e-5) << c.cameraHeight;
     }
 }
@@ -201,7 +202,7 @@ TEST(FogLayers, CameraOnAPlaneGivesNoNotANumber) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {0, 0, 0};
     terrain->fogLayers = {{{0, 1, 0, -30}, {0, 1, 0, -50}, 0.01f}};
-    applyFogLayers(*terrain, {0, 30, 0});
+    applyFogLayers(*terrain, terrain->view, {0, 30, 0});
     EXPECT_EQ(terrain->fogFactors[0], 1.0f);
 }
 
@@ -209,7 +210,7 @@ TEST(FogLayers, SlabsAddUp) {
     auto terrain = makeGrid(1, 1);
     terrain->vertices[0] = {0, 0, 0};
     terrain->fogLayers = {{{0, 1, 0, -30}, {0, 1, 0, -50}, 0.01f}, {{0, 1, 0, -50}, {0, 1, 0, -75}, 0.02f}};
-    applyFogLayers(*terrain, {0, 100, 0});
+    applyFogLayers(*terrain, terrain->view, {0, 100, 0});
     EXPECT_NEAR(terrain->fogFactors[0], 1.0f - 0.2f - 0.5f, 1e-5);
 }
 
@@ -232,7 +233,7 @@ struct RecordingSink {
 };
 
 // One row of six cells whose vertex columns listed in `clearColumns` have factor 1.
-std::unique_ptr<Terrain> makeOverlayRow(std::vector<int> clearColumns) {
+std::unique_ptr<ViewedTerrain> makeOverlayRow(std::vector<int> clearColumns) {
     auto terrain = makeGrid(6, 1, 0.5f);
     for (int c : clearColumns) terrain->fogFactors[c] = terrain->fogFactors[7 + c] = 1.0f;
     return terrain;
@@ -255,7 +256,7 @@ TEST(FogOverlay, ClearCellsBreakTheStrips) {
     for (const Case& c : cases) {
         auto terrain = makeOverlayRow(c.clearColumns);
         RecordingSink sink;
-        EXPECT_EQ(walkFogOverlayRow(*terrain, 0, sink), c.triangles);
+        EXPECT_EQ(walkFogOverlayRow(*terrain, terrain->view, 0, sink), c.triangles);
         EXPECT_EQ(sink.strips, c.strips);
         EXPECT_FALSE(sink.open);
     }
@@ -265,15 +266,15 @@ TEST(FogOverlay, CornerAtTheThresholdIsNotClear) {
     auto terrain = makeOverlayRow({0, 1, 2, 3, 4, 5, 6});
     terrain->fogFactors[3] = ClearFogFactor;
     RecordingSink sink;
-    EXPECT_EQ(walkFogOverlayRow(*terrain, 0, sink), 4);
+    EXPECT_EQ(walkFogOverlayRow(*terrain, terrain->view, 0, sink), 4);
     EXPECT_EQ(sink.strips, (std::vector<std::vector<int>>{{0}, {2, 3, 4}}));
 }
 
 TEST(FogOverlay, EverySpanOfTheRowGetsItsOwnStrips) {
     auto terrain = makeOverlayRow({});
-    terrain->rowSpans[0] = {{0, 1}, {4, 5}};
+    terrain->view.rowSpans[0] = {{0, 1}, {4, 5}};
     RecordingSink sink;
-    EXPECT_EQ(walkFogOverlayRow(*terrain, 0, sink), 8);
+    EXPECT_EQ(walkFogOverlayRow(*terrain, terrain->view, 0, sink), 8);
     EXPECT_EQ(sink.strips, (std::vector<std::vector<int>>{{0, 1, 2}, {4, 5, 6}}));
 }
 
@@ -285,9 +286,9 @@ TEST(FogOverlay, DrawsGreyWithTheFactorAsAlphaAndCountsTriangles) {
     glEnable(GL_TEXTURE_2D);
     auto terrain = makeOverlayRow({1, 2, 3, 4});
     for (int i = 0; i < 14; ++i) terrain->vertices[i] = {100.0f * (i % 7) + 50, 100.0f * (i / 7) + 50, 0};
-    terrain->trianglesDrawn = 5;
-    std::vector<FeedbackPrimitive> drawn = captureFeedback([&] { drawFogOverlay(*terrain); });
-    EXPECT_EQ(terrain->trianglesDrawn, 11);
+    terrain->view.trianglesDrawn = 5;
+    std::vector<FeedbackPrimitive> drawn = captureFeedback([&] { drawFogOverlay(*terrain, terrain->view); });
+    EXPECT_EQ(terrain->view.trianglesDrawn, 11);
     ASSERT_EQ(drawn.size(), 6u);
     for (const FeedbackPrimitive& polygon : drawn) {
         ASSERT_EQ(polygon.token, GL_POLYGON_TOKEN);

@@ -57,7 +57,6 @@ protected:
         glLoadIdentity();
         glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
-        MaxCellsPerLeaf = 6;
     }
     void TearDown() override {
         if (root) {
@@ -75,8 +74,10 @@ protected:
                 vertices.push_back({c * 10.0f - 80.0f, y, r * 10.0f - 80.0f});
             }
         }
-        root = createRoot(vertices.data(), 160.0f, 16, 16);
-        subdivide(root);
+        OctreeContext octree;
+        octree.maxCellsPerLeaf = 6;
+        root = createRoot(octree, vertices.data(), 160.0f, 16, 16);
+        subdivide(octree, root);
     }
 
     // The frustum of an eye on the +z side looking along -z, with the given horizontal

@@ -85,7 +85,6 @@ void expectStartEndsWith(const std::vector<Box>& boxes) {
     EXPECT_EQ(WindowHandle, nullptr);
     EXPECT_EQ(RenderingContext, nullptr);
     EXPECT_EQ(ActiveScene, nullptr);
-    EXPECT_EQ(ActiveLoadingScreen, nullptr) << "the loading screen outlived the failed scene";
     EXPECT_TRUE(platformCursorShown());
     platformUnregisterClass();
 }
@@ -134,7 +133,6 @@ TEST_F(Faults, AFailedStartOrRebuildEndsWithExitCodeOne) {
         if (c.missing) fs::remove(fs::path("data") / c.missing);
         platformForceDisplayChangeResult(true, DisplayChangeBadMode);
         DisplaySettings = DisplaySettingsRecord();
-        SceneFailed = false;
         if (c.key) Keys.keyDown(c.key);
         MessageBoxLog log(AnswerNo);
         EXPECT_EQ(runKvarel(), c.exitCode);
@@ -297,7 +295,6 @@ TEST_F(Faults, DamagedFilesGiveTheirMessages) {
         dir.copyData();
         fs::remove(CachePath);
         damage(target);
-        MaxCellsPerLeaf = 100;
         MessageBoxLog log(AnswerOk);
         EXPECT_EQ(createDisplayWindow("Kvarel", 320, 240, 24, false), target.started);
         ASSERT_EQ(log.boxes.size(), target.boxes.size());
@@ -356,8 +353,6 @@ TEST_F(Faults, DamagedSixteenBitHeightMaps) {
         description.replace(description.find(settings), settings.size(),
                             "0.000778210117\nHEIGHT_MAP_16\ndata/heights16.raw\n" + size + "\n" + size + "\n");
         dir.write("data/kvarel.txt", description);
-        SceneFailed = false;
-        MaxCellsPerLeaf = 100;
         if (!c.started) {
             expectStartEndsWith({{"Nemozem otvorit subor !", "data/heights16.raw"}, {SceneError, "ERROR"}});
             continue;
@@ -409,7 +404,9 @@ protected:
         ASSERT_TRUE(gl.ok());
         MessageBoxLog log;
         Terrain terrain;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
+        TerrainTextures textures;
+        TerrainView view;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt", textures, view, LoadProgress()));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_EQ(terrain.octree->subdivided, 1);

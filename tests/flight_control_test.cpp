@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
-        ASSERT_FALSE(SceneFailed);
         std::remove("data/viewpoints.txt");
         std::remove("flight00.txt");
         scene->camera->reset();
@@ -165,9 +164,9 @@ TEST_F(FlightControlTest, AReplayFliesThePosesAtTheirTimesLoopsAndKeepsTheMethod
     flight.poses = {{2.0, {{0, 40, 8}, {0, 0, -1}, {0, 1, 0}}}, {3.0, {{10, 40, 8}, {1, 0, 0}, {0, 1, 0}}}};
     delete scene;
     ReplayFlight = flight;
-    scene = new Scene();
+    scene = shellScene().release();
     ReplayFlight = Flight();
-    ASSERT_FALSE(SceneFailed);
+    ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(scene->flights.replaying());
 
     press({KeyUp});
@@ -190,6 +189,7 @@ TEST_F(FlightControlTest, AReplayFliesThePosesAtTheirTimesLoopsAndKeepsTheMethod
     EXPECT_NEAR(scene->camera->position.x, 4.5f, 1e-5f) << "no viewpoint move during a replay";
 
     delete scene;
-    scene = new Scene();
+    scene = shellScene().release();
+    ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->flights.replaying());
 }

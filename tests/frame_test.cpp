@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
-        ASSERT_FALSE(SceneFailed);
         Scene& s = *scene;
         s.lightingOn = true;
         s.wireframe = false;
@@ -43,8 +42,7 @@ protected:
         glDisable(GL_FOG);
         s.clipDistance = 100;
         s.lightAngle = 120;
-        s.terrain->ambient = 0.2f;
-        s.terrain->diffuse = 0.8f;
+        s.lightFactors = LightFactors();
         s.camera->reset();
         s.camera->changed = true;
         frame(10);
@@ -62,11 +60,12 @@ protected:
     static bool frameMarksChange(const std::vector<int>& keys) {
         press(keys);
         scene->camera->changed = false;
-        Terrain& terrain = *scene->terrain;
-        for (int r = 0; r < terrain.cellsZ; ++r) terrain.rowSpans[r].clear();
+        const int rows = scene->terrain->cellsZ;
+        std::vector<CellSpan>* rowSpans = scene->terrainView.rowSpans;
+        for (int r = 0; r < rows; ++r) rowSpans[r].clear();
         frame(10);
-        for (int r = 0; r < terrain.cellsZ; ++r)
-            if (!terrain.rowSpans[r].empty()) return true;
+        for (int r = 0; r < rows; ++r)
+            if (!rowSpans[r].empty()) return true;
         return false;
     }
 
@@ -273,13 +272,13 @@ TEST_F(FrameTest, AmbientAndDiffuseRules) {
         {"a sum just above 0.01 rescales", {'A', 'D'}, 0.006f, 0.005f, 0.006f / 0.011f, 0.005f / 0.011f},
     };
     for (const Case& c : cases) {
-        scene->terrain->ambient = c.ambientBefore;
-        scene->terrain->diffuse = c.diffuseBefore;
+        scene->lightFactors.ambient = c.ambientBefore;
+        scene->lightFactors.diffuse = c.diffuseBefore;
         scene->clipDistance = 100;
         press(c.keys);
         frame(10);
-        EXPECT_NEAR(scene->terrain->ambient, c.ambient, 1e-5f) << c.name;
-        EXPECT_NEAR(scene->terrain->diffuse, c.diffuse, 1e-5f) << c.name;
+        EXPECT_NEAR(scene->lightFactors.ambient, c.ambient, 1e-5f) << c.name;
+        EXPECT_NEAR(scene->lightFactors.diffuse, c.diffuse, 1e-5f) << c.name;
         EXPECT_EQ(scene->clipDistance, 100) << c.name;
     }
 }
@@ -288,13 +287,13 @@ TEST_F(FrameTest, FactorsAreNotReadWhileLightingIsOff) {
     scene->lightingOn = false;
     press({'A', 'D', KeyAdd});
     frame(10);
-    EXPECT_FLOAT_EQ(scene->terrain->ambient, 0.2f);
-    EXPECT_FLOAT_EQ(scene->terrain->diffuse, 0.8f);
+    EXPECT_FLOAT_EQ(scene->lightFactors.ambient, 0.2f);
+    EXPECT_FLOAT_EQ(scene->lightFactors.diffuse, 0.8f);
 }
 
 TEST_F(FrameTest, OpenGlLightingTakesTheFactorsEveryFrame) {
-    scene->terrain->ambient = 0.3f;
-    scene->terrain->diffuse = 0.6f;
+    scene->lightFactors.ambient = 0.3f;
+    scene->lightFactors.diffuse = 0.6f;
     frame(10);
     float v[4];
     glGetLightfv(GL_LIGHT0, GL_DIFFUSE, v);
@@ -313,10 +312,11 @@ TEST_F(FrameTest, CpuLightingRecomputesTheColoursWhenAFactorChanges) {
     frame(10);
     ASSERT_FALSE(scene->openGlLighting);
     Terrain& terrain = *scene->terrain;
+    const std::vector<CellSpan>* rowSpans = scene->terrainView.rowSpans;
     // The colours are kept for the cells in view: take the first vertex of a visible span.
     int row = 0;
-    while (terrain.rowSpans[row].empty()) ++row;
-    const ColorRgb& colour = terrain.vertexColors[row * (terrain.cellsX + 1) + terrain.rowSpans[row][0].first];
+    while (rowSpans[row].empty()) ++row;
+    const ColorRgb& colour = terrain.vertexColors[row * (terrain.cellsX + 1) + rowSpans[row][0].first];
     float before = colour.r;
     press({'A', KeyAdd});
     frame(1);  // + 0.1
@@ -329,16 +329,16 @@ TEST_F(FrameTest, CpuLightingRecomputesTheColoursWhenAFactorChanges) {
 TEST_F(FrameTest, CtrlLSwitchesTheLanguageAndTakesL) {
     press({KeyControl, 'L'});
     frame(10);
-    EXPECT_FALSE(UiLanguage.english);
+    EXPECT_FALSE(scene->config.english);
     EXPECT_TRUE(scene->lightingOn) << "the lighting toggle does not see L";
     EXPECT_FALSE(keys.pressed('L'));
     EXPECT_TRUE(keys.pressed(KeyControl));
     press({KeyControl, 'L'});
     frame(10);
-    EXPECT_TRUE(UiLanguage.english);
+    EXPECT_TRUE(scene->config.english);
     press({'L'});
     frame(10);
-    EXPECT_TRUE(UiLanguage.english);
+    EXPECT_TRUE(scene->config.english);
     EXPECT_FALSE(scene->lightingOn);
 }
 
@@ -408,14 +408,14 @@ TEST_F(FrameTest, TheOverlayClearsChangedAndLeavesHHeld) {
     frame(10);
     EXPECT_FALSE(scene->camera->changed);
     EXPECT_TRUE(keys.pressed('H'));
-    UiLanguage.english = false;
+    scene->config.english = false;
     frame(10);  // the Slovak help page draws as well
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(FrameTest, SWritesAScreenshotOfTheConfiguredSizeAndIsConsumed) {
-    DisplaySettings.width = 640;
-    DisplaySettings.height = 480;
+    scene->config.width = 640;
+    scene->config.height = 480;
     press({'S'});
     frame(10);
     EXPECT_FALSE(keys.pressed('S'));
@@ -427,7 +427,7 @@ TEST_F(FrameTest, HoldingOKeepsTheVisibleCells) {
     Terrain& terrain = *scene->terrain;
     auto spans = [&] {
         std::vector<std::vector<CellSpan>> rows;
-        for (int r = 0; r < terrain.cellsZ; ++r) rows.push_back(terrain.rowSpans[r]);
+        for (int r = 0; r < terrain.cellsZ; ++r) rows.push_back(scene->terrainView.rowSpans[r]);
         return rows;
     };
     auto same = [](const std::vector<std::vector<CellSpan>>& a, const std::vector<std::vector<CellSpan>>& b) {
@@ -466,11 +466,9 @@ TEST_F(FrameTest, CpuLightingColoursCellsThatComeIntoView) {
     reference.cellsZ = terrain.cellsZ;
     reference.normals = terrain.normals;
     reference.vertexColors = new ColorRgb[size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1)];
-    reference.diffuse = terrain.diffuse;
-    reference.ambient = terrain.ambient;
-    reference.computeVertexColors(scene->lightVector);
+    reference.computeVertexColors(scene->lightVector, scene->lightFactors);
     for (int r = 0; r < terrain.cellsZ; r++) {
-        for (const CellSpan& span : terrain.rowSpans[r]) {
+        for (const CellSpan& span : scene->terrainView.rowSpans[r]) {
             size_t v = size_t(r) * (terrain.cellsX + 1) + span.first;
             ASSERT_FLOAT_EQ(terrain.vertexColors[v].r, reference.vertexColors[v].r) << r;
         }
@@ -488,19 +486,18 @@ void expectFogFactorsOfTheView(Scene& scene) {
     reference.cellsX = terrain.cellsX;
     reference.cellsZ = terrain.cellsZ;
     reference.vertices = terrain.vertices;
-    reference.rowSpans = terrain.rowSpans;
     reference.fogSpheres = terrain.fogSpheres;
     reference.fogLayers = terrain.fogLayers;
     const size_t stride = size_t(terrain.cellsX) + 1;
     reference.fogFactors = new float[stride * (terrain.cellsZ + 1)]();
-    computeFogFactors(reference, scene.camera->position, scene.clipDistance);
-    applyFogSpheres(reference, scene.camera->position, scene.frustum, {});
-    applyFogLayers(reference, scene.camera->position);
+    const TerrainView& view = scene.terrainView;
+    computeFogFactors(reference, view, scene.camera->position, scene.clipDistance);
+    applyFogSpheres(reference, view, scene.camera->position, scene.frustum, {});
+    applyFogLayers(reference, view, scene.camera->position);
     reference.vertices = nullptr;  // borrowed
-    reference.rowSpans = nullptr;
     int corners = 0;
     for (int r = 0; r < terrain.cellsZ; r++) {
-        for (const CellSpan& span : terrain.rowSpans[r]) {
+        for (const CellSpan& span : view.rowSpans[r]) {
             for (int c = span.first; c <= span.last + 1; c++) {
                 for (size_t v : {r * stride + c, (r + 1) * stride + c}) {
                     ASSERT_FLOAT_EQ(terrain.fogFactors[v], reference.fogFactors[v]) << "row " << r << " column " << c;
@@ -537,9 +534,9 @@ TEST_F(FrameTest, BlendingFogFactorsFollowTheViewOnceYIsReleased) {
 namespace {
 
 // Sorted runs that neither overlap nor touch, in every row.
-bool rowListsNormalised(const Terrain& terrain) {
-    for (int r = 0; r < terrain.cellsZ; r++) {
-        const std::vector<CellSpan>& list = terrain.rowSpans[r];
+bool rowListsNormalised(const Scene& scene) {
+    for (int r = 0; r < scene.terrain->cellsZ; r++) {
+        const std::vector<CellSpan>& list = scene.terrainView.rowSpans[r];
         for (size_t i = 1; i < list.size(); i++)
             if (list[i].first <= list[i - 1].last + 1) return false;
     }
@@ -547,38 +544,36 @@ bool rowListsNormalised(const Terrain& terrain) {
 }
 
 // Every selected cell as row * cellsX + column.
-std::set<int> selectedCells(const Terrain& terrain) {
+std::set<int> selectedCells(const Scene& scene) {
     std::set<int> cells;
-    for (int r = 0; r < terrain.cellsZ; r++)
-        for (const CellSpan& span : terrain.rowSpans[r])
-            for (int c = span.first; c <= span.last; c++) cells.insert(r * terrain.cellsX + c);
+    for (int r = 0; r < scene.terrain->cellsZ; r++)
+        for (const CellSpan& span : scene.terrainView.rowSpans[r])
+            for (int c = span.first; c <= span.last; c++) cells.insert(r * scene.terrain->cellsX + c);
     return cells;
 }
 
 }  // namespace
 
 TEST_F(FrameTest, SelectionMadeWhileTIsDownIsNormalisedInTheNextFrame) {
-    const Terrain& terrain = *scene->terrain;
     press({'T', KeyShift});
     frame(10);
-    ASSERT_FALSE(rowListsNormalised(terrain)) << "T keeps the gathered runs in its own frame";
-    std::set<int> cells = selectedCells(terrain);
+    ASSERT_FALSE(rowListsNormalised(*scene)) << "T keeps the gathered runs in its own frame";
+    std::set<int> cells = selectedCells(*scene);
     press({});
     frame(10);  // no camera input
-    EXPECT_TRUE(rowListsNormalised(terrain));
-    EXPECT_EQ(selectedCells(terrain), cells);
+    EXPECT_TRUE(rowListsNormalised(*scene));
+    EXPECT_EQ(selectedCells(*scene), cells);
 }
 
 TEST_F(FrameTest, SelectionMadeWhileTIsDownWaitsForOToBeReleased) {
-    const Terrain& terrain = *scene->terrain;
     press({'T', KeyShift});
     frame(10);
     press({'O'});
     frame(10);
-    EXPECT_FALSE(rowListsNormalised(terrain)) << "O freezes the row lists";
+    EXPECT_FALSE(rowListsNormalised(*scene)) << "O freezes the row lists";
     press({});
     frame(10);
-    EXPECT_TRUE(rowListsNormalised(terrain));
+    EXPECT_TRUE(rowListsNormalised(*scene));
 }
 
 // The frame's held keys are read once from its snapshot: each key, alone, sets exactly

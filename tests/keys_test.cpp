@@ -330,14 +330,14 @@ TEST_F(SizeMessage, ResizesTheSceneOnlyWhenThereIsOne) {
     ScratchDir dir;
     dir.copyData();
     MessageBoxLog log;
-    Scene scene;
-    ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(log.texts());
-    ActiveScene = &scene;
+    std::unique_ptr<Scene> scene = shellScene();
+    ASSERT_NE(scene, nullptr) << ::testing::PrintToString(log.texts());
+    ActiveScene = scene.get();
     size.width = 500;
     size.height = 300;
     windowProc(size);
-    EXPECT_EQ(scene.viewportWidth, 500);
-    EXPECT_EQ(scene.viewportHeight, 300);
+    EXPECT_EQ(scene->viewportWidth, 500);
+    EXPECT_EQ(scene->viewportHeight, 300);
     expectViewport(500, 300);
 }
 

@@ -62,7 +62,6 @@ protected:
         dir.write("data/font.bmp", greyBmp(16, 16, 255));
         font = new BitmapFont();
         ASSERT_TRUE(font->load("data/font.bmp"));
-        ActiveFont = font;
     }
     void TearDown() override { delete font; }
     GlContext gl{400, 300};
@@ -73,7 +72,7 @@ protected:
 }  // namespace
 
 TEST_F(LoadingScreenTest, WindowedViewportIsTheClientAreaAndTheBoxTheConfiguredSize) {
-    LoadingScreen screen(testScreenTarget());
+    LoadingScreen screen(testScreenTarget(), *font);
     EXPECT_EQ(integer(GL_VIEWPORT, 2), 400);
     EXPECT_EQ(integer(GL_VIEWPORT, 3), 300);
     GLfloat projection[16];
@@ -93,7 +92,7 @@ TEST_F(LoadingScreenTest, FullScreenViewportIsTheConfiguredSize) {
     target.fullscreen = true;
     target.width = 640;
     target.height = 480;
-    LoadingScreen screen(target);
+    LoadingScreen screen(target, *font);
     EXPECT_EQ(integer(GL_VIEWPORT, 2), 640);
     EXPECT_EQ(integer(GL_VIEWPORT, 3), 480);
     GLfloat projection[16];
@@ -103,7 +102,7 @@ TEST_F(LoadingScreenTest, FullScreenViewportIsTheConfiguredSize) {
 }
 
 TEST_F(LoadingScreenTest, AddLineWrapsAfterTwentyAndSetLineKeepsTheCurrentLine) {
-    LoadingScreen screen(testScreenTarget());
+    LoadingScreen screen(testScreenTarget(), *font);
     for (int i = 0; i < 21; ++i) screen.addLine(("line " + std::to_string(i)).c_str());
     EXPECT_EQ(screen.currentLine, 0);
     EXPECT_EQ(screen.lines[0], "line 20");
@@ -125,7 +124,7 @@ TEST_F(LoadingScreenTest, AddLineWrapsAfterTwentyAndSetLineKeepsTheCurrentLine) 
 
 TEST_F(LoadingScreenTest, RedrawDrawsTheLinesInTheirSlotsAndTheBar) {
     glViewport(0, 0, 400, 300);
-    LoadingScreen screen(testScreenTarget());
+    LoadingScreen screen(testScreenTarget(), *font);
     for (const std::vector<Vertex>& polygon : drawnPolygons(screen))  // no text, no bar at 0
         for (const Vertex& v : polygon) EXPECT_EQ(v.x, 0);
 
@@ -158,7 +157,7 @@ TEST_F(LoadingScreenTest, RedrawDrawsTheLinesInTheirSlotsAndTheBar) {
 }
 
 TEST_F(LoadingScreenTest, RedrawPaintsTheBarOverBlack) {
-    LoadingScreen screen(testScreenTarget());
+    LoadingScreen screen(testScreenTarget(), *font);
     screen.progress = 1;
     screen.redraw();
     // Mesa's software swap leaves the back buffer as drawn, so it can be read after the swap.

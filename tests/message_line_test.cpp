@@ -66,7 +66,6 @@ protected:
     void SetUp() override {
         ShippedSceneTest::SetUp();
         ASSERT_TRUE(context->ok());
-        ASSERT_FALSE(SceneFailed);
         std::remove("screen00.tga");
         // Frames enough that any line an earlier test left has run out.
         for (int i = 0; i < 10; ++i) frame(400);
@@ -95,7 +94,7 @@ TEST_F(MessageLineTest, TheLatestMessageStandsForThreeSecondsOfFramesInTheHelpPa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UiLanguage.english = c.english;
+        scene->config.english = c.english;
         frame(400);
         ASSERT_EQ(shownInkEnd(), -1) << "no line before the message";
 
@@ -146,14 +145,14 @@ TEST_F(MessageLineTest, ANewerMessageTakesTheLineAndItsThreeSeconds) {
 TEST_F(MessageLineTest, AMessageSaidBeforeTheSceneIsShownByItsFirstFrameButNotByTheNextScene) {
     delete scene;
     say("said while no Scene was there");
-    scene = new Scene();
-    ASSERT_FALSE(SceneFailed);
+    scene = shellScene().release();
+    ASSERT_NE(scene, nullptr);
     frame(5000);  // the first frame measures the whole load
     EXPECT_EQ(lastColumn(shownInkEnd()), int(std::strlen("said while no Scene was there")) - 1);
 
     delete scene;
-    scene = new Scene();
-    ASSERT_FALSE(SceneFailed);
+    scene = shellScene().release();
+    ASSERT_NE(scene, nullptr);
     frame(5000);
     EXPECT_EQ(shownInkEnd(), -1) << "a Scene made again shows no old message";
 }

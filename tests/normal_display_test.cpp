@@ -17,8 +17,15 @@
 namespace {
 
 // Vertex (c, r) lies at window position (10 c + 5, 10 r + 5) with normal (0, 1, 0).
-std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ) {
-    auto terrain = std::make_unique<Terrain>();
+// A grid and its view, no row span yet.
+struct Grid {
+    Terrain model;
+    TerrainView view;
+};
+
+std::unique_ptr<Grid> makeGrid(int cellsX, int cellsZ) {
+    auto grid = std::make_unique<Grid>();
+    Terrain* terrain = &grid->model;
     terrain->cellsX = cellsX;
     terrain->cellsZ = cellsZ;
     int vertexCount = (cellsX + 1) * (cellsZ + 1);
@@ -30,8 +37,8 @@ std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ) {
             terrain->normals[r * (cellsX + 1) + c] = {0, 1, 0};
         }
     }
-    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
-    return terrain;
+    grid->view.rowSpans = new std::vector<CellSpan>[cellsZ];
+    return grid;
 }
 
 struct Segment {
@@ -40,9 +47,9 @@ struct Segment {
     float red, green, blue;
 };
 
-std::vector<Segment> capture(const Terrain& terrain) {
+std::vector<Segment> capture(const Grid& grid) {
     std::vector<Segment> segments;
-    for (const FeedbackPrimitive& line : captureFeedback([&] { drawNormals(terrain); })) {
+    for (const FeedbackPrimitive& line : captureFeedback([&] { drawNormals(grid.model, grid.view); })) {
         EXPECT_TRUE(line.token == GL_LINE_TOKEN || line.token == GL_LINE_RESET_TOKEN) << line.token;
         const FeedbackVertex& from = line.vertices[0];
         const FeedbackVertex& to = line.vertices[1];
@@ -65,11 +72,11 @@ protected:
 };
 
 TEST_F(NormalDisplayTest, SpansOfEveryRowAndTheBottomRowOfTheLastGiveElevenSegments) {
-    auto terrain = makeGrid(4, 3);
-    terrain->rowSpans[0] = {{0, 1}};
-    terrain->rowSpans[1] = {{3, 3}};
-    terrain->rowSpans[2] = {{1, 2}};
-    std::vector<Segment> segments = capture(*terrain);
+    auto grid = makeGrid(4, 3);
+    grid->view.rowSpans[0] = {{0, 1}};
+    grid->view.rowSpans[1] = {{3, 3}};
+    grid->view.rowSpans[2] = {{1, 2}};
+    std::vector<Segment> segments = capture(*grid);
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {1, 2},
                                                        {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}};
     ASSERT_EQ(segments.size(), expected.size());
@@ -83,15 +90,15 @@ TEST_F(NormalDisplayTest, SpansOfEveryRowAndTheBottomRowOfTheLastGiveElevenSegme
 }
 
 TEST_F(NormalDisplayTest, RowsWithoutSpansGiveNoSegment) {
-    auto terrain = makeGrid(4, 3);
-    terrain->rowSpans[1] = {{0, 3}};
-    EXPECT_EQ(capture(*terrain).size(), 5u);  // the last row has no span: no bottom row
+    auto grid = makeGrid(4, 3);
+    grid->view.rowSpans[1] = {{0, 3}};
+    EXPECT_EQ(capture(*grid).size(), 5u);  // the last row has no span: no bottom row
 }
 
 TEST_F(NormalDisplayTest, LeavesWhiteAndTexturingOn) {
-    auto terrain = makeGrid(2, 1);
-    terrain->rowSpans[0] = {{0, 1}};
-    drawNormals(*terrain);
+    auto grid = makeGrid(2, 1);
+    grid->view.rowSpans[0] = {{0, 1}};
+    drawNormals(grid->model, grid->view);
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(colour[0], 1.0f);

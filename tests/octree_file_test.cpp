@@ -81,23 +81,30 @@ void expectSameTree(const OctreeNode* a, const OctreeNode* b) {
     }
 }
 
+// The grids of these tests split down to at most 10 cells a leaf.
+struct LeafGrid : Grid {
+    LeafGrid(int columns, int rows, const std::function<float(int, int)>& height = hills)
+        : Grid(columns, rows, height) {
+        octree.maxCellsPerLeaf = 10;
+    }
+};
+
 class OctreeFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { MaxCellsPerLeaf = 10; }
 
     std::string reason;  // of the last refusal
 
     // Writes the tree of `grid` to kvarel.oct and returns the file's bytes.
     std::string writeBuilt(Grid& grid) {
         Tree tree(grid.root());
-        subdivide(tree.root);
-        EXPECT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+        subdivide(grid.octree, tree.root);
+        EXPECT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason));
         return dir.read("kvarel.oct");
     }
     bool readInto(Grid& grid, const std::string& bytes, float edge) {
         dir.write("kvarel.oct", bytes);
         Tree tree(grid.root(edge));
-        return readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason);
+        return readOctreeFile(grid.octree, tree.root, "kvarel.oct", grid.size(), reason);
     }
     bool readInto(Grid& grid, const std::string& bytes) { return readInto(grid, bytes, grid.edge()); }
 
@@ -107,7 +114,7 @@ protected:
 }  // namespace
 
 TEST_F(OctreeFileTest, BytesOfAOneCellTree) {
-    Grid grid(1, 1, flat);
+    LeafGrid grid(1, 1, flat);
     std::string bytes = writeBuilt(grid);
     // The cell's corners all lie in the lower half of the root cube, one per octant.
     Bytes expected;
@@ -120,18 +127,18 @@ TEST_F(OctreeFileTest, BytesOfAOneCellTree) {
 }
 
 TEST_F(OctreeFileTest, WriteThenReadGivesTheSameTree) {
-    Grid grid(48, 40);
+    LeafGrid grid(48, 40);
     Tree built(grid.root());
-    subdivide(built.root);
-    ASSERT_TRUE(writeOctreeFile(built.root, "kvarel.oct", grid.size(), reason));
+    subdivide(grid.octree, built.root);
+    ASSERT_TRUE(writeOctreeFile(built.root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason));
     EXPECT_FALSE(std::filesystem::exists("kvarel.oct.tmp"));
 
     Tree read(grid.root());
-    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size(), reason));
+    ASSERT_TRUE(readOctreeFile(grid.octree, read.root, "kvarel.oct", grid.size(), reason));
     expectSameTree(built.root, read.root);
     int nodes = countNodes(built.root);
-    EXPECT_EQ(ActiveOctree.nodeCounter, nodes - 1);
-    EXPECT_EQ(ActiveOctree.expectedNodeTotal, std::max(nodes, 100));
+    EXPECT_EQ(grid.octree.nodeCounter, nodes - 1);
+    EXPECT_EQ(grid.octree.expectedNodeTotal, std::max(nodes, 100));
     EXPECT_EQ(dir.read("kvarel.oct").size(), 20u + 28u * nodes + 6u * [&] {
         int runs = 0;
         std::function<void(const OctreeNode*)> count = [&](const OctreeNode* node) {
@@ -146,50 +153,50 @@ TEST_F(OctreeFileTest, WriteThenReadGivesTheSameTree) {
 }
 
 TEST_F(OctreeFileTest, OneNodeFileGivesALeafRoot) {
-    Grid grid(2, 1);
+    LeafGrid grid(2, 1);
     Bytes file;
     file.header(1, 2, 1, 2.0f, 10).record(2.0f, 2, {0, 1, 0}, 1, 0).run(0, 0, 1);
     dir.write("kvarel.oct", file.data);
     Tree tree(grid.root());
-    ASSERT_TRUE(readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+    ASSERT_TRUE(readOctreeFile(grid.octree, tree.root, "kvarel.oct", grid.size(), reason));
     EXPECT_EQ(tree.root->subdivided, 0);
     ASSERT_EQ(tree.root->spans.size(), 1u);
     EXPECT_EQ(tree.root->spans[0].last, 1);
-    EXPECT_EQ(ActiveOctree.expectedNodeTotal, 100);
+    EXPECT_EQ(grid.octree.expectedNodeTotal, 100);
 }
 
 TEST_F(OctreeFileTest, HeightsAreNotPartOfTheCheck) {
-    Grid grid(16, 16);
+    LeafGrid grid(16, 16);
     std::string bytes = writeBuilt(grid);
-    Grid flatter(16, 16);
+    LeafGrid flatter(16, 16);
     for (Vec3& vertex : flatter.vertices) vertex.y = 0.5f;
     EXPECT_TRUE(readInto(flatter, bytes));
 }
 
 TEST_F(OctreeFileTest, MissingFileIsRefused) {
-    Grid grid(4, 4);
+    LeafGrid grid(4, 4);
     Tree tree(grid.root());
-    EXPECT_FALSE(readOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+    EXPECT_FALSE(readOctreeFile(grid.octree, tree.root, "kvarel.oct", grid.size(), reason));
     EXPECT_EQ(reason, "no kvarel.oct");
     EXPECT_TRUE(tree.root->spans.empty());
 }
 
 TEST_F(OctreeFileTest, OtherParametersAreRefused) {
-    Grid grid(16, 12);
+    LeafGrid grid(16, 12);
     std::string bytes = writeBuilt(grid);
-    Grid wider(17, 12);
-    Grid deeper(16, 13);
+    LeafGrid wider(17, 12);
+    LeafGrid deeper(16, 13);
     EXPECT_FALSE(readInto(wider, bytes, grid.edge()));
     EXPECT_FALSE(readInto(deeper, bytes, grid.edge()));
     EXPECT_FALSE(readInto(grid, bytes, std::nextafter(grid.edge(), 100.0f)));
-    MaxCellsPerLeaf = 11;
+    grid.octree.maxCellsPerLeaf = 11;
     EXPECT_FALSE(readInto(grid, bytes));
-    MaxCellsPerLeaf = 10;
+    grid.octree.maxCellsPerLeaf = 10;
     EXPECT_TRUE(readInto(grid, bytes));
 }
 
 TEST_F(OctreeFileTest, TruncatedFilesAreRefused) {
-    Grid grid(16, 12);
+    LeafGrid grid(16, 12);
     std::string bytes = writeBuilt(grid);
     const size_t cuts[] = {0, 3, 19, 20, 47, 48, 60, bytes.size() / 2, bytes.size() - 7, bytes.size() - 1};
     for (size_t cut : cuts) EXPECT_FALSE(readInto(grid, bytes.substr(0, cut))) << "cut at " << cut;
@@ -198,7 +205,7 @@ TEST_F(OctreeFileTest, TruncatedFilesAreRefused) {
 // Damaged or hostile contents: each must fail the read rather than index past the grid,
 // allocate for counts the file cannot hold, or recurse without end.
 TEST_F(OctreeFileTest, ImpossibleContentsAreRefused) {
-    Grid grid(4, 3);
+    LeafGrid grid(4, 3);
     auto oneLeaf = [](int nodes, int runs, int row, int first, int last) {
         Bytes file;
         file.header(nodes, 4, 3, 4.0f, 10).record(4.0f, 12, {0, 2, 0}, 0, 0x10);
@@ -225,7 +232,7 @@ TEST_F(OctreeFileTest, ImpossibleContentsAreRefused) {
 }
 
 TEST_F(OctreeFileTest, ChainsDeeperThanAnyRealTreeAreRefused) {
-    Grid grid(4, 3);
+    LeafGrid grid(4, 3);
     auto chain = [](int depth) {
         Bytes file;
         file.header(depth + 1, 4, 3, 4.0f, 10);
@@ -239,22 +246,22 @@ TEST_F(OctreeFileTest, ChainsDeeperThanAnyRealTreeAreRefused) {
 }
 
 TEST_F(OctreeFileTest, NodeCountFieldOnlyScalesTheProgress) {
-    Grid grid(16, 12);
+    LeafGrid grid(16, 12);
     std::string bytes = writeBuilt(grid);
     putI32At(bytes, 0, 7);
     EXPECT_TRUE(readInto(grid, bytes));
-    EXPECT_EQ(ActiveOctree.expectedNodeTotal, 100);
+    EXPECT_EQ(grid.octree.expectedNodeTotal, 100);
 }
 
 TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
-    Grid grid(16, 12);
+    LeafGrid grid(16, 12);
     Tree tree(grid.root());
-    subdivide(tree.root);
+    subdivide(grid.octree, tree.root);
     dir.write("kvarel.oct", "old cache");
 
     // The temporary file cannot be created.
     std::filesystem::create_directory("kvarel.oct.tmp");
-    EXPECT_FALSE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+    EXPECT_FALSE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason));
     EXPECT_EQ(dir.read("kvarel.oct"), "old cache");
     std::filesystem::remove("kvarel.oct.tmp");
 
@@ -265,7 +272,7 @@ TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason);
+    bool written = writeOctreeFile(tree.root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
@@ -273,17 +280,17 @@ TEST_F(OctreeFileTest, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists("kvarel.oct.tmp"));
 
     // The tree is untouched and a later write replaces the old file.
-    ASSERT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), reason));
+    ASSERT_TRUE(writeOctreeFile(tree.root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason));
     Tree read(grid.root());
-    ASSERT_TRUE(readOctreeFile(read.root, "kvarel.oct", grid.size(), reason));
+    ASSERT_TRUE(readOctreeFile(grid.octree, read.root, "kvarel.oct", grid.size(), reason));
     expectSameTree(tree.root, read.root);
 }
 
 TEST_F(OctreeFileTest, FailedWriteLeavesNoFile) {
-    Grid grid(4, 4);
+    LeafGrid grid(4, 4);
     Tree tree(grid.root());
-    subdivide(tree.root);
-    EXPECT_FALSE(writeOctreeFile(tree.root, "missing-folder/kvarel.oct", grid.size(), reason));
+    subdivide(grid.octree, tree.root);
+    EXPECT_FALSE(writeOctreeFile(tree.root, "missing-folder/kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason));
     EXPECT_EQ(reason, "cannot write missing-folder/kvarel.oct.tmp");
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));
 }

@@ -30,7 +30,7 @@ protected:
     OctreeNode* built(Grid& grid) {
         OctreeNode* root = grid.root();
         roots.push_back(root);
-        subdivide(root);
+        subdivide(grid.octree, root);
         return root;
     }
     std::vector<OctreeNode*> roots;
@@ -66,10 +66,10 @@ TEST_F(OctreeTest, RootHoldsEveryRowAsOneRun) {
     EXPECT_EQ(root->center.y, 3.75f);
     EXPECT_EQ(root->center.z, 0.0f);
     EXPECT_TRUE(sameRuns(root->spans, runs({{0, 0, 4}, {1, 0, 4}, {2, 0, 4}})));
-    EXPECT_EQ(ActiveOctree.vertices, grid.vertices.data());
-    EXPECT_EQ(ActiveOctree.cellsX, 5);
-    EXPECT_EQ(ActiveOctree.cellsZ, 3);
-    EXPECT_EQ(ActiveOctree.nodeCounter, 0);
+    EXPECT_EQ(grid.octree.vertices, grid.vertices.data());
+    EXPECT_EQ(grid.octree.cellsX, 5);
+    EXPECT_EQ(grid.octree.cellsZ, 3);
+    EXPECT_EQ(grid.octree.nodeCounter, 0);
 }
 
 TEST_F(OctreeTest, ExpectedNodeTotal) {
@@ -84,21 +84,22 @@ TEST_F(OctreeTest, ExpectedNodeTotal) {
     const Case cases[] = {{256, 256, 100, 3206}, {1024, 1024, 100, 68695}, {256, 256, 10, 41089},
                           {56, 939, 100, 2502},  {16, 16, 100, 100},       {1, 1, 100, 100}};
     for (const Case& c : cases) {
-        MaxCellsPerLeaf = c.limit;
         Grid grid(c.columns, c.rows, flat);
+        grid.octree.maxCellsPerLeaf = c.limit;
         OctreeNode* root = grid.root();
         roots.push_back(root);
-        EXPECT_EQ(ActiveOctree.expectedNodeTotal, c.expected) << c.columns << " x " << c.rows << " cells, limit "
+        EXPECT_EQ(grid.octree.expectedNodeTotal, c.expected) << c.columns << " x " << c.rows << " cells, limit "
                                                               << c.limit;
     }
 }
 
 TEST_F(OctreeTest, ExpectedNodeTotalStaysInRangeForHugeGrids) {
     // 65535 x 20000 cells at limit 4 would estimate about 4.2 billion nodes.
-    MaxCellsPerLeaf = 4;
-    OctreeNode* root = createRoot(nullptr, 65535.0f, 65535, 20000);
+    OctreeContext octree;
+    octree.maxCellsPerLeaf = 4;
+    OctreeNode* root = createRoot(octree, nullptr, 65535.0f, 65535, 20000);
     roots.push_back(root);
-    EXPECT_EQ(ActiveOctree.expectedNodeTotal, 2147483647);
+    EXPECT_EQ(octree.expectedNodeTotal, 2147483647);
 }
 
 TEST_F(OctreeTest, RootIsSplitEvenWhenSmall) {
@@ -112,7 +113,7 @@ TEST_F(OctreeTest, RootIsSplitEvenWhenSmall) {
             EXPECT_EQ(child->subdivided, 0);
         }
     }
-    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
+    EXPECT_EQ(grid.octree.nodeCounter, countNodes(root) - 1);
 }
 
 // On a 2 x 2 grid of edge 2 the middle vertex lies on both vertical dividing planes, so
@@ -157,14 +158,14 @@ TEST_F(OctreeTest, OneCellGridIsSplitOnce) {
         EXPECT_EQ(child->cellCount, 1);
         EXPECT_TRUE(sameRuns(child->spans, runs({{0, 0, 0}})));
     }
-    EXPECT_EQ(ActiveOctree.nodeCounter, 4);
+    EXPECT_EQ(grid.octree.nodeCounter, 4);
 }
 
 // Shape of a finished tree: leaves hold sorted disjoint runs, split nodes none, and every
 // cell reaches at least one leaf.
 TEST_F(OctreeTest, FinishedTreeInvariants) {
-    MaxCellsPerLeaf = 10;
     Grid grid(40, 24, hills);
+    grid.octree.maxCellsPerLeaf = 10;
     OctreeNode* root = built(grid);
     std::set<std::pair<int, int>> reached;
     int leaves = 0;
@@ -174,7 +175,7 @@ TEST_F(OctreeTest, FinishedTreeInvariants) {
         if (node->subdivided) {
             EXPECT_TRUE(hasChild);
             EXPECT_TRUE(node->spans.empty());
-            EXPECT_TRUE(node == root || node->cellCount > MaxCellsPerLeaf);
+            EXPECT_TRUE(node == root || node->cellCount > grid.octree.maxCellsPerLeaf);
             for (const OctreeNode* child : node->children) {
                 if (child) {
                     EXPECT_EQ(child->edge, node->edge * 0.5f);
@@ -185,7 +186,7 @@ TEST_F(OctreeTest, FinishedTreeInvariants) {
         ++leaves;
         EXPECT_FALSE(hasChild);
         ASSERT_FALSE(node->spans.empty());
-        EXPECT_LE(node->cellCount, MaxCellsPerLeaf);
+        EXPECT_LE(node->cellCount, grid.octree.maxCellsPerLeaf);
         EXPECT_EQ(node->cellCount, countCells(node->spans));
         for (size_t i = 0; i < node->spans.size(); ++i) {
             const NodeSpan& span = node->spans[i];
@@ -202,20 +203,20 @@ TEST_F(OctreeTest, FinishedTreeInvariants) {
     });
     EXPECT_GT(leaves, 8);
     EXPECT_EQ(reached.size(), 40u * 24u);
-    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
+    EXPECT_EQ(grid.octree.nodeCounter, countNodes(root) - 1);
 }
 
 TEST_F(OctreeTest, NodeCountIsExpectedForTheDefaultGrid) {
     Grid grid(256, 256, hills);
     OctreeNode* root = built(grid);
-    EXPECT_EQ(ActiveOctree.expectedNodeTotal, 3206);
-    EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
+    EXPECT_EQ(grid.octree.expectedNodeTotal, 3206);
+    EXPECT_EQ(grid.octree.nodeCounter, countNodes(root) - 1);
 }
 
 // The first split, redone cell by cell with addCell: same children, same runs.
 TEST_F(OctreeTest, ChildrenGetTheirCellsInGridOrder) {
-    MaxCellsPerLeaf = 100000;
     Grid grid(40, 24, hills);
+    grid.octree.maxCellsPerLeaf = 100000;
     OctreeNode* root = built(grid);
     const int signs[8][3] = {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1},
                              {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}};
@@ -275,10 +276,10 @@ TEST_F(OctreeTest, CountCells) {
 }
 
 TEST_F(OctreeTest, ReleaseLeavesAnEmptyNode) {
-    MaxCellsPerLeaf = 10;
     Grid grid(16, 16, hills);
+    grid.octree.maxCellsPerLeaf = 10;
     OctreeNode* root = grid.root();
-    subdivide(root);
+    subdivide(grid.octree, root);
     releaseNode(root);
     for (const OctreeNode* child : root->children) EXPECT_EQ(child, nullptr);
     EXPECT_TRUE(root->spans.empty());
@@ -294,13 +295,12 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
     dir.copyData("font.bmp");
     BitmapFont font;
     ASSERT_TRUE(font.load("data/font.bmp"));
-    ActiveFont = &font;
-    LoadingScreen screen(testScreenTarget());
-    ActiveLoadingScreen = &screen;
+    LoadingScreen screen(testScreenTarget(), font);
     screen.addLine("Count of nodes");
     screen.addLine("0");
 
     Grid big(256, 256, hills);
+    big.octree.progress = progressOn(screen).count;
     OctreeNode* root = built(big);
     int made = countNodes(root) - 1;
     int step = 3206 / 100;
@@ -312,6 +312,7 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
 
     // The estimate for a small grid is 100, so every node shows.
     Grid small(4, 4, flat);
+    small.octree.progress = progressOn(screen).count;
     OctreeNode* second = built(small);
     int madeAgain = countNodes(second) - 1;
     EXPECT_EQ(screen.lines[1], std::to_string(madeAgain));

@@ -28,7 +28,7 @@ bool inBox(const Vec3& v, const Vec3& center, float half) {
 // The construction as plainly as it reads: every cell of the node against every
 // octant's box, corner by corner, added with addCell; then depth first into every
 // child above the leaf limit whose quarter edge still moves its centre.
-void referenceSplit(OctreeNode* node, const Grid& grid) {
+void referenceSplit(OctreeNode* node, Grid& grid) {
     node->subdivided = 1;
     float q = node->edge * 0.25f;
     for (int o = 0; o < 8; ++o) {
@@ -46,7 +46,7 @@ void referenceSplit(OctreeNode* node, const Grid& grid) {
             }
         }
         if (list.empty()) continue;
-        OctreeNode* child = createNode();
+        OctreeNode* child = createNode(grid.octree);
         child->edge = node->edge * 0.5f;
         child->center = center;
         child->cellCount = countCells(list);
@@ -55,7 +55,7 @@ void referenceSplit(OctreeNode* node, const Grid& grid) {
     }
     node->spans.clear();
     for (OctreeNode* child : node->children) {
-        if (!child || child->cellCount <= MaxCellsPerLeaf) continue;
+        if (!child || child->cellCount <= grid.octree.maxCellsPerLeaf) continue;
         const Vec3& c = child->center;
         float h = child->edge * 0.25f;
         bool separates = c.x - h != c.x && c.x + h != c.x && c.y - h != c.y && c.y + h != c.y &&
@@ -81,9 +81,9 @@ protected:
     std::string cacheOf(Grid& grid, const std::function<void(OctreeNode*)>& build) {
         OctreeNode* root = grid.root();
         build(root);
-        EXPECT_EQ(ActiveOctree.nodeCounter, countNodes(root) - 1);
+        EXPECT_EQ(grid.octree.nodeCounter, countNodes(root) - 1);
         std::string reason;
-        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size(), reason)) << reason;
+        EXPECT_TRUE(writeOctreeFile(root, "kvarel.oct", grid.size(), grid.octree.maxCellsPerLeaf, reason)) << reason;
         releaseNode(root);
         delete root;
         return dir.read("kvarel.oct");
@@ -106,12 +106,12 @@ TEST_F(OctreeThreadsTest, EveryThreadCountWritesTheReferenceCache) {
         {64, 64, flat, 4},      {129, 1, rough, 4},     {1, 300, terraces, 4}, {3, 2, rough, 4},
     };
     for (const Case& c : cases) {
-        MaxCellsPerLeaf = c.limit;
         Grid grid(c.columns, c.rows, c.height);
+        grid.octree.maxCellsPerLeaf = c.limit;
         const std::string reference = cacheOf(grid, [&](OctreeNode* root) { referenceSplit(root, grid); });
         for (int threads : {1, 2, 7, 16, 64}) {
             WorkerThreads = threads;
-            EXPECT_EQ(cacheOf(grid, subdivide), reference)
+            EXPECT_EQ(cacheOf(grid, [&](OctreeNode* root) { subdivide(grid.octree, root); }), reference)
                 << c.columns << " x " << c.rows << " cells, limit " << c.limit << ", " << threads << " threads";
         }
     }

@@ -36,10 +36,11 @@ TEST(Regression, ATerrainFarLargerAlongOneAxisSplitsToAnEnd) {
         for (int c = 0; c <= cells; ++c)
             vertices.push_back({-32.0f + 4 * c, float((c * 7 + r * 3) % 13) * 1000, -depth / 2 + r * depth / cells});
     std::vector<std::vector<CellSpan>> rowSpans(cells);
-    MaxCellsPerLeaf = 5;
+    OctreeContext octree;
+    octree.maxCellsPerLeaf = 5;
 
-    OctreeNode* root = createRoot(vertices.data(), depth, cells, cells);
-    subdivide(root);
+    OctreeNode* root = createRoot(octree, vertices.data(), depth, cells, cells);
+    subdivide(octree, root);
     EXPECT_LT(countNodes(root), 20000);
     std::set<std::pair<int, int>> leafCells;
     collectLeaves(root, leafCells);
@@ -65,7 +66,9 @@ TEST(Regression, ALoadOfAWorldFarLargerAlongOneAxisEnds) {
     MessageBoxLog log;
     {
         Terrain terrain;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
+        TerrainTextures textures;
+        TerrainView view;
+        EXPECT_TRUE(terrain.load("data/kvarel.txt", textures, view, LoadProgress()));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_NE(terrain.fogFactors, nullptr) << "the load stopped before its last step";

@@ -90,17 +90,19 @@ protected:
 };
 
 TEST_F(SceneGlTest, ConstructionFromTheShippedData) {
-    Scene scene;
-    ASSERT_FALSE(SceneFailed) << ::testing::PrintToString(boxes.texts());
+    std::string failure;
+    std::unique_ptr<Scene> made = shellScene(&failure);
+    ASSERT_NE(made, nullptr) << failure << ::testing::PrintToString(boxes.texts());
+    Scene& scene = *made;
+    EXPECT_TRUE(failure.empty());
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(EdgeClampSupported, driverHasEdgeClamp());
     ASSERT_NE(scene.font, nullptr);
     ASSERT_NE(scene.camera, nullptr);
     ASSERT_NE(scene.skyBox, nullptr);
     ASSERT_NE(scene.terrain, nullptr);
-    EXPECT_EQ(ActiveFont, scene.font);
-    EXPECT_EQ(ActiveLoadingScreen, nullptr);
-    EXPECT_EQ(ActiveFrustum, &scene.frustum);
+    EXPECT_NE(scene.terrainTextures.names, nullptr);
+    EXPECT_NE(scene.terrainView.rowSpans, nullptr);
 
     EXPECT_EQ(scene.fps, 200);
     EXPECT_EQ(scene.fpsTimeSum, 0);
@@ -127,12 +129,12 @@ TEST_F(SceneGlTest, ConstructionFromTheShippedData) {
     int vertex = (terrain.cellsZ / 2) * (terrain.cellsX + 1) + terrain.cellsX / 2;
     Vec3 n = terrain.normals[vertex];
     float d = std::fmax(0.0f, n.x * 0.474342f + n.y * 0.83666f + n.z * 0.273861f);
-    EXPECT_NEAR(terrain.vertexColors[vertex].r, d * terrain.diffuse + terrain.ambient, 1e-4f);
+    EXPECT_NEAR(terrain.vertexColors[vertex].r, d * scene.lightFactors.diffuse + scene.lightFactors.ambient, 1e-4f);
 }
 
 TEST_F(SceneGlTest, InitialGlState) {
-    Scene scene;
-    ASSERT_FALSE(SceneFailed);
+    std::unique_ptr<Scene> made = shellScene();
+    ASSERT_NE(made, nullptr);
     float v[4];
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(getInt(GL_SHADE_MODEL), GL_SMOOTH);
@@ -169,18 +171,19 @@ TEST_F(SceneGlTest, InitialGlState) {
 }
 
 TEST_F(SceneGlTest, InitGlStateSizesFromTheWindowOrTheSettings) {
-    Scene scene;
-    ASSERT_FALSE(SceneFailed);
+    std::unique_ptr<Scene> made = shellScene();
+    ASSERT_NE(made, nullptr);
+    Scene& scene = *made;
     int viewport[4];
 
-    DisplaySettings.width = 640;  // windowed: the client rectangle counts
-    DisplaySettings.height = 480;
+    scene.config.width = 640;  // windowed: the client rectangle counts
+    scene.config.height = 480;
     scene.initGlState();
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 800);
     EXPECT_EQ(viewport[3], 600);
 
-    DisplaySettings.fullscreen = true;  // full screen: the settings count
+    scene.config.fullscreen = true;  // full screen: the configured size counts
     scene.initGlState();
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 640);
@@ -190,10 +193,11 @@ TEST_F(SceneGlTest, InitGlStateSizesFromTheWindowOrTheSettings) {
 }
 
 TEST_F(SceneGlTest, ResizeSetsTheViewportAndTheConfiguredOrthographicBox) {
-    Scene scene;
-    ASSERT_FALSE(SceneFailed);
-    DisplaySettings.width = 1000;
-    DisplaySettings.height = 500;
+    std::unique_ptr<Scene> made = shellScene();
+    ASSERT_NE(made, nullptr);
+    Scene& scene = *made;
+    scene.config.width = 1000;
+    scene.config.height = 500;
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(1, 2, 3);
     scene.resize(640, 0);
@@ -220,8 +224,9 @@ TEST_F(SceneGlTest, ResizeSetsTheViewportAndTheConfiguredOrthographicBox) {
 }
 
 TEST_F(SceneGlTest, SetPerspectiveUsesTheViewportAndTheClippingDistance) {
-    Scene scene;
-    ASSERT_FALSE(SceneFailed);
+    std::unique_ptr<Scene> made = shellScene();
+    ASSERT_NE(made, nullptr);
+    Scene& scene = *made;
     const float f = 1 / std::tan(22.5f * 3.14159265f / 180);
     struct Case {
         int width, height;
@@ -252,14 +257,9 @@ TEST_F(SceneGlTest, SetPerspectiveUsesTheViewportAndTheClippingDistance) {
 
 TEST_F(SceneGlTest, AMissingFontStopsAfterTheFont) {
     std::remove("data/font.bmp");
-    {
-        Scene scene;
-        EXPECT_TRUE(SceneFailed);
-        EXPECT_EQ(scene.camera, nullptr);
-        EXPECT_EQ(scene.skyBox, nullptr);
-        EXPECT_EQ(scene.terrain, nullptr);
-        EXPECT_EQ(ActiveLoadingScreen, nullptr);
-    }  // released without the parts never made
+    std::string failure;
+    EXPECT_EQ(shellScene(&failure), nullptr);  // released without the parts never made
+    EXPECT_EQ(failure, "the font did not load");
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().text, "Chyba načítania obrázka.");
     EXPECT_EQ(boxes.boxes.back().caption, "data/font.bmp");
@@ -267,30 +267,18 @@ TEST_F(SceneGlTest, AMissingFontStopsAfterTheFont) {
 
 TEST_F(SceneGlTest, AFailingTerrainLeavesOutTheLastStep) {
     std::remove("data/kvarel.txt");
-    {
-        Scene scene;
-        EXPECT_TRUE(SceneFailed);
-        EXPECT_NE(scene.font, nullptr);
-        EXPECT_NE(scene.camera, nullptr);
-        EXPECT_NE(scene.skyBox, nullptr);
-        EXPECT_NE(scene.terrain, nullptr);
-        EXPECT_EQ(ActiveFrustum, nullptr);
-        EXPECT_NE(ActiveLoadingScreen, nullptr);  // the program ends with it allocated
-    }
+    std::string failure;
+    EXPECT_EQ(shellScene(&failure), nullptr);
+    EXPECT_EQ(failure, "the terrain did not load");
     EXPECT_TRUE(boxes.boxes.empty()) << "a missing file has no message of its own";
-    delete ActiveLoadingScreen;
 }
 
 TEST_F(SceneGlTest, AFailingSkyBoxStillLoadsTheTerrain) {
     std::remove("data/sky_box_jpg.dxf");
-    {
-        Scene scene;
-        EXPECT_TRUE(SceneFailed);
-        ASSERT_NE(scene.terrain, nullptr);
-        EXPECT_NE(scene.terrain->vertices, nullptr);
-    }
+    std::string failure;
+    EXPECT_EQ(shellScene(&failure), nullptr);
+    EXPECT_EQ(failure, "the sky box did not load") << "the terrain loads all the same";
     EXPECT_TRUE(boxes.boxes.empty()) << "a missing file has no message of its own";
-    delete ActiveLoadingScreen;
 }
 
 }  // namespace

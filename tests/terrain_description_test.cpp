@@ -12,6 +12,7 @@
 #include "platform/gl.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
+#include "support/viewed_terrain.h"
 #include "terrain/terrain.h"
 #include "io/input_file.h"
 #include "terrain/terrain_build.h"
@@ -27,7 +28,7 @@ const char* const Intervals = "TEXTURE_INTERVAL\n100-0\n255-1\nEND\n";
 struct DescriptionFixture : ::testing::Test {
     ScratchDir dir;
     MessageBoxLog log;
-    Terrain terrain;
+    ViewedTerrain terrain;
 
     void SetUp() override {
         std::string samples;
@@ -36,7 +37,7 @@ struct DescriptionFixture : ::testing::Test {
     }
     bool read(const std::string& description) {
         dir.write("kvarel.txt", description);
-        return readDescriptionFile(terrain, "kvarel.txt");
+        return readDescriptionFile(terrain, terrain.textures, "kvarel.txt", LoadProgress());
     }
     void expectOnlyInitialisationError() {
         ASSERT_EQ(log.boxes.size(), 1u);
@@ -92,7 +93,7 @@ TEST_F(DescriptionFixture, AllSectionsFillTheTerrain) {
     EXPECT_FLOAT_EQ(terrain.worldSizeZ, 200);
     EXPECT_EQ(terrain.cellsX, 8);
     EXPECT_EQ(terrain.cellsZ, 4);
-    EXPECT_EQ(MaxCellsPerLeaf, 50);
+    EXPECT_EQ(terrain.maxCellsPerLeaf, 50);
     EXPECT_FLOAT_EQ(terrain.heightScale, 0.5f);
     EXPECT_EQ(terrain.heightMapSizeX, 4);
     EXPECT_EQ(terrain.heightMapSizeZ, 2);
@@ -107,8 +108,8 @@ TEST_F(DescriptionFixture, AllSectionsFillTheTerrain) {
         for (int c = 0; c < 8; c++)
             EXPECT_EQ(terrain.textureMap[r * 8 + c], heights[(r / 2) * 4 + c / 2] <= 100 ? 0 : 1) << c << "," << r;
     EXPECT_EQ(terrain.textureCount, 1u);
-    ASSERT_NE(terrain.textures, nullptr);
-    EXPECT_EQ(terrain.textures[0], 0u);
+    ASSERT_NE(terrain.textures.names, nullptr);
+    EXPECT_EQ(terrain.textures.names[0], 0u);
 }
 
 TEST_F(DescriptionFixture, WhereTheReadingEnds) {
@@ -125,9 +126,9 @@ TEST_F(DescriptionFixture, WhereTheReadingEnds) {
         {"lines ending in carriage returns", "TERRAIN_SETTING\r\n400\r\n200\r\n8\r\n4\r\n50\r\n0.5\r\n", true, false},
     };
     for (const Case& c : cases) {
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", c.text);
-        EXPECT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
+        EXPECT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())) << c.what;
         EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
         EXPECT_EQ(fresh.heightMap != nullptr, c.heightsRead) << c.what;
     }
@@ -140,7 +141,7 @@ TEST_F(DescriptionFixture, OtherLinesAreSkipped) {
     EXPECT_FLOAT_EQ(terrain.worldSizeZ, 128.5f);
     EXPECT_EQ(terrain.cellsX, 16);
     EXPECT_EQ(terrain.cellsZ, 8);
-    EXPECT_EQ(MaxCellsPerLeaf, 100);
+    EXPECT_EQ(terrain.maxCellsPerLeaf, 100);
     EXPECT_FLOAT_EQ(terrain.heightScale, 2);
     EXPECT_NE(terrain.heightMap, nullptr);
 }
@@ -148,10 +149,10 @@ TEST_F(DescriptionFixture, OtherLinesAreSkipped) {
 TEST_F(DescriptionFixture, LeafLimitIsBounded) {
     const int cases[][2] = {{0, 100}, {-5, 100}, {1, 4}, {3, 4}, {4, 4}, {250, 250}};
     for (const auto& c : cases) {
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", "TERRAIN_SETTING\n1\n1\n1\n1\n" + std::to_string(c[0]) + "\n1\n");
-        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
-        EXPECT_EQ(MaxCellsPerLeaf, c[1]) << c[0];
+        ASSERT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()));
+        EXPECT_EQ(fresh.maxCellsPerLeaf, c[1]) << c[0];
     }
 }
 
@@ -164,22 +165,22 @@ TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
     EXPECT_EQ(terrain.textureMap[5], 5);
 
     // Sizes 0 open nothing and leave the map to the intervals, generated at the grid size.
-    Terrain generated;
+    ViewedTerrain generated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\nmissing.raw\n0\n0\n" + Intervals);
-    ASSERT_TRUE(readDescriptionFile(generated, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(generated, generated.textures, "kvarel.txt", LoadProgress()));
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(generated.textureMapSizeX, 8);
     EXPECT_EQ(generated.textureMapSizeZ, 4);
     ASSERT_NE(generated.textureMap, nullptr);
 
     // Intervals before the height map are skipped, as are intervals after a map file.
-    Terrain early;
+    ViewedTerrain early;
     dir.write("kvarel.txt", std::string(Settings) + Intervals + Heights);
-    ASSERT_TRUE(readDescriptionFile(early, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(early, early.textures, "kvarel.txt", LoadProgress()));
     EXPECT_EQ(early.textureMap, nullptr);
-    Terrain fromFile;
+    ViewedTerrain fromFile;
     dir.write("kvarel.txt", std::string(Heights) + "TEXTURE_MAP\nt.raw\n3\n2\n" + Intervals);
-    ASSERT_TRUE(readDescriptionFile(fromFile, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(fromFile, fromFile.textures, "kvarel.txt", LoadProgress()));
     EXPECT_EQ(fromFile.textureMapSizeX, 3);
     EXPECT_EQ(fromFile.textureMap[5], 5);
 }
@@ -212,10 +213,10 @@ TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
         {"minimum level modulo 256", bytes, 256 + 101, {200, 120, 101, 255, 101, 101}},
     };
     for (const Case& c : cases) {
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("m.raw", c.bytes);
         dir.write("kvarel.txt", "HEIGHT_MAP\nm.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
-        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
+        ASSERT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())) << c.what;
         ASSERT_NE(fresh.heightMap, nullptr) << c.what;
         EXPECT_EQ(std::vector<int>(fresh.heightMap, fresh.heightMap + 6), c.heights) << c.what;
     }
@@ -257,15 +258,15 @@ TEST_F(DescriptionFixture, AHeightMapOfAnotherLengthThanDeclaredIsDamaged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         log.boxes.clear();
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", Heights);
-        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
+        ASSERT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()));
         dir.write("m.raw", c.bytes);
         dir.write("kvarel.txt", std::string(c.section) + "\nm.raw\n" + c.sizes + "0\n" + Settings);
         CountedAllocations = 0;
         TerrainAllocationFails = CountAllocation;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt"));
+        EXPECT_FALSE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         TerrainAllocationFails = nullptr;
         EXPECT_EQ(CountedAllocations, 0);
@@ -297,10 +298,10 @@ TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
          {300, 65535, 4660, 300, 300, 32768}},
     };
     for (const Case& c : cases) {
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("h16.raw", c.bytes);
         dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
-        ASSERT_TRUE(readDescriptionFile(fresh, "kvarel.txt")) << c.what;
+        ASSERT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())) << c.what;
         EXPECT_EQ(fresh.heightMap, nullptr) << c.what;
         ASSERT_NE(fresh.heightMap16, nullptr) << c.what;
         EXPECT_TRUE(fresh.hasHeightMap());
@@ -318,17 +319,17 @@ TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
     ASSERT_NE(terrain.heightMap16, nullptr);
     EXPECT_EQ(terrain.heightMap16[1], 30000);
     EXPECT_EQ(terrain.heightMapSizeX, 2);
-    Terrain bytes;
+    ViewedTerrain bytes;
     dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + std::string(Heights));
-    ASSERT_TRUE(readDescriptionFile(bytes, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(bytes, bytes.textures, "kvarel.txt", LoadProgress()));
     EXPECT_EQ(bytes.heightMap16, nullptr);
     ASSERT_NE(bytes.heightMap, nullptr);
     EXPECT_EQ(bytes.heightMapSizeX, 4);
     // Intervals need a map of either kind before them. The bound 100 stands for 25700 16-bit
     // steps; columns 0 ... 3 of the 8 cells take sample 0, columns 4 ... 7 sample 1.
-    Terrain generated;
+    ViewedTerrain generated;
     dir.write("kvarel.txt", std::string(Settings) + "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + Intervals);
-    ASSERT_TRUE(readDescriptionFile(generated, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(generated, generated.textures, "kvarel.txt", LoadProgress()));
     ASSERT_NE(generated.textureMap, nullptr);
     EXPECT_EQ(generated.textureMap[3], 0);
     EXPECT_EQ(generated.textureMap[4], 1);
@@ -338,22 +339,22 @@ TEST_F(DescriptionFixture, TextureSlots) {
     // Indices outside the slots load nothing; 255 slots are the most.
     ASSERT_TRUE(read("TEXTURE\n2\n5\nfive.bmp\n-1\nminus.bmp\n3\nthree.bmp\nEND\n"));
     EXPECT_EQ(terrain.textureCount, 3u);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(terrain.textures[i], 0u);
-    Terrain most;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(terrain.textures.names[i], 0u);
+    ViewedTerrain most;
     dir.write("kvarel.txt", "TEXTURE\n254\nEND\n");
-    ASSERT_TRUE(readDescriptionFile(most, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(most, most.textures, "kvarel.txt", LoadProgress()));
     EXPECT_EQ(most.textureCount, 255u);
-    ASSERT_NE(most.textures, nullptr);
-    EXPECT_EQ(most.textures[254], 0u);
-    Terrain tooMany;
+    ASSERT_NE(most.textures.names, nullptr);
+    EXPECT_EQ(most.textures.names[254], 0u);
+    ViewedTerrain tooMany;
     dir.write("kvarel.txt", "TEXTURE\n255\n0\nx.bmp\nEND\n" + std::string(Settings));
-    ASSERT_TRUE(readDescriptionFile(tooMany, "kvarel.txt"));
-    EXPECT_EQ(tooMany.textures, nullptr);
+    ASSERT_TRUE(readDescriptionFile(tooMany, tooMany.textures, "kvarel.txt", LoadProgress()));
+    EXPECT_EQ(tooMany.textures.names, nullptr);
     EXPECT_FLOAT_EQ(tooMany.worldSizeX, 400);  // the rest of the section was skipped line by line
     // An empty line inside the section ends the reading.
-    Terrain cut;
+    ViewedTerrain cut;
     dir.write("kvarel.txt", "TEXTURE\n1\n\n" + std::string(Settings));
-    ASSERT_TRUE(readDescriptionFile(cut, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(cut, cut.textures, "kvarel.txt", LoadProgress()));
     EXPECT_FLOAT_EQ(cut.worldSizeX, 0);
     EXPECT_TRUE(log.boxes.empty());
 }
@@ -369,9 +370,9 @@ TEST_F(DescriptionFixture, ASectionGivenTwiceReplacesTheFirst) {
     EXPECT_EQ(terrain.textureMapSizeZ, 1);
     EXPECT_EQ(terrain.textureMap[0], 5);
     // A later map section with sizes 0 drops the earlier map, so intervals can follow.
-    Terrain regenerated;
+    ViewedTerrain regenerated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\ng.raw\n2\n1\nTEXTURE_MAP\nx\n0\n0\n" + Intervals);
-    ASSERT_TRUE(readDescriptionFile(regenerated, "kvarel.txt"));
+    ASSERT_TRUE(readDescriptionFile(regenerated, regenerated.textures, "kvarel.txt", LoadProgress()));
     EXPECT_EQ(regenerated.textureMapSizeX, 8);
 }
 
@@ -393,11 +394,11 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
     };
     for (const auto& c : cases) {
         log.boxes.clear();
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", std::string(c[1]) + Settings);
-        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt")) << c[0];
+        EXPECT_FALSE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())) << c[0];
         expectOnlyInitialisationError();
-        EXPECT_EQ(fresh.textures, nullptr) << c[0];
+        EXPECT_EQ(fresh.textures.names, nullptr) << c[0];
     }
     // The largest grid the runs can address is accepted.
     log.boxes.clear();
@@ -410,8 +411,8 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
     std::filesystem::create_directories("maps/folder.raw");
     std::filesystem::create_directory("folder.txt");
     for (const char* path : {"absent.txt", "folder.txt"}) {
-        Terrain fresh;
-        EXPECT_FALSE(readDescriptionFile(fresh, path)) << path;
+        ViewedTerrain fresh;
+        EXPECT_FALSE(readDescriptionFile(fresh, fresh.textures, path, LoadProgress())) << path;
         EXPECT_TRUE(log.boxes.empty()) << path;
     }
 
@@ -422,9 +423,9 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
                               {"TEXTURE_MAP\nmaps/folder.raw\n4\n2\n", "maps/folder.raw"}};
     for (const auto& c : cases) {
         log.boxes.clear();
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", std::string(c[0]) + Settings);
-        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt"));
+        EXPECT_FALSE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()));
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
         EXPECT_EQ(log.boxes[0].caption, c[1]);
@@ -443,11 +444,11 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
                               {"HEIGHT_MAP_16\nt16.raw\n4\n2\n0\n", "Malo pamete pri alokovani vyskovej mapy"}};
     for (int i = 0; i < 4; i++) {
         log.boxes.clear();
-        Terrain fresh;
+        ViewedTerrain fresh;
         dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);
         CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
         TerrainAllocationFails = FailChosenCall;
-        EXPECT_FALSE(readDescriptionFile(fresh, "kvarel.txt")) << cases[i][1];
+        EXPECT_FALSE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())) << cases[i][1];
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba");
         EXPECT_EQ(log.boxes[0].caption, cases[i][1]);
@@ -469,21 +470,21 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     dir.write("data/rock.bmp", tinyBmp());
     std::vector<GLuint> names;
     {
-        Terrain loaded;
+        ViewedTerrain loaded;
         dir.write("kvarel.txt", "TEXTURE\n3\n2\ngrass.bmp\n0\nrock.bmp\nEND\n");
-        ASSERT_TRUE(readDescriptionFile(loaded, "kvarel.txt"));
-        EXPECT_NE(loaded.textures[0], 0u);
-        EXPECT_EQ(loaded.textures[1], 0u);
-        EXPECT_NE(loaded.textures[2], 0u);
-        EXPECT_EQ(loaded.textures[3], 0u);
-        names = {loaded.textures[0], loaded.textures[2]};
+        ASSERT_TRUE(readDescriptionFile(loaded, loaded.textures, "kvarel.txt", LoadProgress()));
+        EXPECT_NE(loaded.textures.names[0], 0u);
+        EXPECT_EQ(loaded.textures.names[1], 0u);
+        EXPECT_NE(loaded.textures.names[2], 0u);
+        EXPECT_EQ(loaded.textures.names[3], 0u);
+        names = {loaded.textures.names[0], loaded.textures.names[2]};
         for (GLuint name : names) EXPECT_TRUE(glIsTexture(name));
 
         // A second TEXTURE section deletes the textures of the first: only the two above live.
-        Terrain replaced;
+        ViewedTerrain replaced;
         dir.write("kvarel.txt", "TEXTURE\n0\n0\ngrass.bmp\nEND\nTEXTURE\n0\nEND\n");
-        ASSERT_TRUE(readDescriptionFile(replaced, "kvarel.txt"));
-        EXPECT_EQ(replaced.textures[0], 0u);
+        ASSERT_TRUE(readDescriptionFile(replaced, replaced.textures, "kvarel.txt", LoadProgress()));
+        EXPECT_EQ(replaced.textures.names[0], 0u);
         int live = 0;
         for (GLuint name = 1; name < 100; name++) live += glIsTexture(name) ? 1 : 0;
         EXPECT_EQ(live, 2);
@@ -511,9 +512,9 @@ TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
     for (const Case& c : cases) {
         for (bool crlf : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (crlf ? ", CR LF" : ", LF"));
-            Terrain fresh;
+            ViewedTerrain fresh;
             dir.write("kvarel.txt", crlf ? withCrlf(c.text) : c.text);
-            EXPECT_TRUE(readDescriptionFile(fresh, "kvarel.txt"));
+            EXPECT_TRUE(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()));
             EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead);
         }
     }

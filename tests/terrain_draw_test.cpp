@@ -20,19 +20,21 @@
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
 #include "support/test_support.h"
+#include "support/viewed_terrain.h"
 #include "terrain/terrain.h"
 
 namespace {
 
 // Vertex (c, r) of a test grid lies at window position (10 c + 5, 10 r + 5).
-std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount) {
-    auto terrain = std::make_unique<Terrain>();
+std::unique_ptr<ViewedTerrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount) {
+    auto terrain = std::make_unique<ViewedTerrain>();
     terrain->cellsX = terrain->textureMapSizeX = cellsX;
     terrain->cellsZ = terrain->textureMapSizeZ = cellsZ;
     terrain->textureCount = textureCount;
     terrain->textureMap = new uint8_t[cellsX * cellsZ]();
-    terrain->textures = new uint32_t[textureCount]();
-    glGenTextures(textureCount, terrain->textures);
+    terrain->textures.names = new uint32_t[textureCount]();
+    terrain->textures.count = textureCount;
+    glGenTextures(textureCount, terrain->textures.names);
     int vertexCount = (cellsX + 1) * (cellsZ + 1);
     terrain->vertices = new Vec3[vertexCount];
     terrain->normals = new Vec3[vertexCount];
@@ -47,9 +49,9 @@ std::unique_ptr<Terrain> makeGrid(int cellsX, int cellsZ, unsigned textureCount)
             terrain->vertexColors[i] = {grey, grey, grey};
         }
     }
-    terrain->rowSpans = new std::vector<CellSpan>[cellsZ];
+    terrain->view.rowSpans = new std::vector<CellSpan>[cellsZ];
     for (int r = 0; r < cellsZ; ++r)
-        terrain->rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
+        terrain->view.rowSpans[r].push_back({0, static_cast<uint16_t>(cellsX - 1)});
     terrain->transitions = new std::vector<TransitionCell>[textureCount * cellsZ];
     return terrain;
 }
@@ -133,8 +135,8 @@ ImmediateTerrainPass ViewerPass;
 struct Walk {
     const char* name;
     Shading shading;
-    void draw(Terrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
-        pass.drawTerrain(terrain, shading, switches);
+    void draw(ViewedTerrain& terrain, const TerrainDrawSwitches& switches, TerrainPass& pass = ViewerPass) const {
+        pass.drawTerrain(terrain, terrain.textures, terrain.view, shading, switches);
     }
 };
 
@@ -171,7 +173,7 @@ protected:
 };
 
 // One row of cells whose plain cells carry the given texture indices.
-std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {
+std::unique_ptr<ViewedTerrain> makeRow(const std::vector<uint8_t>& cells, unsigned textureCount) {
     auto terrain = makeGrid(static_cast<int>(cells.size()), 1, textureCount);
     std::copy(cells.begin(), cells.end(), terrain->textureMap);
     return terrain;
@@ -179,7 +181,7 @@ std::unique_ptr<Terrain> makeRow(const std::vector<uint8_t>& cells, unsigned tex
 
 // A row of four cells: texture 0, 0, 1 and a transition cell at column 3 listed with
 // code 3 under texture 0 and code 2 under texture 1.
-std::unique_ptr<Terrain> makeRowWithTransition() {
+std::unique_ptr<ViewedTerrain> makeRowWithTransition() {
     auto terrain = makeRow({0, 0, 1, 255}, 2);
     terrain->transitions[0].push_back({3, 3});
     terrain->transitions[1].push_back({3, 2});
@@ -192,7 +194,7 @@ TEST_F(TerrainDrawTest, FullRowOfOneTextureIsOneStripInEveryWalk) {
         auto terrain = makeRow({0, 0, 0, 0}, 1);
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 4));
-        EXPECT_EQ(terrain->trianglesDrawn, 8);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 8);
     }
 }
 
@@ -200,10 +202,10 @@ TEST_F(TerrainDrawTest, TwoSpansInARowGiveTwoStrips) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRow({0, 0, 0, 0}, 1);
-        terrain->rowSpans[0] = {{0, 1}, {3, 3}};
+        terrain->view.rowSpans[0] = {{0, 1}, {3, 3}};
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 3, 1)}));
-        EXPECT_EQ(terrain->trianglesDrawn, 6);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 6);
     }
 }
 
@@ -211,15 +213,15 @@ TEST_F(TerrainDrawTest, PlainCellsGoTextureByTextureThenRowBySpan) {
     auto terrain = makeGrid(5, 2, 2);
     const uint8_t cells[10] = {0, 0, 1, 1, 0, 1, 0, 0, 0, 0};
     std::copy(cells, cells + 10, terrain->textureMap);
-    terrain->rowSpans[1] = {{3, 4}, {0, 1}};
+    terrain->view.rowSpans[1] = {{3, 4}, {0, 1}};
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_EQ(names(triangles),
               joined({plainStrip(0, 0, 2), plainStrip(0, 4, 1), plainStrip(1, 3, 2),
                       plainStrip(1, 1, 1), plainStrip(0, 2, 2), plainStrip(1, 0, 1)}));
-    EXPECT_EQ(terrain->trianglesDrawn, 18);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 18);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<uint32_t>(bound), terrain->textures[1]);
+    EXPECT_EQ(static_cast<uint32_t>(bound), terrain->textures.names[1]);
 }
 
 TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
@@ -231,7 +233,7 @@ TEST_F(TerrainDrawTest, ThirtyCellRunIsSplitAtTwentyOneCellsOnlyByTheCpuWalk) {
             EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 21), plainStrip(0, 21, 9)}));
         else
             EXPECT_EQ(names(triangles), plainStrip(0, 0, 30));
-        EXPECT_EQ(terrain->trianglesDrawn, 60);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 60);
     }
 }
 
@@ -248,19 +250,19 @@ TEST_F(TerrainDrawTest, TransitionOutsideEverySpanIsNotDrawn) {
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeRowWithTransition();
-        terrain->rowSpans[0] = {{0, 1}};
+        terrain->view.rowSpans[0] = {{0, 1}};
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), plainStrip(0, 0, 2));
-        EXPECT_EQ(terrain->trianglesDrawn, 4);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 4);
     }
 }
 
 TEST_F(TerrainDrawTest, RowWithoutSpansDrawsNoTransition) {
     auto terrain = makeRowWithTransition();
-    terrain->rowSpans[0].clear();
+    terrain->view.rowSpans[0].clear();
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
-    EXPECT_EQ(terrain->trianglesDrawn, 0);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
 
 TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
@@ -270,7 +272,7 @@ TEST_F(TerrainDrawTest, VisibleTransitionIsDrawnOnceInEachHalf) {
         auto triangles = capture([&] { walk.draw(*terrain, AllParts); });
         EXPECT_EQ(names(triangles), joined({plainStrip(0, 0, 2), plainStrip(0, 2, 1),
                                             transitionCell(3, 0), transitionCell(3, 0)}));
-        EXPECT_EQ(terrain->trianglesDrawn, 10);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 10);
     }
 }
 
@@ -291,7 +293,7 @@ TEST_F(TerrainDrawTest, KeysZMAndJLeaveOutTheirParts) {
         SCOPED_TRACE(std::string(c.walk.name) + " with '" + c.keys + "'");
         auto terrain = makeRowWithTransition();
         auto triangles = capture([&] { c.walk.draw(*terrain, parts(c.keys)); });
-        EXPECT_EQ(terrain->trianglesDrawn, c.triangles);
+        EXPECT_EQ(terrain->view.trianglesDrawn, c.triangles);
         EXPECT_EQ(static_cast<int>(triangles.size()), c.triangles);
     }
 }
@@ -301,7 +303,7 @@ TEST_F(TerrainDrawTest, EvenEntryBehindAnOddOneIsNeverDrawn) {
     terrain->transitions[0] = {{0, 3}, {1, 2}};
     auto triangles = capture([&] { Unlit.draw(*terrain, AllParts); });
     EXPECT_TRUE(triangles.empty());
-    EXPECT_EQ(terrain->trianglesDrawn, 0);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 0);
 }
 
 // Colours of the transition corners per half, keyed by their grid position.
@@ -433,10 +435,10 @@ const int FogGreyByte = 153;
 const float TerrainDistance = 100;
 
 // Each texture is one texel, so a plain cell shows that colour times its vertex colour.
-void fillTextures(const Terrain& terrain) {
+void fillTextures(const ViewedTerrain& terrain) {
     const uint8_t colours[2][3] = {{200, 20, 30}, {30, 20, 220}};
     for (unsigned t = 0; t < terrain.textureCount; ++t) {
-        glBindTexture(GL_TEXTURE_2D, terrain.textures[t]);
+        glBindTexture(GL_TEXTURE_2D, terrain.textures.names[t]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, colours[t % 2]);
@@ -445,7 +447,7 @@ void fillTextures(const Terrain& terrain) {
 
 // A 4 x 2 grid: plain cells of both textures and three transition cells with different
 // codes (cells (1, 0), (3, 0) and (2, 1)), each listed under both textures.
-std::unique_ptr<Terrain> makeFogGrid() {
+std::unique_ptr<ViewedTerrain> makeFogGrid() {
     auto terrain = makeGrid(4, 2, 2);
     const uint8_t cells[8] = {0, 255, 1, 255, 0, 0, 255, 1};
     std::copy(cells, cells + 8, terrain->textureMap);
@@ -472,7 +474,7 @@ void lightByFullAmbient() {
 }
 
 // Draws with the walk's own lighting set-up and reads the grid back; fog on when asked.
-Picture drawPicture(const Walk& walk, Terrain& terrain, bool fog, float fogStart, float fogEnd,
+Picture drawPicture(const Walk& walk, ViewedTerrain& terrain, bool fog, float fogStart, float fogEnd,
                     TerrainPass& pass = ViewerPass) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -573,12 +575,12 @@ struct PassOutcome {
     std::array<GLfloat, 4> colourLeft{};
 };
 
-PassOutcome drawTerrainWith(TerrainPass& pass, const Walk& walk, Terrain& terrain, const char* keys) {
+PassOutcome drawTerrainWith(TerrainPass& pass, const Walk& walk, ViewedTerrain& terrain, const char* keys) {
     PassOutcome outcome;
     if (walk.shading == Shading::GlLighting) lightByFullAmbient();
     outcome.triangles = shapes(captureFeedback([&] { walk.draw(terrain, parts(keys), pass); }));
     glDisable(GL_LIGHTING);
-    outcome.trianglesDrawn = terrain.trianglesDrawn;
+    outcome.trianglesDrawn = terrain.view.trianglesDrawn;
     outcome.blendLeftOn = glIsEnabled(GL_BLEND);
     glGetFloatv(GL_CURRENT_COLOR, outcome.colourLeft.data());
     return outcome;
@@ -606,14 +608,14 @@ TEST_F(TerrainDrawTest, LimitPassDrawsTheViewersFogOverlay) {
     // Clear corners near column 0, so that the overlay's strips break there.
     for (int i = 0; i < vertexCount; ++i) terrain->fogFactors[i] = i % 5 == 0 ? 1.0f : 0.1f * float(i % 7);
     ArrayTerrainPass limit(*terrain);
-    terrain->trianglesDrawn = 0;
-    auto viewer = shapes(captureFeedback([&] { ViewerPass.drawFogOverlay(*terrain); }));
-    int viewerTriangles = terrain->trianglesDrawn;
-    terrain->trianglesDrawn = 0;
-    auto limited = shapes(captureFeedback([&] { limit.drawFogOverlay(*terrain); }));
+    terrain->view.trianglesDrawn = 0;
+    auto viewer = shapes(captureFeedback([&] { ViewerPass.drawFogOverlay(*terrain, terrain->view); }));
+    int viewerTriangles = terrain->view.trianglesDrawn;
+    terrain->view.trianglesDrawn = 0;
+    auto limited = shapes(captureFeedback([&] { limit.drawFogOverlay(*terrain, terrain->view); }));
     EXPECT_FALSE(viewer.empty());
     EXPECT_EQ(limited, viewer);
-    EXPECT_EQ(terrain->trianglesDrawn, viewerTriangles);
+    EXPECT_EQ(terrain->view.trianglesDrawn, viewerTriangles);
 }
 
 TEST_F(TerrainDrawTest, LimitPassShowsTheViewersPictureUnderOpenGlFog) {

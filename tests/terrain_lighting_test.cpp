@@ -42,7 +42,7 @@ TEST(BuildNormals, FlatGroundPointsUpAndLightsEvenly) {
     makeGrid(terrain, 3, 2, nullptr);
     ASSERT_TRUE(buildNormals(terrain));
     for (int v = 0; v < 12; v++) expectVec(terrain.normals[v], 0, 1, 0, "flat");
-    terrain.computeVertexColors(LoadLight);
+    terrain.computeVertexColors(LoadLight, LightFactors());
     for (int v = 0; v < 12; v++) {
         EXPECT_NEAR(terrain.vertexColors[v].r, 0.8366600f * 0.8f + 0.2f, 1e-6);
         EXPECT_EQ(terrain.vertexColors[v].r, terrain.vertexColors[v].g);
@@ -88,9 +88,7 @@ TEST(ComputeVertexColors, LightBelowTheHorizonAndFactorsAboveOne) {
         {{0, 1, 0, 0}, 0.8f, 0.2f, 1.0f, "facing the light"},
     };
     for (const Case& c : cases) {
-        terrain.diffuse = c.diffuse;
-        terrain.ambient = c.ambient;
-        terrain.computeVertexColors(c.light);
+        terrain.computeVertexColors(c.light, {c.diffuse, c.ambient});
         for (int v = 0; v < 9; v++) EXPECT_FLOAT_EQ(terrain.vertexColors[v].g, c.colour) << c.what;
     }
 }
@@ -117,11 +115,12 @@ TEST(ComputeVisibleVertexColors, ReachesExactlyTheCornersOfTheSpansCells) {
     Terrain terrain;
     makeGrid(terrain, 4, 3, nullptr);
     ASSERT_TRUE(buildNormals(terrain));
-    terrain.rowSpans = new std::vector<CellSpan>[3];
-    terrain.rowSpans[0] = {{1, 2}};
-    terrain.rowSpans[2] = {{3, 3}};
+    TerrainView view;
+    view.rowSpans = new std::vector<CellSpan>[3];
+    view.rowSpans[0] = {{1, 2}};
+    view.rowSpans[2] = {{3, 3}};
     for (int v = 0; v < 20; v++) terrain.vertexColors[v] = {-1, -1, -1};
-    terrain.computeVisibleVertexColors(LoadLight);
+    terrain.computeVisibleVertexColors(LoadLight, LightFactors(), view);
 
     const float lit = 0.8366600f * 0.8f + 0.2f;
     const bool expected[4][5] = {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,44 +38,56 @@ void writeDataSet(const ScratchDir& dir) {
               "ENDFILE\n");
 }
 
-std::vector<std::string> screenLines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i <= ActiveLoadingScreen->currentLine; i++) lines.push_back(ActiveLoadingScreen->lines[i]);
-    return lines;
-}
+// What one load makes: the model, its textures and the view's first rows.
+struct LoadedTerrain {
+    Terrain terrain;
+    TerrainTextures textures;
+    TerrainView view;
+    bool load(const LoadProgress& progress, const char* path = "data/kvarel.txt") {
+        return terrain.load(path, textures, view, progress);
+    }
+};
 
-// A GL window, a font and a loading screen as the Scene has them while it loads.
+// A GL window, a font and, after newScreen, a loading screen the load shows its steps
+// on, as the Scene has them while it loads.
 struct LoadFixture : ::testing::Test {
     GlContext gl{200, 150};
     ScratchDir dir;
     MessageBoxLog log;
-    BitmapFont* font = nullptr;
+    std::unique_ptr<BitmapFont> font;
+    std::unique_ptr<LoadingScreen> screen;
+    LoadProgress progress;  // empty until newScreen
 
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
         writeDataSet(dir);
         dir.write("font.bmp", greyBmp(16, 16, 0));
-        font = new BitmapFont();
+        font = std::make_unique<BitmapFont>();
         ASSERT_TRUE(font->load("font.bmp"));
-        ActiveFont = font;
     }
     void TearDown() override {
-        delete ActiveLoadingScreen;
-        delete font;
+        screen.reset();
+        font.reset();
     }
     void newScreen(bool english = true) {
-        delete ActiveLoadingScreen;
         LoadingScreenTarget target = testScreenTarget();
         target.english = english;
-        ActiveLoadingScreen = new LoadingScreen(target);
+        screen = std::make_unique<LoadingScreen>(target, *font);
+        progress = progressOn(*screen);
+    }
+    std::vector<std::string> screenLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i <= screen->currentLine; i++) lines.push_back(screen->lines[i]);
+        return lines;
     }
 };
 
-void expectLoaded(const Terrain& terrain) {
+void expectLoaded(const LoadedTerrain& loaded) {
+    const Terrain& terrain = loaded.terrain;
     EXPECT_EQ(terrain.textureMapSizeX, 8);
     EXPECT_EQ(terrain.textureMapSizeZ, 4);
-    EXPECT_NE(terrain.textures[0], 0u);
-    EXPECT_EQ(terrain.textures[1], 0u);
+    EXPECT_NE(loaded.textures.names[0], 0u);
+    EXPECT_EQ(loaded.textures.names[1], 0u);
     ASSERT_NE(terrain.vertices, nullptr);
     EXPECT_FLOAT_EQ(terrain.vertices[0].x, -40);
     EXPECT_FLOAT_EQ(terrain.vertices[44].z, 20);
@@ -82,9 +95,9 @@ void expectLoaded(const Terrain& terrain) {
     ASSERT_NE(terrain.normals, nullptr);
     ASSERT_NE(terrain.vertexColors, nullptr);
     for (int r = 0; r < 4; r++) {
-        ASSERT_EQ(terrain.rowSpans[r].size(), 1u);
-        EXPECT_EQ(terrain.rowSpans[r][0].first, 0);
-        EXPECT_EQ(terrain.rowSpans[r][0].last, 7);
+        ASSERT_EQ(loaded.view.rowSpans[r].size(), 1u);
+        EXPECT_EQ(loaded.view.rowSpans[r][0].first, 0);
+        EXPECT_EQ(loaded.view.rowSpans[r][0].last, 7);
     }
     // The samples 0 ... 90 give texture 0 and 120 ... 240 texture 1: column 4 turns into
     // a transition cell in every row.
@@ -138,10 +151,11 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
     std::vector<std::string> built;
     {
         newScreen();
-        Terrain terrain;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        EXPECT_TRUE(parts.load(progress));
         EXPECT_TRUE(log.boxes.empty());
-        expectLoaded(terrain);
+        expectLoaded(parts);
         const std::string nodes = std::to_string(countNodes(terrain.octree) - 1);
         EXPECT_EQ(screenLines(), (std::vector<std::string>{
                                      "Loading terrain", "Loading height map",
@@ -153,9 +167,10 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
     }
     {
         newScreen();
-        Terrain terrain;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
-        expectLoaded(terrain);
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        EXPECT_TRUE(parts.load(progress));
+        expectLoaded(parts);
         std::vector<std::string> lines = screenLines();
         ASSERT_EQ(lines.size(), 10u);
         EXPECT_EQ(lines[7], "Loading octree from file.");
@@ -167,8 +182,8 @@ TEST_F(LoadFixture, ColdStartBuildsAndCachesTheOctreeWarmStartReadsIt) {
 
 TEST_F(LoadFixture, SlovakMessages) {
     newScreen(false);
-    Terrain terrain;
-    ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+    LoadedTerrain parts;
+    ASSERT_TRUE(parts.load(progress));
     std::vector<std::string> lines = screenLines();
     lines[9] = "";  // the node count
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -181,11 +196,11 @@ TEST_F(LoadFixture, SlovakMessages) {
 TEST_F(LoadFixture, AnUnusableCacheIsRebuiltAndRewritten) {
     dir.write("data/kvarel.oct", std::string(30, '\x07'));
     newScreen();
-    Terrain terrain;
-    ASSERT_TRUE(terrain.load("data/kvarel.txt"));
-    EXPECT_EQ(ActiveLoadingScreen->lines[7], "Creating octree");
+    LoadedTerrain parts;
+    ASSERT_TRUE(parts.load(progress));
+    EXPECT_EQ(screen->lines[7], "Creating octree");
     EXPECT_NE(dir.read("data/kvarel.oct"), std::string(30, '\x07'));
-    expectLoaded(terrain);
+    expectLoaded(parts);
 }
 
 // The data set above with its samples times 257 in 16 bits and the height scale over
@@ -193,8 +208,9 @@ TEST_F(LoadFixture, AnUnusableCacheIsRebuiltAndRewritten) {
 TEST_F(LoadFixture, ASixteenBitMapLoadsAndCachesTheSameRelief) {
     std::vector<Vec3> bytesVertices;
     {
-        Terrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        ASSERT_TRUE(parts.load(progress));
         bytesVertices.assign(terrain.vertices, terrain.vertices + 45);
     }
     std::string heights;
@@ -216,11 +232,12 @@ TEST_F(LoadFixture, ASixteenBitMapLoadsAndCachesTheSameRelief) {
     for (const char* start : {"cold", "warm"}) {
         SCOPED_TRACE(start);
         newScreen();
-        Terrain terrain;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt"));
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        EXPECT_TRUE(parts.load(progress));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.heightMap16, nullptr);
-        expectLoaded(terrain);
+        expectLoaded(parts);
         for (int v = 0; v < 45; v++) EXPECT_NEAR(terrain.vertices[v].y, bytesVertices[v].y, 1e-4) << v;
         std::vector<std::string> lines = screenLines();
         EXPECT_EQ(lines[7], std::string(start) == "cold" ? "Creating octree" : "Loading octree from file.");
@@ -248,8 +265,9 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
     for (const auto& c : cases) {
         log.boxes.clear();
         dir.write("data/kvarel.txt", c[1]);
-        Terrain terrain;
-        EXPECT_FALSE(terrain.load("data/kvarel.txt")) << c[0];
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        EXPECT_FALSE(parts.load(progress)) << c[0];
         ASSERT_EQ(log.boxes.size(), 1u) << c[0];
         EXPECT_EQ(log.boxes[0].text, "Chyba pri inicializacii kvarelu") << c[0];
         EXPECT_EQ(log.boxes[0].caption, "Chyba");
@@ -259,12 +277,12 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
 }
 
 TEST_F(LoadFixture, AMissingDescriptionStopsSilentlyAndReleasesNothing) {
-    Terrain terrain;
-    EXPECT_FALSE(terrain.load("data/none.txt"));
+    LoadedTerrain loaded;
+    EXPECT_FALSE(loaded.load(progress, "data/none.txt"));
     EXPECT_TRUE(log.boxes.empty());
-    EXPECT_EQ(terrain.heightMap, nullptr);
-    EXPECT_EQ(terrain.textures, nullptr);
-    EXPECT_EQ(terrain.octree, nullptr);
+    EXPECT_EQ(loaded.terrain.heightMap, nullptr);
+    EXPECT_EQ(loaded.textures.names, nullptr);
+    EXPECT_EQ(loaded.terrain.octree, nullptr);
 }
 
 // Without a loading screen, as tests and tools may load. Every allocation of the load in
@@ -299,8 +317,9 @@ TEST_F(LoadFixture, EveryMemoryFailureOfTheLoad) {
         log.boxes.clear();
         AllocationCalls = 0;
         CallToFail = call;
-        Terrain terrain;
-        bool loaded = terrain.load("data/kvarel.txt");
+        LoadedTerrain parts;
+        Terrain& terrain = parts.terrain;
+        bool loaded = parts.load(progress);
         if (call == count) {
             EXPECT_TRUE(loaded) << "every allocation is listed";
             EXPECT_TRUE(log.boxes.empty());

@@ -44,9 +44,6 @@ std::vector<float> view(Vec3 eye, float pitch) {
 
 class VisibilityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        MaxCellsPerLeaf = 8;
-    }
     void TearDown() override {
         if (root) {
             releaseNode(root);
@@ -65,8 +62,10 @@ protected:
                 vertices.push_back({c - cellsX / 2.0f, y, r - cellsZ / 2.0f});
             }
         }
-        root = createRoot(vertices.data(), 32.0f, cellsX, cellsZ);
-        subdivide(root);
+        OctreeContext octree;
+        octree.maxCellsPerLeaf = 8;
+        root = createRoot(octree, vertices.data(), 32.0f, cellsX, cellsZ);
+        subdivide(octree, root);
     }
 
     void useRows(int columns, int rows) {

@@ -2,7 +2,7 @@
 
 #include "app/display_window.h"
 
-#include <new>
+#include <string>
 
 #include "app/settings.h"
 #include "app/shell.h"
@@ -65,14 +65,22 @@ const char* openWindowAndContext(const char* title, int width, int height, int c
 
 // The Scene loads every data file; false when it could not be made or a loader failed.
 bool buildScene() {
-    ActiveScene = new (std::nothrow) Scene();
-    if (ActiveScene && !SceneFailed) return true;
-    delete ActiveScene;
-    ActiveScene = nullptr;
-    return false;
+    std::string failure;
+    ActiveScene = createScene(shellSceneConfig(), {WindowHandle, DeviceContext}, failure).release();
+    return ActiveScene != nullptr;
 }
 
 }  // namespace
+
+SceneConfig shellSceneConfig() {
+    SceneConfig config;
+    config.width = DisplaySettings.width;
+    config.height = DisplaySettings.height;
+    config.depth = DisplaySettings.colorbit;
+    config.fullscreen = DisplaySettings.fullscreen;
+    config.english = UiLanguage.english;
+    return config;
+}
 
 bool createDisplayWindow(const char* title, int width, int height, int colorBits, bool fullscreen) {
     DisplaySettings.fullscreen = fullscreen;

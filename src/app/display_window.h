@@ -3,10 +3,14 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "scene/scene.h"
 
 extern PlatformWindow* WindowHandle;
 extern PlatformDevice* DeviceContext;
 extern PlatformContext* RenderingContext;
+
+// The Scene's configuration from the start-up settings and the window's focus.
+SceneConfig shellSceneConfig();
 
 // True when window, context and Scene all exist; false after a reported, cleaned-up failure.
 bool createDisplayWindow(const char* title, int width, int height, int colorBits, bool fullscreen);

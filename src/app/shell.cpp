@@ -34,7 +34,9 @@ bool openDisplayWindow() {
                                DisplaySettings.colorbit, DisplaySettings.fullscreen);
 }
 
+// The language the user switched to stays for the next Scene, after F1.
 void releaseScene() {
+    if (ActiveScene) UiLanguage.english = ActiveScene->config.english;
     delete ActiveScene;
     ActiveScene = nullptr;
 }

@@ -142,7 +142,7 @@ bool readRuns(OctreeNode* node, int32_t count, TreeReader& reader) {
     return true;
 }
 
-bool readNode(OctreeNode* node, int level, TreeReader& reader) {
+bool readNode(OctreeContext& context, OctreeNode* node, int level, TreeReader& reader) {
     if (level > DeepestLevel) return false;
     unsigned char record[RecordSize];
     if (!reader.read(record, RecordSize)) return false;
@@ -156,13 +156,13 @@ bool readNode(OctreeNode* node, int level, TreeReader& reader) {
     if (!node->subdivided) return true;
     for (int i = 0; i < 8; ++i) {
         if (!(mask & (1 << i))) continue;
-        node->children[i] = createNode();
-        if (!readNode(node->children[i], level + 1, reader)) return false;
+        node->children[i] = createNode(context);
+        if (!readNode(context, node->children[i], level + 1, reader)) return false;
     }
     return true;
 }
 
-bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {
+bool writeTree(const OctreeNode* root, const char* path, CellGrid grid, int maxCellsPerLeaf) {
     std::FILE* file = platformOpenFile(path, "wb");
     if (!file) return false;
     unsigned char header[HeaderSize];
@@ -170,7 +170,7 @@ bool writeTree(const OctreeNode* root, const char* path, CellGrid grid) {
     putI32(header + 4, grid.cellsX);
     putI32(header + 8, grid.cellsZ);
     putF32(header + 12, root->edge);
-    putI32(header + 16, MaxCellsPerLeaf);
+    putI32(header + 16, maxCellsPerLeaf);
     TreeWriter writer(file);
     writer.write(header, HeaderSize);
     writeNode(root, writer);
@@ -191,9 +191,10 @@ int countNodes(const OctreeNode* node) {
 
 // Writes beside the target and renames over it only once everything is on disk, so a
 // failed write leaves the previous cache (or none) and never a truncated one.
-bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, std::string& reason) {
+bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, int maxCellsPerLeaf,
+                     std::string& reason) {
     std::string temporary = std::string(path) + ".tmp";
-    bool written = writeTree(root, temporary.c_str(), grid);
+    bool written = writeTree(root, temporary.c_str(), grid, maxCellsPerLeaf);
     // Unlike std::rename, this replaces an existing file on every system.
     namespace fs = std::filesystem;
     std::error_code failure;
@@ -204,7 +205,7 @@ bool writeOctreeFile(const OctreeNode* root, const char* path, CellGrid grid, st
     return false;
 }
 
-bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid, std::string& reason) {
+bool readOctreeFile(OctreeContext& context, OctreeNode* root, const char* path, CellGrid grid, std::string& reason) {
     std::vector<NodeSpan>().swap(root->spans);
     std::FILE* file = platformOpenFile(path, "rb");
     if (!file) {
@@ -216,7 +217,7 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid, std::stri
     unsigned char header[HeaderSize];
     bool usable = reader.read(header, HeaderSize);
     usable = usable && getI32(header + 4) == grid.cellsX && getI32(header + 8) == grid.cellsZ &&
-             getF32(header + 12) == root->edge && getI32(header + 16) == MaxCellsPerLeaf;
+             getF32(header + 12) == root->edge && getI32(header + 16) == context.maxCellsPerLeaf;
     int32_t nodeTotal = usable ? getI32(header) : 0;
     usable = usable && nodeTotal <= reader.remaining / RecordSize;
     if (!usable) {
@@ -225,11 +226,12 @@ bool readOctreeFile(OctreeNode* root, const char* path, CellGrid grid, std::stri
         return false;
     }
 
-    ActiveOctree.expectedNodeTotal = nodeTotal < 100 ? 100 : nodeTotal;
+    context.expectedNodeTotal = nodeTotal < 100 ? 100 : nodeTotal;
     // Redrawing the loading screen costs as much as the reading: the nodes are read on
     // a thread of their own while this one keeps the count and the bar moving.
     bool result = false;
-    parallelForWaiting(1, [&](int) { result = readNode(root, 0, reader); }, showNodeProgress);
+    parallelForWaiting(
+        1, [&](int) { result = readNode(context, root, 0, reader); }, [&] { showNodeProgress(context); });
     std::fclose(file);
     if (!result) reason = std::string(path) + ": damaged";
     return result;

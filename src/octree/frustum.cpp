@@ -4,8 +4,6 @@
 
 #include "platform/gl.h"
 
-Frustum* ActiveFrustum = nullptr;
-
 namespace {
 
 float planeValue(const float* plane, float x, float y, float z) {

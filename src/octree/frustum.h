@@ -13,6 +13,3 @@ struct Frustum {
     bool cubeVisible(float x, float y, float z, float half) const;
     int classifyCube(float x, float y, float z, float half) const;  // 0 out, 1 part, 2 in
 };
-
-// The Scene's frustum once the Scene is built, else null.
-extern Frustum* ActiveFrustum;

@@ -8,10 +8,6 @@
 #include <thread>
 
 #include "common/parallel.h"
-#include "text/loading_screen.h"
-
-OctreeContext ActiveOctree;
-int MaxCellsPerLeaf = 100;
 
 namespace {
 
@@ -20,16 +16,11 @@ const int OctantSigns[8][3] = {
     {-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1},
 };
 
-// The thread that made the root: the only one that may draw the loading screen.
-std::thread::id LoadingThread;
-// The node count the loading screen shows last.
-int ShownCounter = 0;
-
 // The estimate only scales the loading bar, so it never drops below 100. The last
 // product is taken in single precision: in double, totals just below an integer would
 // come out one lower.
-int estimateNodeTotal(int cellCount) {
-    float d = static_cast<float>(std::log(static_cast<double>(cellCount) / MaxCellsPerLeaf) /
+int estimateNodeTotal(int cellCount, int maxCellsPerLeaf) {
+    float d = static_cast<float>(std::log(static_cast<double>(cellCount) / maxCellsPerLeaf) /
                                  std::log(static_cast<double>(5.3f)));
     double a = std::trunc(std::pow(static_cast<double>(5.3f), static_cast<double>(d)) + 1.0);
     float total = static_cast<float>(a) * (d + 1.0f);
@@ -141,9 +132,10 @@ void appendOctantRuns(const std::vector<uint8_t>& cells, int octant, const NodeS
 // Hands every cell of the runs to each octant box that holds one of its corners. Each
 // vertex is tested once per run; a run right below one of the same columns takes that
 // run's lower vertex row as its upper one.
-void distributeRuns(const NodeSpan* begin, const NodeSpan* end, const OctantBoxes& boxes, OctantLists& lists) {
-    const Vec3* vertices = ActiveOctree.vertices;
-    const size_t rowLength = size_t(ActiveOctree.cellsX) + 1;
+void distributeRuns(const OctreeContext& context, const NodeSpan* begin, const NodeSpan* end,
+                    const OctantBoxes& boxes, OctantLists& lists) {
+    const Vec3* vertices = context.vertices;
+    const size_t rowLength = size_t(context.cellsX) + 1;
     std::vector<uint8_t> upper, lower, cells;
     const NodeSpan* previous = nullptr;
     for (const NodeSpan* span = begin; span != end; previous = span++) {
@@ -168,14 +160,16 @@ bool splitSeparates(const OctreeNode& node) {
            c.z + q != c.z;
 }
 
-bool needsSplit(const OctreeNode& node) { return node.cellCount > MaxCellsPerLeaf && splitSeparates(node); }
+bool needsSplit(const OctreeContext& context, const OctreeNode& node) {
+    return node.cellCount > context.maxCellsPerLeaf && splitSeparates(node);
+}
 
 // Gives the node a child for every octant that received cells, and drops its own runs.
-void makeChildren(OctreeNode* node, const OctantBoxes& boxes, OctantLists& lists) {
+void makeChildren(OctreeContext& context, OctreeNode* node, const OctantBoxes& boxes, OctantLists& lists) {
     node->subdivided = 1;
     for (int o = 0; o < 8; ++o) {
         if (lists[o].empty()) continue;
-        OctreeNode* child = createNode();
+        OctreeNode* child = createNode(context);
         child->edge = node->edge * 0.5f;
         child->center = boxes.centers[o];
         child->cellCount = countCells(lists[o]);
@@ -185,13 +179,13 @@ void makeChildren(OctreeNode* node, const OctantBoxes& boxes, OctantLists& lists
     std::vector<NodeSpan>().swap(node->spans);
 }
 
-void subdivideDepthFirst(OctreeNode* node) {
+void subdivideDepthFirst(OctreeContext& context, OctreeNode* node) {
     OctantBoxes boxes(*node);
     OctantLists lists;
-    distributeRuns(node->spans.data(), node->spans.data() + node->spans.size(), boxes, lists);
-    makeChildren(node, boxes, lists);
+    distributeRuns(context, node->spans.data(), node->spans.data() + node->spans.size(), boxes, lists);
+    makeChildren(context, node, boxes, lists);
     for (OctreeNode* child : node->children) {
-        if (child && needsSplit(*child)) subdivideDepthFirst(child);
+        if (child && needsSplit(context, *child)) subdivideDepthFirst(context, child);
     }
 }
 
@@ -227,7 +221,7 @@ std::vector<RowBlock> cutIntoRowBlocks(const std::vector<OctreeNode*>& nodes) {
 }
 
 // Splits every node of the level; returns the children that split further.
-std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
+std::vector<OctreeNode*> splitLevel(OctreeContext& context, const std::vector<OctreeNode*>& nodes) {
     std::vector<OctantBoxes> boxes;
     for (const OctreeNode* node : nodes) boxes.emplace_back(*node);
     std::vector<RowBlock> blocks = cutIntoRowBlocks(nodes);
@@ -235,7 +229,7 @@ std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
     parallelFor(int(blocks.size()), [&](int b) {
         const RowBlock& block = blocks[b];
         const NodeSpan* runs = nodes[block.node]->spans.data();
-        distributeRuns(runs + block.begin, runs + block.end, boxes[block.node], parts[b]);
+        distributeRuns(context, runs + block.begin, runs + block.end, boxes[block.node], parts[b]);
     });
 
     std::vector<OctreeNode*> next;
@@ -246,9 +240,9 @@ std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
             for (int o = 0; o < 8; ++o) lists[o].insert(lists[o].end(), parts[b][o].begin(), parts[b][o].end());
             parts[b] = OctantLists();
         }
-        makeChildren(nodes[n], boxes[n], lists);
+        makeChildren(context, nodes[n], boxes[n], lists);
         for (OctreeNode* child : nodes[n]->children) {
-            if (child && needsSplit(*child)) next.push_back(child);
+            if (child && needsSplit(context, *child)) next.push_back(child);
         }
     }
     return next;
@@ -259,22 +253,20 @@ std::vector<OctreeNode*> splitLevel(const std::vector<OctreeNode*>& nodes) {
 // Shows the last hundredth of the expected total that the count has reached. Counted
 // one by one on this thread, that is every hundredth in turn; while other threads
 // build, it is polled, and shows whichever hundredth the count has got to.
-void showNodeProgress() {
-    LoadingScreen* screen = ActiveLoadingScreen;
-    if (!screen) return;
-    int total = ActiveOctree.expectedNodeTotal;
-    int counter = ActiveOctree.nodeCounter;
+void showNodeProgress(OctreeContext& context) {
+    if (!context.progress) return;
+    int total = context.expectedNodeTotal;
+    int counter = context.nodeCounter;
     int shown = counter - counter % (total / 100);
-    if (shown == ShownCounter) return;
-    ShownCounter = shown;
-    screen->progress = static_cast<float>(shown) / static_cast<float>(total);
-    screen->setLine(std::to_string(shown).c_str(), screen->currentLine);
+    if (shown == context.shownCounter) return;
+    context.shownCounter = shown;
+    context.progress(shown, total);
 }
 
-OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ) {
-    ActiveOctree.vertices = vertices;
-    ActiveOctree.cellsX = cellsX;
-    ActiveOctree.cellsZ = cellsZ;
+OctreeNode* createRoot(OctreeContext& context, const Vec3* vertices, float edge, int cellsX, int cellsZ) {
+    context.vertices = vertices;
+    context.cellsX = cellsX;
+    context.cellsZ = cellsZ;
 
     OctreeNode* root = new OctreeNode;
     root->edge = edge;
@@ -284,17 +276,17 @@ OctreeNode* createRoot(const Vec3* vertices, float edge, int cellsX, int cellsZ)
     for (int row = 0; row < cellsZ; ++row)
         root->spans.push_back({static_cast<uint16_t>(row), 0, static_cast<uint16_t>(cellsX - 1)});
 
-    ActiveOctree.expectedNodeTotal = estimateNodeTotal(root->cellCount);
-    ActiveOctree.nodeCounter = 0;
-    ShownCounter = 0;
-    LoadingThread = std::this_thread::get_id();
+    context.expectedNodeTotal = estimateNodeTotal(root->cellCount, context.maxCellsPerLeaf);
+    context.nodeCounter = 0;
+    context.shownCounter = 0;
+    context.rootThread = std::this_thread::get_id();
     return root;
 }
 
-OctreeNode* createNode() {
+OctreeNode* createNode(OctreeContext& context) {
     OctreeNode* node = new OctreeNode;
-    ++ActiveOctree.nodeCounter;
-    if (std::this_thread::get_id() == LoadingThread) showNodeProgress();
+    ++context.nodeCounter;
+    if (std::this_thread::get_id() == context.rootThread) showNodeProgress(context);
     return node;
 }
 
@@ -302,14 +294,16 @@ OctreeNode* createNode() {
 // until there are enough subtrees to keep every thread busy; the subtrees are then
 // split depth first side by side, the largest first. Either way every node gets the
 // children and runs that one depth-first pass gives it.
-void subdivide(OctreeNode* node) {
+void subdivide(OctreeContext& context, OctreeNode* node) {
     const size_t enoughSubtrees = size_t(8) * WorkerThreads;
     std::vector<OctreeNode*> level = {node};
-    while (!level.empty() && level.size() < enoughSubtrees) level = splitLevel(level);
+    while (!level.empty() && level.size() < enoughSubtrees) level = splitLevel(context, level);
 
     std::stable_sort(level.begin(), level.end(),
                      [](const OctreeNode* a, const OctreeNode* b) { return a->cellCount > b->cellCount; });
-    parallelForWaiting(int(level.size()), [&](int i) { subdivideDepthFirst(level[i]); }, showNodeProgress);
+    parallelForWaiting(
+        int(level.size()), [&](int i) { subdivideDepthFirst(context, level[i]); },
+        [&] { showNodeProgress(context); });
 }
 
 void releaseNode(OctreeNode* node) {
@@ -320,23 +314,6 @@ void releaseNode(OctreeNode* node) {
         child = nullptr;
     }
     std::vector<NodeSpan>().swap(node->spans);
-}
-
-// Scans the whole list, so the cell may come in any order.
-void addCell(std::vector<NodeSpan>& list, int column, int row) {
-    for (NodeSpan& span : list) {
-        if (span.row != row) continue;
-        if (span.first <= column && column <= span.last) return;
-        if (span.first == column + 1) {
-            span.first = static_cast<uint16_t>(column);
-            return;
-        }
-        if (span.last == column - 1) {
-            span.last = static_cast<uint16_t>(column);
-            return;
-        }
-    }
-    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), static_cast<uint16_t>(column)});
 }
 
 int countCells(const std::vector<NodeSpan>& list) {

@@ -23,14 +23,14 @@ bool spansReachVertex(const std::vector<CellSpan>& spans, int k) {
 // Calls visit(vertex index) once for each processed vertex: the top edge of every span
 // and the bottom edge of its cells where the next row's spans do not take it over.
 template <class Visit>
-void forEachProcessedVertex(const Terrain& terrain, Visit visit) {
+void forEachProcessedVertex(const Terrain& terrain, const TerrainView& view, Visit visit) {
     const int stride = terrain.cellsX + 1;
     for (int row = 0; row < terrain.cellsZ; ++row) {
         const bool lastRow = row + 1 == terrain.cellsZ;
-        for (const CellSpan& span : terrain.rowSpans[row]) {
+        for (const CellSpan& span : view.rowSpans[row]) {
             for (int k = span.first; k <= span.last + 1; ++k) {
                 visit(row * stride + k);
-                if (lastRow || !spansReachVertex(terrain.rowSpans[row + 1], k))
+                if (lastRow || !spansReachVertex(view.rowSpans[row + 1], k))
                     visit((row + 1) * stride + k);
             }
         }
@@ -106,9 +106,9 @@ struct GlOverlaySink {
 }  // namespace
 
 // Full visibility up to clipDistance / sqrt(2), then falling to 0 at clipDistance.
-void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance) {
+void computeFogFactors(Terrain& terrain, const TerrainView& view, Vec3 camera, float clipDistance) {
     const float inverse = 1.0f / clipDistance;
-    forEachProcessedVertex(terrain, [&](int i) {
+    forEachProcessedVertex(terrain, view, [&](int i) {
         Vec3 d = terrain.vertices[i] - camera;
         float q = 1.0f - (dot(d, d) * inverse) * inverse;
         terrain.fogFactors[i] = q >= 0.5f ? 1.0f : 2.0f * q;
@@ -116,7 +116,8 @@ void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance) {
 }
 
 // Balls outside the frustum are dropped before the vertex loop and cost nothing.
-void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogDensityKeys keys) {
+void applyFogSpheres(Terrain& terrain, const TerrainView& view, Vec3 camera, const Frustum& frustum,
+                     FogDensityKeys keys) {
     if (terrain.fogSpheres.empty()) return;
     applyDensityKeys(terrain.fogSpheres.front(), keys);
     // Kept from call to call so that the frames do not allocate.
@@ -129,7 +130,7 @@ void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogD
                                 ball.density});
     }
     if (visibleBalls.empty()) return;
-    forEachProcessedVertex(terrain, [&](int i) {
+    forEachProcessedVertex(terrain, view, [&](int i) {
         Vec3 d = terrain.vertices[i] - camera;
         float a = dot(d, d);
         float distance = std::sqrt(a);
@@ -137,14 +138,14 @@ void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogD
     });
 }
 
-void applyFogLayers(Terrain& terrain, Vec3 camera) {
+void applyFogLayers(Terrain& terrain, const TerrainView& view, Vec3 camera) {
     if (terrain.fogLayers.empty()) return;
     static std::vector<SlabTerms> slabs;  // kept from call to call, as for the balls
     slabs.clear();
     for (const FogLayer& layer : terrain.fogLayers)
         slabs.push_back({scaledPlaneNormal(layer.lowerPlane, camera),
                          scaledPlaneNormal(layer.upperPlane, camera), layer.density});
-    forEachProcessedVertex(terrain, [&](int i) {
+    forEachProcessedVertex(terrain, view, [&](int i) {
         Vec3 d = terrain.vertices[i] - camera;
         float distance = length(d);
         for (const SlabTerms& slab : slabs) terrain.fogFactors[i] -= slabFog(slab, d, distance);
@@ -152,13 +153,13 @@ void applyFogLayers(Terrain& terrain, Vec3 camera) {
 }
 
 // Fragment = fog grey x (1 - factor) + terrain x factor; GL clamps the factor to 0 ... 1.
-void drawFogOverlay(Terrain& terrain) {
+void drawFogOverlay(const Terrain& terrain, TerrainView& view) {
     glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     glEnable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     for (int row = 0; row < terrain.cellsZ; ++row) {
         GlOverlaySink sink{terrain, row};
-        terrain.trianglesDrawn += walkFogOverlayRow(terrain, row, sink);
+        view.trianglesDrawn += walkFogOverlayRow(terrain, view, row, sink);
     }
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);

@@ -10,17 +10,18 @@ struct Frustum;
 // The three steps process the top edge of every span's cells including its right end,
 // and the bottom edge wherever no span of the next row reaches it (for the last row its
 // whole bottom edge), so that every corner of a drawn cell gets a fresh factor.
-void computeFogFactors(Terrain& terrain, Vec3 camera, float clipDistance);
+void computeFogFactors(Terrain& terrain, const TerrainView& view, Vec3 camera, float clipDistance);
 // W held with numeric-pad + or -: the first ball's density steps up or down first.
 struct FogDensityKeys {
     bool denser = false;
     bool thinner = false;
 };
-void applyFogSpheres(Terrain& terrain, Vec3 camera, const Frustum& frustum, FogDensityKeys keys);
-void applyFogLayers(Terrain& terrain, Vec3 camera);
+void applyFogSpheres(Terrain& terrain, const TerrainView& view, Vec3 camera, const Frustum& frustum,
+                     FogDensityKeys keys);
+void applyFogLayers(Terrain& terrain, const TerrainView& view, Vec3 camera);
 // Enters with texturing on and blending off; leaves the same, the blend function set to
 // (ONE_MINUS_SRC_ALPHA, SRC_ALPHA) and the current colour the last vertex's grey.
-void drawFogOverlay(Terrain& terrain);
+void drawFogOverlay(const Terrain& terrain, TerrainView& view);
 
 // The grey of the fog overlay, which is also the clear colour and the OpenGL fog's.
 const float FogGrey = 0.6f;
@@ -32,13 +33,13 @@ const float ClearFogFactor = 0.999f;
 // pair(column) and endStrip(); returns the triangles they make. Clear cells break the
 // strips, so the clear area near the camera costs nothing.
 template <class Sink>
-int walkFogOverlayRow(const Terrain& terrain, int row, Sink& sink) {
+int walkFogOverlayRow(const Terrain& terrain, const TerrainView& view, int row, Sink& sink) {
     const int stride = terrain.cellsX + 1;
     const float* top = terrain.fogFactors + row * stride;
     const float* bottom = top + stride;
     auto edgeClear = [&](int k) { return top[k] > ClearFogFactor && bottom[k] > ClearFogFactor; };
     int triangles = 0;
-    for (const CellSpan& span : terrain.rowSpans[row]) {
+    for (const CellSpan& span : view.rowSpans[row]) {
         int k = span.first;
         bool open = true;
         sink.beginStrip();

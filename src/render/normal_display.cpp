@@ -21,15 +21,15 @@ void sendNormalsOfSpan(const Terrain& terrain, int vertexRow, const CellSpan& sp
 
 // The bottom edge of a row's cells shows through the next row's spans; the last row
 // has no next row, so its own spans show the grid's bottom edge too.
-void drawNormals(const Terrain& terrain) {
+void drawNormals(const Terrain& terrain, const TerrainView& view) {
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 0.0f);
     glBegin(GL_LINES);
     for (int row = 0; row < terrain.cellsZ; ++row)
-        for (const CellSpan& span : terrain.rowSpans[row]) sendNormalsOfSpan(terrain, row, span);
+        for (const CellSpan& span : view.rowSpans[row]) sendNormalsOfSpan(terrain, row, span);
     const int lastRow = terrain.cellsZ - 1;
     if (lastRow >= 0)
-        for (const CellSpan& span : terrain.rowSpans[lastRow])
+        for (const CellSpan& span : view.rowSpans[lastRow])
             sendNormalsOfSpan(terrain, terrain.cellsZ, span);
     glEnd();
     glColor3f(1.0f, 1.0f, 1.0f);

@@ -3,6 +3,7 @@
 #pragma once
 
 class Terrain;
+class TerrainView;
 
 // Enters and leaves with texturing on and the colour white.
-void drawNormals(const Terrain& terrain);
+void drawNormals(const Terrain& terrain, const TerrainView& view);

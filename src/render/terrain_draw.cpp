@@ -34,9 +34,10 @@ void resetToWhite() {
 template <Shading S>
 struct ImmediateSink {
     const Terrain& terrain;
+    const TerrainTextures& textures;
     bool opaqueHalf = false;
 
-    void texture(unsigned index) { glBindTexture(GL_TEXTURE_2D, terrain.textures[index]); }
+    void texture(unsigned index) { glBindTexture(GL_TEXTURE_2D, textures.names[index]); }
     void endTexture() {
         if (opaqueHalf) resetToWhite<S>();
     }
@@ -60,49 +61,51 @@ struct ImmediateSink {
 };
 
 template <Shading S>
-void drawPlainCells(Terrain& terrain, bool hidden) {
-    ImmediateSink<S> sink{terrain};
-    terrain.trianglesDrawn += walkPlainCells<S>(terrain, hidden, sink);
+void drawPlainCells(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view, bool hidden) {
+    ImmediateSink<S> sink{terrain, textures};
+    view.trianglesDrawn += walkPlainCells<S>(terrain, view, hidden, sink);
 }
 
 template <Shading S>
-void drawOpaqueHalf(Terrain& terrain) {
-    ImmediateSink<S> sink{terrain, true};
-    terrain.trianglesDrawn += walkTransitionHalf(terrain, false, sink);
+void drawOpaqueHalf(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view) {
+    ImmediateSink<S> sink{terrain, textures, true};
+    view.trianglesDrawn += walkTransitionHalf(terrain, view, false, sink);
 }
 
 // Under OpenGL fog the opaque half already carries the fog colour's share; fogging this
 // half towards black adds its own share of the texture without a second one of the fog.
 template <Shading S>
-void drawAdditiveHalf(Terrain& terrain) {
+void drawAdditiveHalf(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view) {
     GLfloat fogColour[4];
     glGetFloatv(GL_FOG_COLOR, fogColour);
     glFogfv(GL_FOG_COLOR, FogBlack);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
-    ImmediateSink<S> sink{terrain};
-    terrain.trianglesDrawn += walkTransitionHalf(terrain, true, sink);
+    ImmediateSink<S> sink{terrain, textures};
+    view.trianglesDrawn += walkTransitionHalf(terrain, view, true, sink);
     glDisable(GL_BLEND);
     glFogfv(GL_FOG_COLOR, fogColour);
     resetToWhite<S>();
 }
 
 template <Shading S>
-void drawTerrainWith(Terrain& terrain, const TerrainDrawSwitches& switches) {
-    terrain.trianglesDrawn = 0;
-    drawPlainCells<S>(terrain, switches.hidePlain);
-    if (drawsOpaqueHalf(switches)) drawOpaqueHalf<S>(terrain);
-    if (drawsAdditiveHalf(S, switches)) drawAdditiveHalf<S>(terrain);
+void drawTerrainWith(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                     const TerrainDrawSwitches& switches) {
+    view.trianglesDrawn = 0;
+    drawPlainCells<S>(terrain, textures, view, switches.hidePlain);
+    if (drawsOpaqueHalf(switches)) drawOpaqueHalf<S>(terrain, textures, view);
+    if (drawsAdditiveHalf(S, switches)) drawAdditiveHalf<S>(terrain, textures, view);
 }
 
 }  // namespace
 
-void ImmediateTerrainPass::drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) {
+void ImmediateTerrainPass::drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                                       Shading shading, const TerrainDrawSwitches& switches) {
     switch (shading) {
-    case Shading::Unlit: drawTerrainWith<Shading::Unlit>(terrain, switches); break;
-    case Shading::GlLighting: drawTerrainWith<Shading::GlLighting>(terrain, switches); break;
-    case Shading::CpuLighting: drawTerrainWith<Shading::CpuLighting>(terrain, switches); break;
+    case Shading::Unlit: drawTerrainWith<Shading::Unlit>(terrain, textures, view, switches); break;
+    case Shading::GlLighting: drawTerrainWith<Shading::GlLighting>(terrain, textures, view, switches); break;
+    case Shading::CpuLighting: drawTerrainWith<Shading::CpuLighting>(terrain, textures, view, switches); break;
     }
 }
 
-void ImmediateTerrainPass::drawFogOverlay(Terrain& terrain) { ::drawFogOverlay(terrain); }
+void ImmediateTerrainPass::drawFogOverlay(const Terrain& terrain, TerrainView& view) { ::drawFogOverlay(terrain, view); }

@@ -9,6 +9,7 @@
 // last vertex's grey.
 class ImmediateTerrainPass : public TerrainPass {
 public:
-    void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) override;
-    void drawFogOverlay(Terrain& terrain) override;
+    void drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view, Shading shading,
+                     const TerrainDrawSwitches& switches) override;
+    void drawFogOverlay(const Terrain& terrain, TerrainView& view) override;
 };

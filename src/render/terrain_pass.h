@@ -4,6 +4,8 @@
 #pragma once
 
 class Terrain;
+class TerrainTextures;
+class TerrainView;
 
 // What goes with each vertex besides its position and texture coordinate.
 enum class Shading { Unlit, GlLighting, CpuLighting };
@@ -26,13 +28,15 @@ class TerrainPass {
 public:
     virtual ~TerrainPass() = default;
 
-    // Plain cells, then the opaque and the additive half; sets trianglesDrawn. Enter
+    // Plain cells, then the opaque and the additive half of the cells the view's row
+    // spans hold; sets the view's trianglesDrawn. Enter
     // with texturing and the depth test on and blending off; leave with blending off,
     // colour and material white, the fog colour as found. Lighting (GlLighting) and
     // OpenGL fog are the caller's.
-    virtual void drawTerrain(Terrain& terrain, Shading shading, const TerrainDrawSwitches& switches) = 0;
-    // The grey blending-fog layer over the visible cells; adds to trianglesDrawn. Enter
+    virtual void drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                             Shading shading, const TerrainDrawSwitches& switches) = 0;
+    // The grey blending-fog layer over the view's cells; adds to its trianglesDrawn. Enter
     // with texturing on and blending off; leave the same, the blend function set to
     // (ONE_MINUS_SRC_ALPHA, SRC_ALPHA).
-    virtual void drawFogOverlay(Terrain& terrain) = 0;
+    virtual void drawFogOverlay(const Terrain& terrain, TerrainView& view) = 0;
 };

@@ -32,10 +32,10 @@ inline bool columnVisible(const std::vector<CellSpan>& spans, int column) {
 // inside the row spans, row by row and span by span, left to right.
 // ---------------------------------------------------------------------------------
 template <class Run>
-void forEachPlainRun(const Terrain& terrain, unsigned texture, Run run) {
+void forEachPlainRun(const Terrain& terrain, const TerrainView& view, unsigned texture, Run run) {
     for (int row = 0; row < terrain.cellsZ; ++row) {
         const uint8_t* cells = terrain.textureMap + size_t(row) * terrain.cellsX;
-        for (const CellSpan& span : terrain.rowSpans[row]) {
+        for (const CellSpan& span : view.rowSpans[row]) {
             int k = span.first;
             while (k <= span.last) {
                 if (cells[k] != texture) {
@@ -58,9 +58,10 @@ void forEachPlainRun(const Terrain& terrain, unsigned texture, Run run) {
 // weight table are never visited.
 // ---------------------------------------------------------------------------------
 template <class Cell>
-void forEachTransitionCell(const Terrain& terrain, unsigned texture, bool additive, Cell cell) {
+void forEachTransitionCell(const Terrain& terrain, const TerrainView& view, unsigned texture, bool additive,
+                           Cell cell) {
     for (int row = 0; row < terrain.cellsZ; ++row) {
-        const std::vector<CellSpan>& spans = terrain.rowSpans[row];
+        const std::vector<CellSpan>& spans = view.rowSpans[row];
         if (spans.empty()) continue;
         const std::vector<TransitionCell>& list = terrain.transitions[texture * terrain.cellsZ + row];
         auto visit = [&](const TransitionCell& entry) {
@@ -98,13 +99,13 @@ const float StripStartS = -11.0f;
 // Plain cells texture by texture: each run one strip of column pairs, top vertex (k, r)
 // with t = 1, bottom (k, r + 1) with t = 0, s counting up by one from StripStartS.
 template <Shading S, class Sink>
-int walkPlainCells(const Terrain& terrain, bool hidden, Sink& sink) {
+int walkPlainCells(const Terrain& terrain, const TerrainView& view, bool hidden, Sink& sink) {
     const int stride = terrain.cellsX + 1;
     int triangles = 0;
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         sink.texture(texture);
         if (hidden) continue;
-        forEachPlainRun(terrain, texture, [&](int row, int first, int last) {
+        forEachPlainRun(terrain, view, texture, [&](int row, int first, int last) {
             auto pair = [&](int column, float s) {
                 int top = row * stride + column;
                 sink.plainVertex(top, s, 1.0f);
@@ -133,12 +134,12 @@ int walkPlainCells(const Terrain& terrain, bool hidden, Sink& sink) {
 // One half of the transitions texture by texture, each cell a strip of its four corners
 // with the whole texture over the cell.
 template <class Sink>
-int walkTransitionHalf(const Terrain& terrain, bool additive, Sink& sink) {
+int walkTransitionHalf(const Terrain& terrain, const TerrainView& view, bool additive, Sink& sink) {
     const int stride = terrain.cellsX + 1;
     int triangles = 0;
     for (unsigned texture = 0; texture < terrain.textureCount; ++texture) {
         sink.texture(texture);
-        forEachTransitionCell(terrain, texture, additive, [&](int row, int column, const uint8_t* weight) {
+        forEachTransitionCell(terrain, view, texture, additive, [&](int row, int column, const uint8_t* weight) {
             int topLeft = row * stride + column;
             int bottomLeft = topLeft + stride;
             sink.beginStrip();

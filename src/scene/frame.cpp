@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "octree/cube_display.h"
 #include "octree/visibility.h"
@@ -57,23 +56,23 @@ void adjustFactor(float& factor, float shiftValue, const FrameInput& input, floa
     if (input.shift) factor = shiftValue;
 }
 
-bool adjustLightingFactors(Terrain& terrain, const FrameInput& input, float fps) {
+bool adjustLightingFactors(LightFactors& factors, const FrameInput& input, float fps) {
     bool modifier = input.add || input.subtract || input.shift;
-    if (input.ambientKey && modifier) adjustFactor(terrain.ambient, 0, input, fps);
-    else if (input.diffuseKey && modifier) adjustFactor(terrain.diffuse, 1, input, fps);
+    if (input.ambientKey && modifier) adjustFactor(factors.ambient, 0, input, fps);
+    else if (input.diffuseKey && modifier) adjustFactor(factors.diffuse, 1, input, fps);
     else return false;
     return true;
 }
 
-bool normalizeLightingFactors(Terrain& terrain, const FrameInput& input) {
+bool normalizeLightingFactors(LightFactors& factors, const FrameInput& input) {
     if (!input.ambientKey || !input.diffuseKey) return false;
-    float sum = terrain.diffuse + terrain.ambient;
+    float sum = factors.diffuse + factors.ambient;
     if (sum > 0.01f) {
-        terrain.diffuse /= sum;
-        terrain.ambient /= sum;
+        factors.diffuse /= sum;
+        factors.ambient /= sum;
     } else {
-        terrain.diffuse = 0;
-        terrain.ambient = 0;
+        factors.diffuse = 0;
+        factors.ambient = 0;
     }
     return true;
 }
@@ -110,7 +109,7 @@ void Scene::drawFrame(InputSnapshot& input) {
     const FrameInput held = readFrameInput(input);
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
-    if (held.control && input.consume('L')) UiLanguage.english = !UiLanguage.english;
+    if (held.control && input.consume('L')) config.english = !config.english;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setPerspective();
@@ -172,7 +171,7 @@ void Scene::drawFrame(InputSnapshot& input) {
     if ((camera->changed || rowSpansGathered) && !held.freezeCells) {
         StepTimer stepTimer(profile.selection);
         frustum.extractPlanes();
-        selectVisibleCells(terrain->octree, frustum, terrain->rowSpans, {terrain->cellsX, terrain->cellsZ},
+        selectVisibleCells(terrain->octree, frustum, terrainView.rowSpans, {terrain->cellsX, terrain->cellsZ},
                            !held.lightKeyDown);
         rowSpansGathered = held.lightKeyDown;
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
@@ -181,21 +180,21 @@ void Scene::drawFrame(InputSnapshot& input) {
     toggle(input, 'T', rotateLight);
 
     if (lightingOn) drawLitTerrain(held, input);
-    else terrainPass.drawTerrain(*terrain, Shading::Unlit, held.terrainParts);
+    else terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::Unlit, held.terrainParts);
 
     if (fogMode == 2) {
         if ((camera->changed || fogFactorsStale) && !held.freezeFog) {
             StepTimer stepTimer(profile.fog);
-            computeFogFactors(*terrain, camera->position, clipDistance);
-            applyFogSpheres(*terrain, camera->position, frustum, held.fogDensity);
-            applyFogLayers(*terrain, camera->position);
+            computeFogFactors(*terrain, terrainView, camera->position, clipDistance);
+            applyFogSpheres(*terrain, terrainView, camera->position, frustum, held.fogDensity);
+            applyFogLayers(*terrain, terrainView, camera->position);
             fogFactorsStale = false;
         }
-        terrainPass.drawFogOverlay(*terrain);
+        terrainPass.drawFogOverlay(*terrain, terrainView);
     }
     if (held.showCubes) drawOctreeCubes(terrain->octree, frustum, held.wholeInside);
     if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (showNormals) drawNormals(*terrain);
+    if (showNormals) drawNormals(*terrain, terrainView);
     glColor4f(1, 1, 1, 1);
 
     measureFrameRate();
@@ -206,7 +205,7 @@ void Scene::drawFrame(InputSnapshot& input) {
 
 void Scene::recomputeVertexColors() {
     StepTimer stepTimer(profile.colors);
-    terrain->computeVisibleVertexColors(lightVector);
+    terrain->computeVisibleVertexColors(lightVector, lightFactors, terrainView);
     vertexColorsStale = false;
 }
 
@@ -224,24 +223,24 @@ void Scene::drawLitTerrain(const FrameInput& held, InputSnapshot& input) {
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
     }
 
-    if (adjustLightingFactors(*terrain, held, fps) && !openGlLighting) recomputeVertexColors();
-    if (normalizeLightingFactors(*terrain, held) && !openGlLighting) recomputeVertexColors();
+    if (adjustLightingFactors(lightFactors, held, fps) && !openGlLighting) recomputeVertexColors();
+    if (normalizeLightingFactors(lightFactors, held) && !openGlLighting) recomputeVertexColors();
     if (input.consume('B')) {
         openGlLighting = !openGlLighting;
         if (!openGlLighting) recomputeVertexColors();
     }
 
     if (openGlLighting) {
-        const GLfloat diffuse[] = {terrain->diffuse, terrain->diffuse, terrain->diffuse, 1};
-        const GLfloat ambient[] = {terrain->ambient, terrain->ambient, terrain->ambient, 1};
+        const GLfloat diffuse[] = {lightFactors.diffuse, lightFactors.diffuse, lightFactors.diffuse, 1};
+        const GLfloat ambient[] = {lightFactors.ambient, lightFactors.ambient, lightFactors.ambient, 1};
         glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
         glEnable(GL_LIGHTING);
-        terrainPass.drawTerrain(*terrain, Shading::GlLighting, held.terrainParts);
+        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::GlLighting, held.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
         if (vertexColorsStale) recomputeVertexColors();
-        terrainPass.drawTerrain(*terrain, Shading::CpuLighting, held.terrainParts);
+        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::CpuLighting, held.terrainParts);
     }
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -34,7 +33,7 @@ struct Label {
     const char* slovak;
 };
 
-const char* inLanguage(const Label& label) { return UiLanguage.english ? label.english : label.slovak; }
+const char* inLanguage(bool english, const Label& label) { return english ? label.english : label.slovak; }
 
 // The font's glyph lists take the codes 32 to 126 only; any other byte, a path's UTF-8
 // for one, would call lists that are no glyphs.
@@ -175,32 +174,32 @@ void Scene::drawOverlay(InputSnapshot& input) {
     if (input.consume(ScreenshotKey)) saveScreenshot();
     if (flights.recording()) drawRecordingMark();
 
-    const int triangles = terrain->trianglesDrawn;
+    const int triangles = terrainView.trianglesDrawn;
     font->print(TriangleNumberColumn, 1, formatNumber(triangles, 8, numberText), 0);
-    font->print(0, 1, inLanguage({"Triangles on scene:", "Trojuholnikov na scene:"}), 0);
+    font->print(0, 1, inLanguage(config.english, {"Triangles on scene:", "Trojuholnikov na scene:"}), 0);
     font->print(TriangleNumberColumn, 2, formatNumber(static_cast<double>(triangles) * fps, 8, numberText), 0);
-    font->print(0, 2, inLanguage({"Triangles pre second:", "Trojuholnikov za sekundu:"}), 0);
+    font->print(0, 2, inLanguage(config.english, {"Triangles pre second:", "Trojuholnikov za sekundu:"}), 0);
     font->print(LeftNumberColumn, 3, formatNumber(clipDistance, 8, numberText), 0);
-    font->print(0, 3, inLanguage({"Cliping distance:", "Orezavacia vzdialenost:"}), 0);
+    font->print(0, 3, inLanguage(config.english, {"Cliping distance:", "Orezavacia vzdialenost:"}), 0);
     if (lightingOn) {
-        font->print(LeftNumberColumn, 4, formatNumber(terrain->ambient, 4, numberText), 0);
+        font->print(LeftNumberColumn, 4, formatNumber(lightFactors.ambient, 4, numberText), 0);
         font->print(0, 4, "Ambient:", 0);
-        font->print(LeftNumberColumn, 5, formatNumber(terrain->diffuse, 4, numberText), 0);
+        font->print(LeftNumberColumn, 5, formatNumber(lightFactors.diffuse, 4, numberText), 0);
         font->print(0, 5, "Diffuse:", 0);
         font->print(LeftNumberColumn, 6, formatNumber(lightAngle, 4, numberText), 0);
-        font->print(0, 6, inLanguage({"Angle:", "Uhol:"}), 0);
+        font->print(0, 6, inLanguage(config.english, {"Angle:", "Uhol:"}), 0);
     }
 
-    if (collision) font->print(RightColumn, 0, inLanguage({"Collision", "Kolizia"}), 0);
+    if (collision) font->print(RightColumn, 0, inLanguage(config.english, {"Collision", "Kolizia"}), 0);
     if (cullFace) font->print(RightColumn, 1, "Cull face", 0);
     if (lightingOn) {
         Label method = openGlLighting ? Label{"OpenGL lighting", "OpenGL svetlo"}
                                       : Label{"glColor lighting", "glColor svetlo"};
-        font->print(RightColumn, 2, inLanguage(method), 0);
+        font->print(RightColumn, 2, inLanguage(config.english, method), 0);
     }
     if (fogMode == 1) font->print(RightColumn, 3, "OpenGL fog", 0);
     else if (fogMode == 2) font->print(RightColumn, 3, "blending fog", 0);
-    if (camera->changed) font->print(RightColumn, 4, inLanguage({"modification", "zmena"}), 0);
+    if (camera->changed) font->print(RightColumn, 4, inLanguage(config.english, {"modification", "zmena"}), 0);
 
     if (input.held(HelpKey)) drawHelpPage();
     if (messagesShown) {
@@ -224,7 +223,7 @@ void Scene::drawRecordingMark() const {
 void Scene::drawMessageLine() const {
     darken(800, MessageBandHeight);
     glColor3f(1, 0.85f, 0.3f);
-    const std::string& text = UiLanguage.english || message.slovak.empty() ? message.english : message.slovak;
+    const std::string& text = config.english || message.slovak.empty() ? message.english : message.slovak;
     font->print(0, MessageRow, printable(text).c_str(), 0);
     glColor3f(1, 1, 1);
 }
@@ -240,8 +239,8 @@ void Scene::drawHelpPage() const {
     font->print(8, 4, CreditLine, 0);
     glColor3f(1, 1, 1);
 
-    for (const HelpRow& row : HelpRows) font->print(row.column, row.row, inLanguage(row.text), row.set);
-    if (UiLanguage.english) {
+    for (const HelpRow& row : HelpRows) font->print(row.column, row.row, inLanguage(config.english, row.text), row.set);
+    if (config.english) {
         for (const ExplanationRow& row : EnglishExplanation) font->print(4, row.row, row.text, 1);
     } else {
         for (const ScaledLine& line : SlovakExplanation)

@@ -5,9 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
-#include "app/display_window.h"
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "image/image.h"
 #include "platform/gl.h"
@@ -17,8 +16,6 @@
 #include "terrain/terrain.h"
 #include "text/bitmap_font.h"
 #include "text/loading_screen.h"
-
-bool SceneFailed = false;
 
 namespace {
 
@@ -52,29 +49,33 @@ void computeLightVector(float angleDegrees, float* vector) {
 // terrain. A font that fails stops it at once; sky box and terrain are both tried,
 // and only a construction without failure finishes the GL state.
 // ---------------------------------------------------------------------------------
-Scene::Scene() {
+Scene::Scene(const SceneConfig& sceneConfig, const RenderSurface& renderSurface)
+    : config(sceneConfig), surface(renderSurface) {}
+
+std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurface& surface, std::string& failure) {
+    std::unique_ptr<Scene> scene(new (std::nothrow) Scene(config, surface));
+    if (!scene) {
+        failure = "no memory for the scene";
+        return nullptr;
+    }
     // The timer, a member, already runs: the first frame measures the whole load.
-    fpsTimeSum = 0;
-    fpsFrameCount = 0;
-    fpsShown = 0;
     EdgeClampSupported = edgeClampInDriver();  // before any texture is made
+    if (!scene->loadParts(failure)) return nullptr;
 
-    SceneFailed = !loadParts();
-    if (SceneFailed) return;
-
-    ActiveFrustum = &frustum;
-    terrain->computeVertexColors(lightVector);
-    initGlState();
-    delete ActiveLoadingScreen;
-    ActiveLoadingScreen = nullptr;
+    scene->terrain->computeVertexColors(scene->lightVector, scene->lightFactors);
+    scene->initGlState();
+    scene->loadingScreen_.reset();
+    return scene;
 }
 
-// Every part reports its own failure to the user; this only says whether one failed.
-bool Scene::loadParts() {
+// Every part reports its own failure to the user; this only names the parts that failed.
+bool Scene::loadParts(std::string& failure) {
     font = new BitmapFont();
-    if (!font->load("data/font.bmp")) return false;
-    ActiveFont = font;
-    ActiveLoadingScreen = new LoadingScreen(loadingScreenTarget());
+    if (!font->load("data/font.bmp")) {
+        failure = "the font did not load";
+        return false;
+    }
+    loadingScreen_.reset(new LoadingScreen(loadingScreenTarget(), *font));
 
     // Switches, fog mode, fps and clipping distance start at their field values.
     computeLightVector(lightAngle, lightVector);
@@ -83,45 +84,41 @@ bool Scene::loadParts() {
     skyBox = new SkyBox();
     bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf");
     terrain = new Terrain();
-    bool terrainLoaded = terrain->load("data/kvarel.txt");
+    bool terrainLoaded = terrain->load("data/kvarel.txt", terrainTextures, terrainView, progressOn(*loadingScreen_));
+    if (!skyBoxLoaded) failure = terrainLoaded ? "the sky box did not load" : "the sky box and the terrain did not load";
+    else if (!terrainLoaded) failure = "the terrain did not load";
     return skyBoxLoaded && terrainLoaded;
 }
 
-LoadingScreenTarget Scene::loadingScreenTarget() {
+LoadingScreenTarget Scene::loadingScreenTarget() const {
     LoadingScreenTarget target;
-    target.width = DisplaySettings.width;
-    target.height = DisplaySettings.height;
-    target.fullscreen = DisplaySettings.fullscreen;
-    target.window = WindowHandle;
-    target.device = DeviceContext;
-    target.english = UiLanguage.english;
+    target.width = config.width;
+    target.height = config.height;
+    target.fullscreen = config.fullscreen;
+    target.window = surface.window;
+    target.device = surface.device;
+    target.english = config.english;
     return target;
 }
 
-// Release in the order font, camera, sky box, terrain; parts never made are skipped.
-// A construction that stopped part-way still has its loading screen up.
+// Release in the order font, camera, sky box, terrain, its textures and view; parts
+// never made are skipped.
+// A load that stopped part-way still has its loading screen up.
 Scene::~Scene() {
-    if (ActiveLoadingScreen) {
-        delete ActiveLoadingScreen;
-        ActiveLoadingScreen = nullptr;
-    }
-    if (font) {
-        if (ActiveFont == font) ActiveFont = nullptr;
-        delete font;
-    }
+    loadingScreen_.reset();
+    delete font;
     delete camera;
     if (skyBox) {
         skyBox->releaseSkyBox();
         delete skyBox;
     }
     delete terrain;
-    if (ActiveFrustum == &frustum) ActiveFrustum = nullptr;
 }
 
 void Scene::initGlState() {
-    int width = DisplaySettings.width;
-    int height = DisplaySettings.height;
-    if (!DisplaySettings.fullscreen) platformClientSize(WindowHandle, &width, &height);
+    int width = config.width;
+    int height = config.height;
+    if (!config.fullscreen) platformClientSize(surface.window, &width, &height);
     resize(width, height);
 
     const GLfloat modelAmbient[] = {0.2f, 0.2f, 0.2f, 1};
@@ -157,7 +154,7 @@ void Scene::initGlState() {
 void Scene::resize(int width, int height) {
     viewportWidth = width;
     viewportHeight = height;
-    setOrthographicView(width, height == 0 ? 1 : height, DisplaySettings.width, DisplaySettings.height);
+    setOrthographicView(width, height == 0 ? 1 : height, config.width, config.height);
 }
 
 void Scene::setPerspective() const {

@@ -1,6 +1,10 @@
-// The Scene: the one object behind the display window. It owns font, camera, sky box
-// and terrain, embeds timer and frustum, and holds the viewer's switches and figures.
+// The Scene: the one object behind the display window. It owns font, camera, sky box,
+// terrain model, textures and view, embeds timer, frustum and the lighting state, and
+// holds the viewer's switches and figures; the shell builds it with createScene.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "camera/camera.h"
 #include "octree/frustum.h"
@@ -10,14 +14,29 @@
 #include "scene/flight_control.h"
 #include "scene/frame_timer.h"
 #include "scene/messages.h"
+#include "terrain/terrain.h"
 #include "text/loading_screen.h"
 
 class BitmapFont;
 class SkyBox;
-class Terrain;
+struct PlatformWindow;
+struct PlatformDevice;
 
-// Set when a part of the Scene failed to load; the display window then gives up.
-extern bool SceneFailed;
+// What the shell configures the Scene with: the display's size, colour depth and mode,
+// and the interface language, which the user switches with Ctrl+L while it runs.
+struct SceneConfig {
+    int width = 800;
+    int height = 600;
+    int depth = 16;
+    bool fullscreen = true;
+    bool english = true;
+};
+
+// The window the Scene draws into and the device whose buffers it swaps.
+struct RenderSurface {
+    PlatformWindow* window = nullptr;
+    PlatformDevice* device = nullptr;
+};
 
 // The held keys one frame acts on besides those it consumes at their steps (the
 // camera's, the overlay's and the flights' are theirs), read once at its start.
@@ -56,6 +75,8 @@ const double MessageSeconds = 3;
 
 class Scene {
 public:
+    SceneConfig config;
+    RenderSurface surface;
     BitmapFont* font = nullptr;
     FrameTimer timer;
     Camera* camera = nullptr;
@@ -63,6 +84,8 @@ public:
     SkyBox* skyBox = nullptr;
     Terrain* terrain = nullptr;
     ImmediateTerrainPass terrainPass;
+    TerrainTextures terrainTextures;
+    TerrainView terrainView;
     float fps = 200;
     float fpsTimeSum = 0;
     float fpsFrameCount = 0;
@@ -70,6 +93,7 @@ public:
     float clipDistance = 100;
     float lightVector[4] = {0.474342f, 0.83666f, 0.273861f, 0};
     float lightAngle = 120;
+    LightFactors lightFactors;
     char numberText[30] = {};
     bool lightingOn = true;
     bool wireframe = false;
@@ -98,8 +122,9 @@ public:
     Message message;              // the latest message the frames took, and when
     double messageSince = -MessageSeconds;
 
-    Scene();   // builds everything; failure only through SceneFailed
-    ~Scene();  // tolerates a construction that stopped part-way
+    // Nothing loaded yet: createScene loads the parts.
+    Scene(const SceneConfig& config, const RenderSurface& surface);
+    ~Scene();  // tolerates a load that stopped part-way
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -123,9 +148,17 @@ public:
     static bool hasExtension(const char* extensionList, const char* name);
 
 private:
-    bool loadParts();
-    static LoadingScreenTarget loadingScreenTarget();
+    friend std::unique_ptr<Scene> createScene(const SceneConfig&, const RenderSurface&, std::string&);
+    bool loadParts(std::string& failure);
+    LoadingScreenTarget loadingScreenTarget() const;
+
+    std::unique_ptr<LoadingScreen> loadingScreen_;  // only while the parts load
 };
+
+// Loads every part into the current GL context of the surface, behind the loading
+// screen. Null when a part failed, with which in `failure`; each part has told the user
+// its own failure already.
+std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurface& surface, std::string& failure);
 
 // Writes value with the given significant digits in the statistics' number style.
 const char* formatNumber(double value, int digits, char* buffer);

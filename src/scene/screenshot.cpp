@@ -11,7 +11,6 @@
 #include <string>
 #include <system_error>
 
-#include "app/settings.h"
 #include "format/tga.h"
 #include "io/output_file.h"
 #include "platform/gl.h"
@@ -62,5 +61,5 @@ void captureScreenshot(int width, int height) {
 }
 
 void Scene::saveScreenshot() const {
-    captureScreenshot(DisplaySettings.width, DisplaySettings.height);
+    captureScreenshot(config.width, config.height);
 }

@@ -46,7 +46,7 @@ void raiseToMinimum(Sample* map, size_t size, Sample minimum) {
 // Either kind replaces an earlier map of both kinds. The minimum level is in the map's
 // own steps (modulo 256 or 65536). The length is checked before the allocation, which a
 // damaged size could make huge.
-bool applyHeightMap(Terrain& terrain, const DescriptionSection& section) {
+bool applyHeightMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
     const bool sixteenBits = section.kind == SectionKind::HeightMap16;
     FILE* file = openRegularFile(section.path.c_str(), "rb");
     if (!file) return reportUnopenedFile(section.path);
@@ -60,7 +60,7 @@ bool applyHeightMap(Terrain& terrain, const DescriptionSection& section) {
         std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
         return reportUnopenedFile(section.path);
     }
-    showLoadingMessage("Loading height map", "Nacitavam vyskovu mapu");
+    showLoadingMessage(progress, "Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;
     delete[] terrain.heightMap16;
     terrain.heightMap = nullptr;
@@ -90,21 +90,21 @@ bool applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
     terrain.heightScale = float(setting.heightScale);
     // Four cells share a vertex, so a node can never be brought below four cells.
     const int limit = setting.maxCellsPerLeaf;
-    MaxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
+    terrain.maxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
     if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
         return rejectDescription();
     }
     return true;
 }
 
-bool applyTextureMap(Terrain& terrain, const DescriptionSection& section) {
+bool applyTextureMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
     if (section.sizeX < 0 || section.sizeZ < 0) return rejectDescription();
     delete[] terrain.textureMap;
     terrain.textureMap = nullptr;
     terrain.textureMapSizeX = section.sizeX;
     terrain.textureMapSizeZ = section.sizeZ;
     if (section.sizeX == 0 || section.sizeZ == 0) return true;
-    showLoadingMessage("Loading texture map", "Nacitavam texturovu mapu");
+    showLoadingMessage(progress, "Loading texture map", "Nacitavam texturovu mapu");
     FILE* file = openRegularFile(section.path.c_str(), "rb");
     if (!file) return reportUnopenedFile(section.path);
     const size_t size = size_t(section.sizeX) * section.sizeZ;
@@ -114,28 +114,29 @@ bool applyTextureMap(Terrain& terrain, const DescriptionSection& section) {
 }
 
 // A texture slot that no entry fills keeps the name 0.
-bool applyTextures(Terrain& terrain, const DescriptionSection& section) {
+bool applyTextures(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
+                   const LoadProgress& progress) {
     const long long count = section.textureCount;
-    terrain.releaseTextures();
+    textures.release();
     if (count <= 0) return rejectDescription();
-    terrain.textureCount = uint32_t(count);
+    terrain.textureCount = textures.count = uint32_t(count);
     if (count > 255) return true;
-    terrain.textures = allocateTerrainArray<uint32_t>(size_t(count));
-    if (!terrain.textures) return true;  // the missing slots end the load as unusable
-    for (long long i = 0; i < count; i++) terrain.textures[i] = 0;
-    showLoadingMessage("Loading textures of terrain", "Nacitavam textury kvarelu");
+    textures.names = allocateTerrainArray<uint32_t>(size_t(count));
+    if (!textures.names) return true;  // the missing slots end the load as unusable
+    for (long long i = 0; i < count; i++) textures.names[i] = 0;
+    showLoadingMessage(progress, "Loading textures of terrain", "Nacitavam textury kvarelu");
     for (const TextureEntry& entry : section.textures) {
         if (entry.index >= 0 && entry.index < count &&
-            !loadTexture(entry.name.c_str(), terrain.textures[entry.index], true))
+            !loadTexture(entry.name.c_str(), textures.names[entry.index], true))
             return false;
     }
     return true;
 }
 
-bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section) {
+bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
-    showLoadingMessage("Generating texture map from entered intervals",
+    showLoadingMessage(progress, "Generating texture map from entered intervals",
                        "Generujem texturovu mapu zo zadanych intervalov");
     const size_t size = size_t(terrain.cellsX) * terrain.cellsZ;
     terrain.textureMap = allocateTerrainArray<uint8_t>(size);
@@ -153,30 +154,33 @@ bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section) 
     return true;
 }
 
-bool applySection(Terrain& terrain, const DescriptionSection& section) {
+bool applySection(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
+                  const LoadProgress& progress) {
     switch (section.kind) {
     case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section.setting);
     case SectionKind::HeightMap:
-    case SectionKind::HeightMap16: return applyHeightMap(terrain, section);
-    case SectionKind::TextureMap: return applyTextureMap(terrain, section);
-    case SectionKind::Texture: return applyTextures(terrain, section);
-    case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section);
+    case SectionKind::HeightMap16: return applyHeightMap(terrain, section, progress);
+    case SectionKind::TextureMap: return applyTextureMap(terrain, section, progress);
+    case SectionKind::Texture: return applyTextures(terrain, textures, section, progress);
+    case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section, progress);
     }
     return false;
 }
 
 }  // namespace
 
-bool applyDescription(Terrain& terrain, const TerrainDescription& description) {
+bool applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
+                      const LoadProgress& progress) {
     for (const DescriptionSection& section : description.sections) {
-        if (!applySection(terrain, section)) return false;
+        if (!applySection(terrain, textures, section, progress)) return false;
     }
     return true;
 }
 
 // A description that cannot be opened is the caller's to report.
-bool readDescriptionFile(Terrain& terrain, const char* path) {
+bool readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
+                         const LoadProgress& progress) {
     TerrainDescription description;
     std::string reason;
-    return readDescription(path, description, reason) && applyDescription(terrain, description);
+    return readDescription(path, description, reason) && applyDescription(terrain, textures, description, progress);
 }

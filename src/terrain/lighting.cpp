@@ -68,25 +68,25 @@ static ColorRgb vertexColor(Vec3 normal, Vec3 light, float diffuse, float ambien
     return {b, b, b};
 }
 
-void Terrain::computeVertexColors(const float* light) {
+void Terrain::computeVertexColors(const float* light, LightFactors factors) {
     const Vec3 direction = {light[0], light[1], light[2]};
     const size_t rowLength = size_t(cellsX) + 1;
     parallelFor(cellsZ + 1, [&](int r) {
         for (size_t v = r * rowLength; v < (r + 1) * rowLength; v++)
-            vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+            vertexColors[v] = vertexColor(normals[v], direction, factors.diffuse, factors.ambient);
     });
 }
 
 // On a large grid the rows in view are a small part of it, and the light turns every
 // frame: only what is drawn is worth recomputing.
-void Terrain::computeVisibleVertexColors(const float* light) {
+void Terrain::computeVisibleVertexColors(const float* light, LightFactors factors, const TerrainView& view) {
     const Vec3 direction = {light[0], light[1], light[2]};
     const size_t rowLength = size_t(cellsX) + 1;
     for (int r = 0; r < cellsZ; r++) {
-        for (const CellSpan& span : rowSpans[r]) {
+        for (const CellSpan& span : view.rowSpans[r]) {
             for (size_t row = size_t(r); row <= size_t(r) + 1; row++) {
                 for (size_t v = row * rowLength + span.first; v <= row * rowLength + span.last + 1; v++)
-                    vertexColors[v] = vertexColor(normals[v], direction, diffuse, ambient);
+                    vertexColors[v] = vertexColor(normals[v], direction, factors.diffuse, factors.ambient);
             }
         }
     }

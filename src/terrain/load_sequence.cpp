@@ -26,31 +26,31 @@ void reportInitialisationError() {
 }
 
 // Every step reports its own failure; the fields made so far stay for the release.
-bool Terrain::load(const char* path) {
-    showLoadingMessage("Loading terrain", "Nacitavam kvarel");
-    if (!readDescriptionFile(*this, path)) return false;
+bool Terrain::load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress) {
+    showLoadingMessage(progress, "Loading terrain", "Nacitavam kvarel");
+    if (!readDescriptionFile(*this, textures, path, progress)) return false;
     // Later steps divide by the world size, and without one the octree never stops splitting.
-    if (!hasHeightMap() || !textureMap || !textures || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
+    if (!hasHeightMap() || !textureMap || !textures.names || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
         reportInitialisationError();
         return false;
     }
 
-    showLoadingMessage("Computing point of terrain", "Vypocitavam body kvarelu");
+    showLoadingMessage(progress, "Computing point of terrain", "Vypocitavam body kvarelu");
     if (!resampleTextureMap(*this)) return false;
     if (!buildVertices(*this, worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return false;
 
-    showLoadingMessage("Computing normal vectors", "Vypocitavam normalove vektory");
+    showLoadingMessage(progress, "Computing normal vectors", "Vypocitavam normalove vektory");
     vertexColors = allocateTerrainArray<ColorRgb>(size_t(cellsX + 1) * (cellsZ + 1));
     if (!vertexColors) {
         reportMemoryFailure("Malo pamete pre colors");
         return false;
     }
     if (!buildNormals(*this)) return false;
-    computeVertexColors(LoadLight);
+    computeVertexColors(LoadLight, LightFactors());
 
-    if (!createRowSpans(*this)) return false;
+    if (!createRowSpans(*this, view)) return false;
 
-    showLoadingMessage("Computing transition", "Vypocitavam prechody");
+    showLoadingMessage(progress, "Computing transition", "Vypocitavam prechody");
     transitions = allocateTerrainArray<std::vector<TransitionCell>>(size_t(textureCount) * cellsZ);
     if (!transitions) {
         reportMemoryFailure("Malo pamete pre prechody");
@@ -58,17 +58,17 @@ bool Terrain::load(const char* path) {
     }
     if (!buildTransitions(*this)) return false;
 
-    loadOctree(*this);
+    loadOctree(*this, progress);
     return createFogVolumes(*this);
 }
 
-bool createRowSpans(Terrain& terrain) {
-    terrain.rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(terrain.cellsZ));
-    if (!terrain.rowSpans) {
+bool createRowSpans(const Terrain& terrain, TerrainView& view) {
+    view.rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(terrain.cellsZ));
+    if (!view.rowSpans) {
         reportMemoryFailure("Malo pamete pre riadky");
         return false;
     }
-    for (int r = 0; r < terrain.cellsZ; r++) terrain.rowSpans[r].push_back({0, uint16_t(terrain.cellsX - 1)});
+    for (int r = 0; r < terrain.cellsZ; r++) view.rowSpans[r].push_back({0, uint16_t(terrain.cellsX - 1)});
     return true;
 }
 
@@ -80,23 +80,26 @@ float octreeCubeSize(const Terrain& terrain) {
 }
 
 // The node count of the build or the read replaces the newest line, the "0".
-void loadOctree(Terrain& terrain) {
+void loadOctree(Terrain& terrain, const LoadProgress& progress) {
     const float edge = octreeCubeSize(terrain);
-    showLoadingMessage("Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
-    showLoadingMessage("Count of nodes", "Pocet listov");
-    showLoadingMessage("0", "0");
-    terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
+    showLoadingMessage(progress, "Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
+    showLoadingMessage(progress, "Count of nodes", "Pocet listov");
+    showLoadingMessage(progress, "0", "0");
+    OctreeContext context;
+    context.maxCellsPerLeaf = terrain.maxCellsPerLeaf;
+    context.progress = progress.count;
+    terrain.octree = createRoot(context, terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
+    const CellGrid grid = {terrain.cellsX, terrain.cellsZ};
     // A cache that cannot serve is built again, and one that cannot be written is built
     // again at the next start: neither is the user's to hear about.
     std::string reason;
-    if (readOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ}, reason)) return;
+    if (readOctreeFile(context, terrain.octree, OctreeCachePath, grid, reason)) return;
 
-    if (LoadingScreen* screen = ActiveLoadingScreen)
-        screen->setLine(screen->inLanguage("Creating octree", "Vytvaram oktanovy strom"), screen->currentLine - 2);
+    if (progress.message) progress.message("Creating octree", "Vytvaram oktanovy strom", 2);
     releaseNode(terrain.octree);
     delete terrain.octree;
-    terrain.octree = createRoot(terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
-    subdivide(terrain.octree);
-    showLoadingMessage("SAving octree to file", "Ukladam oktanovy strom do suboru");
-    writeOctreeFile(terrain.octree, OctreeCachePath, {terrain.cellsX, terrain.cellsZ}, reason);
+    terrain.octree = createRoot(context, terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
+    subdivide(context, terrain.octree);
+    showLoadingMessage(progress, "SAving octree to file", "Ukladam oktanovy strom do suboru");
+    writeOctreeFile(terrain.octree, OctreeCachePath, grid, terrain.maxCellsPerLeaf, reason);
 }

@@ -1,5 +1,5 @@
-// Release of the terrain: everything it owns, in a fixed order, skipping whatever a
-// stopped load never made.
+// Release of the terrain model and its GL textures: everything they own, skipping
+// whatever a stopped load never made.
 
 #include "octree/octree.h"
 #include "platform/gl.h"
@@ -8,25 +8,23 @@
 
 bool (*TerrainAllocationFails)() = nullptr;
 
-void Terrain::releaseTextures() {
-    if (!textures) return;
-    for (uint32_t i = 0; i < textureCount; i++) {
-        if (textures[i] != 0) glDeleteTextures(1, &textures[i]);
+void TerrainTextures::release() {
+    if (!names) return;
+    for (uint32_t i = 0; i < count; i++) {
+        if (names[i] != 0) glDeleteTextures(1, &names[i]);
     }
-    delete[] textures;
-    textures = nullptr;
+    delete[] names;
+    names = nullptr;
 }
 
 Terrain::~Terrain() {
     delete[] heightMap;
     delete[] heightMap16;
     delete[] textureMap;
-    releaseTextures();
     delete[] vertices;
     delete[] normals;
     delete[] vertexColors;
     delete[] fogFactors;
-    delete[] rowSpans;
     delete[] transitions;
     if (octree) {
         releaseNode(octree);

@@ -1,6 +1,6 @@
-// The Terrain: height samples, texture assignment, ground textures, the vertex grid
-// with normals and lighting colours, the row spans and transition lists the drawing
-// walks, the fog volumes, the lighting factors and the octree root.
+// The terrain model: height samples, texture indices by cell, the vertex grid with
+// normals and lighting colours, the transition lists, the fog volumes and the octree
+// root; beside it the ground textures' GL names and the per-frame view the passes walk.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,44 @@ const float LightHeight = 0.83666f;
 // The light the load colours the vertices with, from the upper left.
 const float LoadLight[3] = {-LightHorizontal, LightHeight, 0.0f};
 
+// How much of the light's diffuse and ambient part the vertex colours and the OpenGL
+// light take: the Scene's lighting state, which the user changes with A and D.
+struct LightFactors {
+    float diffuse = 0.8f;
+    float ambient = 0.2f;
+};
+
+// The ground textures on the GL side, by texture index: the names the passes bind.
+class TerrainTextures {
+public:
+    uint32_t* names = nullptr;  // 0: none loaded
+    uint32_t count = 0;
+
+    TerrainTextures() = default;
+    ~TerrainTextures() { release(); }
+    TerrainTextures(const TerrainTextures&) = delete;
+    TerrainTextures& operator=(const TerrainTextures&) = delete;
+
+    // Deletes the GL textures and the array of their names: at the release, and when a
+    // TEXTURE section replaces earlier ones.
+    void release();
+};
+
+// What one frame sees of the terrain: the runs of visible cells of every row, which the
+// selection rewrites and the passes walk, and the triangles the passes drew.
+class TerrainView {
+public:
+    std::vector<CellSpan>* rowSpans = nullptr;  // cellsZ lists
+    int trianglesDrawn = 0;
+
+    TerrainView() = default;
+    ~TerrainView() { delete[] rowSpans; }
+    TerrainView(const TerrainView&) = delete;
+    TerrainView& operator=(const TerrainView&) = delete;
+};
+
+struct LoadProgress;
+
 // Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
 // have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
 // TL (c, r), TR (c + 1, r), BL (c, r + 1), BR (c + 1, r + 1).
@@ -51,7 +89,6 @@ public:
     uint8_t* textureMap = nullptr;  // 255: a transition cell, drawn by no plain pass
     int textureMapSizeX = 256;
     int textureMapSizeZ = 256;
-    uint32_t* textures = nullptr;  // GL texture names; 0: none loaded
     uint32_t textureCount = 0;
     float worldSizeX = 0;
     float worldSizeZ = 0;
@@ -62,14 +99,11 @@ public:
     Vec3* normals = nullptr;
     ColorRgb* vertexColors = nullptr;
     float* fogFactors = nullptr;
-    std::vector<CellSpan>* rowSpans = nullptr;           // cellsZ lists
     std::vector<TransitionCell>* transitions = nullptr;  // textureCount x cellsZ lists
     std::vector<FogSphere> fogSpheres;
     std::vector<FogLayer> fogLayers;
-    float diffuse = 0.8f;
-    float ambient = 0.2f;
     OctreeNode* octree = nullptr;
-    int trianglesDrawn = 0;
+    int maxCellsPerLeaf = 100;  // the octree's leaf limit, from the description
 
     Terrain() = default;  // the defaults, nothing loaded
     ~Terrain();           // frees whatever a load left
@@ -78,17 +112,14 @@ public:
 
     bool hasHeightMap() const { return heightMap || heightMap16; }
     float terrainHeightAt(float x, float z) const;
-    void computeVertexColors(const float* light);  // light: x, y, z (w ignored)
+    void computeVertexColors(const float* light, LightFactors factors);  // light: x, y, z (w ignored)
     // The same colours only for the vertices the CPU-lit walk reads: both vertex rows
-    // of the cells of every row span, the span's right end included.
-    void computeVisibleVertexColors(const float* light);
+    // of the cells of every row span of the view, the span's right end included.
+    void computeVisibleVertexColors(const float* light, LightFactors factors, const TerrainView& view);
 
-    // The whole load sequence, the steps of terrain_build.h in turn; every failure has been
-    // reported to the user when it returns false, and the fields made so far stay for the
-    // release.
-    bool load(const char* path);
-
-    // Deletes the GL textures and the array of their names: at the release, and when a
-    // TEXTURE section replaces earlier ones.
-    void releaseTextures();
+    // The whole load sequence, the steps of terrain_build.h in turn: the model, its
+    // textures and the view's first rows, the steps shown on progress. Every failure has
+    // been reported to the user when it returns false, and what was made so far stays
+    // for the release.
+    bool load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress);
 };

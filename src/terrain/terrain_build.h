@@ -10,20 +10,25 @@
 #include "format/description.h"
 
 class Terrain;
+class TerrainTextures;
+class TerrainView;
+struct LoadProgress;
 
 // Build steps, in the order the load runs them. Those returning bool report their own
 // failure with a message box and return false.
 // The description read, then its sections applied in file order: the maps they name
 // read, the textures loaded, the intervals turned into a texture map.
-bool readDescriptionFile(Terrain& terrain, const char* path);
-bool applyDescription(Terrain& terrain, const TerrainDescription& description);
+bool readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
+                         const LoadProgress& progress);
+bool applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
+                      const LoadProgress& progress);
 bool resampleTextureMap(Terrain& terrain);
 bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
 bool buildNormals(Terrain& terrain);
-bool createRowSpans(Terrain& terrain);
+bool createRowSpans(const Terrain& terrain, TerrainView& view);
 bool buildTransitions(Terrain& terrain);
 float octreeCubeSize(const Terrain& terrain);
-void loadOctree(Terrain& terrain);
+void loadOctree(Terrain& terrain, const LoadProgress& progress);
 bool createFogVolumes(Terrain& terrain);
 
 // Pieces of the steps above.

@@ -6,8 +6,6 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 
-BitmapFont* ActiveFont = nullptr;
-
 namespace {
 
 const int GlyphCount = 256;

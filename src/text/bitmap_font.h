@@ -24,6 +24,3 @@ public:
 };
 
 bool loadFontTexture(const char* path, unsigned& texture);
-
-// The Scene's font once it is made, for the loading screen.
-extern BitmapFont* ActiveFont;

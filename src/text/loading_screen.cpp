@@ -4,8 +4,6 @@
 #include "platform/platform.h"
 #include "text/bitmap_font.h"
 
-LoadingScreen* ActiveLoadingScreen = nullptr;
-
 namespace {
 
 const int SlotCount = 20;
@@ -37,7 +35,8 @@ void drawProgressBar(float progress, int width) {
 
 }  // namespace
 
-LoadingScreen::LoadingScreen(const LoadingScreenTarget& screenTarget) : target(screenTarget) {
+LoadingScreen::LoadingScreen(const LoadingScreenTarget& screenTarget, const BitmapFont& screenFont)
+    : target(screenTarget), font(screenFont) {
     setUpView(target);
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
@@ -61,11 +60,11 @@ void LoadingScreen::setLine(const char* text, int slot) {
 // Nothing else draws while loading, so every change repaints the whole screen and shows it.
 void LoadingScreen::redraw() const {
     glClear(GL_COLOR_BUFFER_BIT);
-    ActiveFont->begin2D();
+    font.begin2D();
     for (int slot = 0; slot < SlotCount; ++slot)
         if (!lines[slot].empty())
-            ActiveFont->printScaled(20, 570 - 30 * slot, lines[slot].c_str(), 1, 1.5f, 1.5f);
-    ActiveFont->end2D();
+            font.printScaled(20, 570 - 30 * slot, lines[slot].c_str(), 1, 1.5f, 1.5f);
+    font.end2D();
 
     glDisable(GL_DEPTH_TEST);
     glLoadIdentity();
@@ -76,6 +75,19 @@ void LoadingScreen::redraw() const {
     platformSwapBuffers(target.device);
 }
 
-void showLoadingMessage(const char* english, const char* slovak) {
-    if (ActiveLoadingScreen) ActiveLoadingScreen->addLine(ActiveLoadingScreen->inLanguage(english, slovak));
+LoadProgress progressOn(LoadingScreen& screen) {
+    LoadProgress progress;
+    progress.message = [&screen](const char* english, const char* slovak, int back) {
+        if (back > 0) screen.setLine(screen.inLanguage(english, slovak), screen.currentLine - back);
+        else screen.addLine(screen.inLanguage(english, slovak));
+    };
+    progress.count = [&screen](int count, int total) {
+        screen.progress = static_cast<float>(count) / static_cast<float>(total);
+        screen.setLine(std::to_string(count).c_str(), screen.currentLine);
+    };
+    return progress;
+}
+
+void showLoadingMessage(const LoadProgress& progress, const char* english, const char* slovak) {
+    if (progress.message) progress.message(english, slovak, 0);
 }

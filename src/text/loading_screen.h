@@ -2,7 +2,10 @@
 // colour progress bar, redrawn and swapped at every change.
 #pragma once
 
+#include <functional>
 #include <string>
+
+class BitmapFont;
 
 struct PlatformWindow;
 struct PlatformDevice;
@@ -23,8 +26,9 @@ public:
     int currentLine = -1;  // slot of the most recently added line
     float progress = 0;    // filled fraction of the bar, not clamped
     LoadingScreenTarget target;
+    const BitmapFont& font;
 
-    explicit LoadingScreen(const LoadingScreenTarget& target);  // sets up the view, draws once
+    LoadingScreen(const LoadingScreenTarget& target, const BitmapFont& font);  // sets up the view, draws once
     void addLine(const char* text);
     void setLine(const char* text, int slot);
     // Clears, draws the lines and the bar and swaps; leaves with the depth test off,
@@ -35,8 +39,17 @@ public:
     }
 };
 
-// The screen while the Scene is being built, else null.
-extern LoadingScreen* ActiveLoadingScreen;
+// How a load shows its steps without knowing where; every part may be empty, as for
+// a load with no screen up.
+struct LoadProgress {
+    // A step message in both languages: a new line, or with back > 0 written over the
+    // line that many lines above the newest.
+    std::function<void(const char* english, const char* slovak, int back)> message;
+    // A count on the newest line, the bar filled to count / total.
+    std::function<void(int count, int total)> count;
+};
 
-// Adds a step message in the screen's language, when a screen is up.
-void showLoadingMessage(const char* english, const char* slovak);
+// The progress shown on this screen.
+LoadProgress progressOn(LoadingScreen& screen);
+
+void showLoadingMessage(const LoadProgress& progress, const char* english, const char* slovak);

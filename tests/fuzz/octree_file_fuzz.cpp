@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/kvarel.oct";
     static FuzzGrid grid = makeFuzzGrid();
     writeFile(path, data, size);
-    MaxCellsPerLeaf = FuzzLeafLimit;
-    OctreeNode* root = createRoot(grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
+    OctreeContext octree;
+    octree.maxCellsPerLeaf = FuzzLeafLimit;
+    OctreeNode* root = createRoot(octree, grid.vertices.data(), FuzzGridEdge, FuzzGridCells, FuzzGridCells);
     std::string reason;
-    readOctreeFile(root, path.c_str(), {FuzzGridCells, FuzzGridCells}, reason);
+    readOctreeFile(octree, root, path.c_str(), {FuzzGridCells, FuzzGridCells}, reason);
     releaseNode(root);
     delete root;
     return 0;

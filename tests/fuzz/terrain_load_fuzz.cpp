@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "fuzz_support.h"
-#include "octree/octree.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
+#include "text/loading_screen.h"
 
 namespace {
 
@@ -26,9 +25,13 @@ const char* const CachePath = "data/kvarel.oct";
 // Larger grids only cost time: every build step is linear in the cells.
 const int LargestBuiltCells = 64 * 64;
 
-void resetGlobals() {
-    MaxCellsPerLeaf = 100;
-    FogRandomState = 1;
+void resetGlobals() { FogRandomState = 1; }
+
+bool loadTerrain() {
+    Terrain terrain;
+    TerrainTextures textures;
+    TerrainView view;
+    return terrain.load(DescriptionPath, textures, view, LoadProgress());
 }
 
 bool buildsQuickly(const Terrain& terrain) {
@@ -57,16 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool complete = false;
     {
         Terrain terrain;
-        complete = readDescriptionFile(terrain, DescriptionPath) && buildsQuickly(terrain);
+        TerrainTextures textures;
+        complete = readDescriptionFile(terrain, textures, DescriptionPath, LoadProgress()) && buildsQuickly(terrain);
     }
     if (complete) {
         resetGlobals();
-        std::unique_ptr<Terrain> built(new Terrain());
         // A second load reads the cache the first one wrote.
-        if (built->load(DescriptionPath)) {
+        if (loadTerrain()) {
             resetGlobals();
-            built.reset(new Terrain());
-            built->load(DescriptionPath);
+            loadTerrain();
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 // A vertex grid for the octree tests: centred, unit spacing, heights from a function,
-// and the row lists the octree context names.
+// the row lists the visibility fills and the context its octree is built in; and the
+// cell-by-cell run list the tests check the build's runs against.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,7 @@ struct Grid {
     int cellsZ;
     std::vector<Vec3> vertices;
     std::vector<std::vector<CellSpan>> rowSpans;
+    OctreeContext octree;
 
     Grid(int columns, int rows, const std::function<float(int, int)>& height = hills)
         : cellsX(columns), cellsZ(rows), rowSpans(rows) {
@@ -27,6 +29,23 @@ struct Grid {
     }
     CellGrid size() const { return {cellsX, cellsZ}; }
     float edge() const { return static_cast<float>(std::max(cellsX, cellsZ)); }
-    OctreeNode* root(float rootEdge) { return createRoot(vertices.data(), rootEdge, cellsX, cellsZ); }
+    OctreeNode* root(float rootEdge) { return createRoot(octree, vertices.data(), rootEdge, cellsX, cellsZ); }
     OctreeNode* root() { return root(edge()); }
 };
+
+// Scans the whole list, so the cell may come in any order.
+inline void addCell(std::vector<NodeSpan>& list, int column, int row) {
+    for (NodeSpan& span : list) {
+        if (span.row != row) continue;
+        if (span.first <= column && column <= span.last) return;
+        if (span.first == column + 1) {
+            span.first = static_cast<uint16_t>(column);
+            return;
+        }
+        if (span.last == column - 1) {
+            span.last = static_cast<uint16_t>(column);
+            return;
+        }
+    }
+    list.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), static_cast<uint16_t>(column)});
+}

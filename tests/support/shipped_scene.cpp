@@ -1,5 +1,6 @@
 #include "support/shipped_scene.h"
 
+#include "app/display_window.h"
 #include "app/settings.h"
 #include "platform/platform.h"
 
@@ -26,7 +27,7 @@ void ShippedSceneTest::SetUpTestSuite() {
     dir = new ScratchDir();
     dir->copyData();
     context = new GlContext(800, 600);
-    scene = new Scene();
+    scene = shellScene().release();
 }
 
 void ShippedSceneTest::TearDownTestSuite() {
@@ -48,6 +49,8 @@ void ShippedSceneTest::SetUp() {
 #ifndef _WIN32
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
 #endif
+    ASSERT_NE(scene, nullptr) << "the shipped data did not load";
     DisplaySettings.fullscreen = false;
     keys = KeyTable();
+    scene->config = shellSceneConfig();
 }

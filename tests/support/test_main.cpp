@@ -10,38 +10,28 @@
 #include "app/shell.h"
 #include "common/parallel.h"
 #include "image/image.h"
-#include "octree/frustum.h"
-#include "octree/octree.h"
 #include "platform/platform.h"
 #include "scene/flight_control.h"
 #include "scene/messages.h"
 #include "terrain/terrain_build.h"
-#include "text/bitmap_font.h"
-#include "text/loading_screen.h"
 
 namespace {
 
-// What a Scene publishes while it lives (its font, frustum and loading screen, the
-// driver's edge clamping) and the shell's Scene. A suite's shared Scene publishes them
+// What a Scene publishes while it lives (the driver's edge clamping) and the shell's
+// Scene. A suite's shared Scene publishes them
 // for all its tests, so these are not put to start values: each test ends with them as
 // it found them, and none is left pointing into a finished test. Nothing is freed.
 struct Published {
     Scene* scene;
-    BitmapFont* font;
-    Frustum* frustum;
-    LoadingScreen* loadingScreen;
     bool edgeClamp;
 };
 
 Published published() {
-    return {ActiveScene, ActiveFont, ActiveFrustum, ActiveLoadingScreen, EdgeClampSupported};
+    return {ActiveScene, EdgeClampSupported};
 }
 
 void publish(const Published& values) {
     ActiveScene = values.scene;
-    ActiveFont = values.font;
-    ActiveFrustum = values.frustum;
-    ActiveLoadingScreen = values.loadingScreen;
     EdgeClampSupported = values.edgeClamp;
 }
 
@@ -69,7 +59,6 @@ private:
         UiLanguage = UiLanguageRecord();
         Replay = ReplayOptions();
         ReplayFlight = Flight();
-        MaxCellsPerLeaf = 100;
         FogRandomState = 1;
         WorkerThreads = workerThreads_;
         TerrainAllocationFails = nullptr;

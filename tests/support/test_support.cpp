@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/display_window.h"
+#include "scene/scene.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,13 @@ LoadingScreenTarget testScreenTarget() {
     target.window = WindowHandle;
     target.device = DeviceContext;
     return target;
+}
+
+std::unique_ptr<Scene> shellScene(std::string* failure) {
+    std::string reason;
+    std::unique_ptr<Scene> scene = createScene(shellSceneConfig(), {WindowHandle, DeviceContext}, reason);
+    if (failure) *failure = reason;
+    return scene;
 }
 
 namespace {

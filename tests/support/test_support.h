@@ -2,6 +2,7 @@
 // message box, and a scratch working directory.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ private:
 
 // A windowed 800 x 600 loading screen on the current test window, in English.
 LoadingScreenTarget testScreenTarget();
+
+class Scene;
+// A Scene made as the shell makes it: from the start-up settings, on the window of the
+// current GlContext. Null when a part failed, which `failure` then names.
+std::unique_ptr<Scene> shellScene(std::string* failure = nullptr);
 
 struct RecordedBox {
     std::string text;

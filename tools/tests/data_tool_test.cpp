@@ -33,6 +33,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 #include "support/test_support.h"
+#include "support/viewed_terrain.h"
 
 namespace fs = std::filesystem;
 
@@ -398,10 +399,10 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
     GlContext gl;
     ASSERT_TRUE(gl.ok());
     MessageBoxLog boxes;
-    MaxCellsPerLeaf = 0;
     {
-        Terrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+        ViewedTerrain terrain;
+        terrain.maxCellsPerLeaf = 0;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(terrain.heightMapSizeX, 257);
         EXPECT_EQ(terrain.heightMapSizeZ, 257);
@@ -410,10 +411,10 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
         EXPECT_FLOAT_EQ(terrain.worldSizeX, 256);
         EXPECT_FLOAT_EQ(terrain.worldSizeZ, 256);
         EXPECT_FLOAT_EQ(terrain.heightScale, 0.2f);
-        EXPECT_EQ(MaxCellsPerLeaf, 100);
+        EXPECT_EQ(terrain.maxCellsPerLeaf, 100);
         ASSERT_EQ(terrain.textureCount, 5u);
         for (uint32_t t = 0; t < terrain.textureCount; ++t) {
-            EXPECT_NE(terrain.textures[t], 0u) << "texture " << t;
+            EXPECT_NE(terrain.textures.names[t], 0u) << "texture " << t;
             size_t cells = 0;
             for (int r = 0; r < terrain.cellsZ; ++r) cells += terrain.transitions[t * terrain.cellsZ + r].size();
             EXPECT_GT(cells, 50u) << "transition cells of texture " << t;
@@ -1496,8 +1497,8 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     MessageBoxLog boxes;
     fs::current_path("lux");
     {
-        Terrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt"));
+        ViewedTerrain terrain;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         ASSERT_NE(terrain.heightMap16, nullptr);
         EXPECT_EQ(terrain.heightMap, nullptr);
