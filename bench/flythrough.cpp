@@ -194,7 +194,7 @@ void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool
     } else {
         pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::Unlit, {});
     }
-    if (scene.fogMode == 2) {
+    if (scene.fogMode == FogMode::Blending) {
         if (camera.changed) {
             Clock::time_point start = Clock::now();
             computeFogFactors(terrain, view, camera.position, scene.clipDistance);

@@ -38,7 +38,7 @@ protected:
         s.cullFace = true;
         s.showSkyBox = false;
         s.rotateLight = true;
-        s.fogMode = 2;
+        s.fogMode = FogMode::Blending;
         glDisable(GL_FOG);
         s.clipDistance = 100;
         s.lightAngle = 120;
@@ -155,12 +155,12 @@ TEST_F(FrameTest, CullFaceFollowsItsSwitch) {
 }
 
 TEST_F(FrameTest, FogModeCyclesAndOnlyModeOneEnablesGlFog) {
-    const int modes[] = {0, 1, 2, 0};
-    for (int mode : modes) {
+    const FogMode modes[] = {FogMode::None, FogMode::OpenGl, FogMode::Blending, FogMode::None};
+    for (FogMode mode : modes) {
         press({'F'});
         frame(10);
         EXPECT_EQ(scene->fogMode, mode);
-        EXPECT_EQ(glIsEnabled(GL_FOG), mode == 1) << mode;
+        EXPECT_EQ(glIsEnabled(GL_FOG), mode == FogMode::OpenGl) << int(mode);
         EXPECT_FALSE(keys.pressed('F'));
     }
 }
@@ -513,13 +513,13 @@ void expectFogFactorsOfTheView(Scene& scene) {
 
 TEST_F(FrameTest, BlendingFogFactorsFollowTheViewWhenFCyclesBackToIt) {
     flyOutsideBlendingFog({KeyLeft, KeyUp});
-    ASSERT_EQ(scene->fogMode, 2);
+    ASSERT_EQ(scene->fogMode, FogMode::Blending);
     expectFogFactorsOfTheView(*scene);
 }
 
 TEST_F(FrameTest, BlendingFogFactorsFollowTheCameraThatMovedUnderO) {
     flyOutsideBlendingFog({'O', KeyLeft, KeyUp});  // the cells stay, the camera moves
-    ASSERT_EQ(scene->fogMode, 2);
+    ASSERT_EQ(scene->fogMode, FogMode::Blending);
     expectFogFactorsOfTheView(*scene);
 }
 

@@ -103,19 +103,19 @@ TEST(FrustumTest, CubeTestAndClassification) {
         const char* what;
         float x, y, z, half;
         bool visible;
-        int kind;
+        CubeVisibility kind;
     };
     const Case cases[] = {
-        {"inside", 0, 0, -50, 1, true, 2},
-        {"behind", 0, 0, 50, 1, false, 0},
-        {"beyond the far plane", 0, 0, -110, 5, false, 0},
-        {"straddling the far plane", 0, 0, -100, 5, true, 1},
-        {"around the eye", 0, 0, 0, 3, true, 1},
-        {"straddling the left plane", -40, 0, -40, 2, true, 1},
-        {"touching the right plane from outside", 44, 0, -40, 2, false, 0},
+        {"inside", 0, 0, -50, 1, true, CubeVisibility::Inside},
+        {"behind", 0, 0, 50, 1, false, CubeVisibility::Outside},
+        {"beyond the far plane", 0, 0, -110, 5, false, CubeVisibility::Outside},
+        {"straddling the far plane", 0, 0, -100, 5, true, CubeVisibility::Partly},
+        {"around the eye", 0, 0, 0, 3, true, CubeVisibility::Partly},
+        {"straddling the left plane", -40, 0, -40, 2, true, CubeVisibility::Partly},
+        {"touching the right plane from outside", 44, 0, -40, 2, false, CubeVisibility::Outside},
         // Past the edge of the right and far planes: each plane sees a corner in front,
         // yet no point of the cube is in view.
-        {"beside the far right edge", 102.5f, 0, -99, 2, true, 1},
+        {"beside the far right edge", 102.5f, 0, -99, 2, true, CubeVisibility::Partly},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(frustum.cubeVisible(c.x, c.y, c.z, c.half), c.visible) << c.what;

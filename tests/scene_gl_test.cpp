@@ -119,7 +119,7 @@ TEST_F(SceneGlTest, ConstructionFromTheShippedData) {
     EXPECT_TRUE(scene.cullFace);
     EXPECT_FALSE(scene.showSkyBox);
     EXPECT_TRUE(scene.rotateLight);
-    EXPECT_EQ(scene.fogMode, 2);
+    EXPECT_EQ(scene.fogMode, FogMode::Blending);
     EXPECT_TRUE(scene.camera->changed);
     EXPECT_EQ(scene.viewportWidth, 800);
     EXPECT_EQ(scene.viewportHeight, 600);

@@ -10,10 +10,12 @@ void drawOctreeCubes(const OctreeNode* node, const Frustum& frustum, bool wholeI
     float y = node->center.y;
     float z = node->center.z;
     float half = node->edge * 0.5f;
-    int visibility = wholeInside ? frustum.classifyCube(x, y, z, half) : (frustum.cubeVisible(x, y, z, half) ? 1 : 0);
-    if (visibility == 0) return;
+    CubeVisibility visibility = CubeVisibility::Outside;
+    if (wholeInside) visibility = frustum.classifyCube(x, y, z, half);
+    else if (frustum.cubeVisible(x, y, z, half)) visibility = CubeVisibility::Partly;
+    if (visibility == CubeVisibility::Outside) return;
     if (node->subdivided) {
-        if (visibility != 2) {
+        if (visibility != CubeVisibility::Inside) {
             for (const OctreeNode* child : node->children) {
                 if (child) drawOctreeCubes(child, frustum, wholeInside);
             }

@@ -71,12 +71,12 @@ bool Frustum::cubeVisible(float x, float y, float z, float half) const {
     return true;
 }
 
-int Frustum::classifyCube(float x, float y, float z, float half) const {
+CubeVisibility Frustum::classifyCube(float x, float y, float z, float half) const {
     bool whollyInside = true;
     for (const float* plane : planes) {
         int inFront = cornersInFront(plane, x, y, z, half);
-        if (inFront == 0) return 0;
+        if (inFront == 0) return CubeVisibility::Outside;
         if (inFront < 8) whollyInside = false;
     }
-    return whollyInside ? 2 : 1;
+    return whollyInside ? CubeVisibility::Inside : CubeVisibility::Partly;
 }

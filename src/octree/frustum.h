@@ -2,6 +2,9 @@
 // the sphere and cube tests the visibility, the cube display and the fog use.
 #pragma once
 
+// Where a cube stands against the frustum.
+enum class CubeVisibility { Outside, Partly, Inside };
+
 struct Frustum {
     // Plane i keeps the points with a x + b y + c z + d > 0; order: right, left,
     // bottom, top, far, near.
@@ -11,5 +14,5 @@ struct Frustum {
     void extractPlanesFrom(const float* projection, const float* modelview);
     bool sphereVisible(float x, float y, float z, float radius) const;
     bool cubeVisible(float x, float y, float z, float half) const;
-    int classifyCube(float x, float y, float z, float half) const;  // 0 out, 1 part, 2 in
+    CubeVisibility classifyCube(float x, float y, float z, float half) const;
 };

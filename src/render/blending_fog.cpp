@@ -105,6 +105,15 @@ struct GlOverlaySink {
 
 }  // namespace
 
+FogMode nextFogMode(FogMode mode) {
+    switch (mode) {
+    case FogMode::None: return FogMode::OpenGl;
+    case FogMode::OpenGl: return FogMode::Blending;
+    case FogMode::Blending: break;
+    }
+    return FogMode::None;
+}
+
 // Full visibility up to clipDistance / sqrt(2), then falling to 0 at clipDistance.
 void computeFogFactors(Terrain& terrain, const TerrainView& view, Vec3 camera, float clipDistance) {
     const float inverse = 1.0f / clipDistance;

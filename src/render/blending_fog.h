@@ -7,6 +7,11 @@
 
 struct Frustum;
 
+// Which fog a frame draws: none, OpenGL's per-fragment fog, or this blending fog. F
+// steps through them in this order.
+enum class FogMode { None, OpenGl, Blending };
+FogMode nextFogMode(FogMode mode);
+
 // The three steps process the top edge of every span's cells including its right end,
 // and the bottom edge wherever no span of the next row reaches it (for the last row its
 // whole bottom edge), so that every corner of a drawn cell gets a fresh factor.

@@ -159,10 +159,10 @@ void Scene::drawFrame(InputSnapshot& input) {
     toggle(input, 'N', showNormals);
     toggle(input, 'C', cullFace);
     if (input.consume('F')) {
-        fogMode = (fogMode + 1) % 3;
-        if (fogMode == 1) glEnable(GL_FOG);
+        fogMode = nextFogMode(fogMode);
+        if (fogMode == FogMode::OpenGl) glEnable(GL_FOG);
         else glDisable(GL_FOG);
-        if (fogMode == 2) fogFactorsStale = true;  // the camera may have moved meanwhile
+        if (fogMode == FogMode::Blending) fogFactorsStale = true;  // the camera may have moved meanwhile
     }
     if (cullFace) glEnable(GL_CULL_FACE);
 
@@ -182,7 +182,7 @@ void Scene::drawFrame(InputSnapshot& input) {
     if (lightingOn) drawLitTerrain(held, input);
     else terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::Unlit, held.terrainParts);
 
-    if (fogMode == 2) {
+    if (fogMode == FogMode::Blending) {
         if ((camera->changed || fogFactorsStale) && !held.freezeFog) {
             StepTimer stepTimer(profile.fog);
             computeFogFactors(*terrain, terrainView, camera->position, clipDistance);

@@ -197,8 +197,8 @@ void Scene::drawOverlay(InputSnapshot& input) {
                                       : Label{"glColor lighting", "glColor svetlo"};
         font->print(RightColumn, 2, inLanguage(config.english, method), 0);
     }
-    if (fogMode == 1) font->print(RightColumn, 3, "OpenGL fog", 0);
-    else if (fogMode == 2) font->print(RightColumn, 3, "blending fog", 0);
+    if (fogMode == FogMode::OpenGl) font->print(RightColumn, 3, "OpenGL fog", 0);
+    else if (fogMode == FogMode::Blending) font->print(RightColumn, 3, "blending fog", 0);
     if (camera->changed) font->print(RightColumn, 4, inLanguage(config.english, {"modification", "zmena"}), 0);
 
     if (input.held(HelpKey)) drawHelpPage();

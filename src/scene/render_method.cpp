@@ -8,16 +8,16 @@
 #include "scene/scene.h"
 
 const RenderMethod RenderMethods[RenderMethodCount] = {
-    {"unlit", "unlit", false, false, 0, false},
-    {"unlit-glfog", "unlit + OpenGL fog", false, false, 1, false},
-    {"unlit-blendfog", "unlit + blending fog", false, false, 2, false},
-    {"gl", "OpenGL lighting", true, true, 0, false},
-    {"gl-glfog", "OpenGL lighting + OpenGL fog", true, true, 1, false},
-    {"gl-blendfog", "OpenGL lighting + blending fog", true, true, 2, false},
-    {"cpu", "CPU lighting", true, false, 0, false},
-    {"cpu-glfog", "CPU lighting + OpenGL fog", true, false, 1, false},
-    {"cpu-blendfog", "CPU lighting + blending fog", true, false, 2, false},
-    {"gl-skybox", "OpenGL lighting + sky box", true, true, 0, true},
+    {"unlit", "unlit", false, false, FogMode::None, false},
+    {"unlit-glfog", "unlit + OpenGL fog", false, false, FogMode::OpenGl, false},
+    {"unlit-blendfog", "unlit + blending fog", false, false, FogMode::Blending, false},
+    {"gl", "OpenGL lighting", true, true, FogMode::None, false},
+    {"gl-glfog", "OpenGL lighting + OpenGL fog", true, true, FogMode::OpenGl, false},
+    {"gl-blendfog", "OpenGL lighting + blending fog", true, true, FogMode::Blending, false},
+    {"cpu", "CPU lighting", true, false, FogMode::None, false},
+    {"cpu-glfog", "CPU lighting + OpenGL fog", true, false, FogMode::OpenGl, false},
+    {"cpu-blendfog", "CPU lighting + blending fog", true, false, FogMode::Blending, false},
+    {"gl-skybox", "OpenGL lighting + sky box", true, true, FogMode::None, true},
 };
 
 const RenderMethod* findRenderMethod(const char* id) {
@@ -30,7 +30,7 @@ void applyRenderMethod(Scene& scene, const RenderMethod& method) {
     scene.lightingOn = method.lighting;
     scene.openGlLighting = method.openGl;
     scene.fogMode = method.fogMode;
-    if (method.fogMode == 1) glEnable(GL_FOG);
+    if (method.fogMode == FogMode::OpenGl) glEnable(GL_FOG);
     else glDisable(GL_FOG);
     scene.showSkyBox = method.skyBox;
     scene.vertexColorsStale = true;

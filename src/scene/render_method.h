@@ -2,6 +2,8 @@
 // draws them: a lighting, a fog and the sky box, set on the Scene as their keys would.
 #pragma once
 
+#include "render/blending_fog.h"
+
 class Scene;
 
 struct RenderMethod {
@@ -9,7 +11,7 @@ struct RenderMethod {
     const char* name;
     bool lighting;
     bool openGl;
-    int fogMode;  // as the Scene's fogMode
+    FogMode fogMode;
     bool skyBox;
 };
 

@@ -103,7 +103,7 @@ public:
     bool cullFace = true;
     bool showSkyBox = false;
     bool rotateLight = true;
-    int fogMode = 2;  // 0 none, 1 OpenGL fog, 2 blending fog
+    FogMode fogMode = FogMode::Blending;
     int viewportWidth = 0;
     int viewportHeight = 0;
     FrameProfile profile;
