@@ -132,85 +132,6 @@ void applyMethod(Scene& scene, const Method& method) {
     if (method.lighting && !method.openGl) scene.terrain->computeVertexColors(scene.lightVector, scene.lightFactors);
 }
 
-// ---------------------------------------------------------------------------------
-// The limit frame: drawFrame's steps with the same selection, light, colours and fog
-// steps, but the terrain and the fog overlay drawn by the array pass. The CPU work is
-// timed around the same calls the viewer makes.
-// ---------------------------------------------------------------------------------
-void drawLimitFrame(Scene& scene, TerrainPass& pass, FrameProfile& profile, bool statistics) {
-    Camera& camera = *scene.camera;
-    Terrain& terrain = *scene.terrain;
-    TerrainView& view = scene.terrainView;
-    profile = FrameProfile();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.setPerspective();
-    glLoadIdentity();
-    camera.update(InputSnapshot(), false, scene.fps);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_CULL_FACE);
-    if (scene.showSkyBox) {
-        glDepthMask(GL_FALSE);
-        glPushMatrix();
-        glTranslatef(camera.position.x, camera.position.y, camera.position.z);
-        scene.skyBox->drawSkyBox();
-        glPopMatrix();
-        glDepthMask(GL_TRUE);
-    }
-    glFogf(GL_FOG_START, scene.clipDistance * 0.6f);
-    glFogf(GL_FOG_END, scene.clipDistance);
-    if (scene.cullFace) glEnable(GL_CULL_FACE);
-
-    if (camera.changed) {
-        Clock::time_point start = Clock::now();
-        scene.frustum.extractPlanes();
-        selectVisibleCells(terrain.octree, scene.frustum, view.rowSpans, {terrain.cellsX, terrain.cellsZ}, true);
-        profile.selection = secondsSince(start);
-    }
-    if (scene.lightingOn) {
-        if (scene.rotateLight) {
-            scene.lightAngle += 30 / scene.fps;
-            if (scene.lightAngle > 360) scene.lightAngle -= 360;
-            computeLightVector(scene.lightAngle, scene.lightVector);
-            if (!scene.openGlLighting) {
-                Clock::time_point start = Clock::now();
-                terrain.computeVisibleVertexColors(scene.lightVector, scene.lightFactors, view);
-                profile.colors = secondsSince(start);
-            }
-            glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
-        }
-        if (scene.openGlLighting) {
-            const LightFactors& factors = scene.lightFactors;
-            const GLfloat diffuse[] = {factors.diffuse, factors.diffuse, factors.diffuse, 1};
-            const GLfloat ambient[] = {factors.ambient, factors.ambient, factors.ambient, 1};
-            glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-            glLightfv(GL_LIGHT0, GL_POSITION, scene.lightVector);
-            glEnable(GL_LIGHTING);
-            pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::GlLighting, {});
-            glDisable(GL_LIGHTING);
-        } else {
-            pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::CpuLighting, {});
-        }
-    } else {
-        pass.drawTerrain(terrain, scene.terrainTextures, view, Shading::Unlit, {});
-    }
-    if (scene.fogMode == FogMode::Blending) {
-        if (camera.changed) {
-            Clock::time_point start = Clock::now();
-            computeFogFactors(terrain, view, camera.position, scene.clipDistance);
-            applyFogSpheres(terrain, view, camera.position, scene.frustum, {});
-            applyFogLayers(terrain, view, camera.position);
-            profile.fog = secondsSince(start);
-        }
-        pass.drawFogOverlay(terrain, view);
-    }
-    glColor4f(1, 1, 1, 1);
-    scene.measureFrameRate();
-    InputSnapshot noKeys;
-    if (statistics) scene.drawOverlay(noKeys);
-    camera.changed = false;
-}
-
 void resetToWholeGrid(const Terrain& terrain, TerrainView& view) {
     for (int row = 0; row < terrain.cellsZ; ++row)
         view.rowSpans[row].assign(1, CellSpan{0, uint16_t(terrain.cellsX - 1)});
@@ -247,18 +168,16 @@ struct Runner {
         }
         InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
-        // The frame turns the light by 30 / fps; it lands on the pose's angle.
-        scene.lightAngle = pose.lightAngle - 30 / scene.fps;
+        // The frame turns the light by its rate over fps; it lands on the pose's angle.
+        scene.lightAngle = pose.lightAngle - LightTurnRate / scene.fps;
         if (scene.lightAngle < 0) scene.lightAngle += 360;
 
+        // The limit rows draw the viewer's own frame through the array pass.
+        const bool arrays = kind == RowKind::Limit || kind == RowKind::NoText;
+        scene.statisticsShown = kind != RowKind::NoText;
         Clock::time_point start = Clock::now();
-        FrameProfile profile;
-        if (kind == RowKind::Limit || kind == RowKind::NoText) {
-            drawLimitFrame(scene, pass, profile, kind == RowKind::Limit);
-        } else {
-            scene.drawFrame(input);
-            profile = scene.profile;
-        }
+        scene.drawFrame(input, arrays ? pass : scene.terrainPass);
+        const FrameProfile profile = scene.profile;
         double submitted = secondsSince(start);
         glFinish();
         double finished = secondsSince(start);

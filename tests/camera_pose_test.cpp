@@ -116,13 +116,14 @@ TEST(CameraPose, BlendGivesItsEndsExactly) {
     EXPECT_TRUE(samePose(blendPoses(a, a, 0.5f), a));
 }
 
-TEST(CameraPose, PlacingTheCameraLoadsItsViewAndMarksOnlyANewPose) {
+TEST(CameraPose, APlacedCameraLooksFromItsPoseAndOnlyANewPoseMarksIt) {
     GlContext context;
     ASSERT_TRUE(context.ok());
     Camera camera;
     camera.changed = false;
     CameraPose pose = {{3, 4, 5}, {R, 0, -R}, {0, 1, 0}};
     placeCamera(camera, pose);
+    camera.lookAt();
     EXPECT_TRUE(camera.changed);
     expectVec(camera.right, {R, 0, R}, "right");
     EXPECT_EQ(camera.right.y, 0);

@@ -250,6 +250,7 @@ TEST_F(CameraTest, LookAtLoadsTheViewMatrix) {
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(5, 5, 5);
     update(camera, holding({}), 10);
+    camera.lookAt();
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -8, 1};

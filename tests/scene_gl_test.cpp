@@ -234,11 +234,10 @@ TEST_F(SceneGlTest, SetPerspectiveUsesTheViewportAndTheClippingDistance) {
     } cases[] = {{800, 600, 100}, {640, 0, 100}, {333, 777, 250.5f}};
     for (const Case& c : cases) {
         scene.resize(c.width, c.height);
-        scene.clipDistance = c.clip;
         glDisable(GL_DEPTH_TEST);
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(1, 2, 3);
-        scene.setPerspective();
+        scene.setPerspective(c.clip);
 
         float aspect = float(c.width) / (c.height == 0 ? 1 : c.height);
         float m[16];

@@ -70,7 +70,6 @@ void Camera::update(const InputSnapshot& input, bool resetPressed, float fps) {
     // Screen y grows downwards, so moving the mouse up is a positive pitch. A still
     // mouse and no turning key leave the axes bit for bit as they were.
     if (u != 0 || v != 0) turn(u, -v);
-    lookAt();
 }
 
 void Camera::move(float a, float b, float c) {

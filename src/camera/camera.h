@@ -19,5 +19,5 @@ public:
     void update(const InputSnapshot& input, bool resetPressed, float fps);
     void move(float a, float b, float c);
     void turn(float yaw, float pitch);
-    void lookAt() const;
+    void lookAt() const;  // loads the view into GL's modelview matrix
 };

@@ -70,7 +70,6 @@ void placeCamera(Camera& camera, const CameraPose& pose) {
     camera.forward = pose.forward;
     camera.up = pose.up;
     camera.right = rightOf(pose);
-    camera.lookAt();
 }
 
 bool makeUpright(CameraPose& pose) {

@@ -1,5 +1,6 @@
-// drawFrame: the key commands of one frame, the camera above the ground, the visible
-// cells, the light and its factors, then sky box, terrain, fog, cubes and normals.
+// One frame in two steps: its key commands applied to the Scene's state (the camera above
+// the ground, the switches, the light and its factors), then that state drawn: sky box,
+// visible cells, terrain, fog, cubes and normals.
 
 #include <algorithm>
 
@@ -21,8 +22,9 @@ const float ClipDistanceRate = 10;  // units per second
 // Ten times the near plane. A far plane at or behind the near one breaks the projection
 // and the view frustum the visible cells are selected with.
 const float MinClipDistance = float(NearPlane * 10);
-const float LightTurnRate = 30;     // degrees per second
 const float FactorRate = 0.1f;      // lighting factor per second
+const int ScreenshotKey = 'S';      // consumed
+const int HelpKey = 'H';            // held
 
 void toggle(InputSnapshot& input, int key, bool& value) {
     if (input.consume(key)) value = !value;
@@ -100,59 +102,59 @@ FrameInput readFrameInput(const InputSnapshot& input) {
 }
 
 // ---------------------------------------------------------------------------------
-// drawFrame: the whole frame in its fixed order; the per-second rates divide by the
-// fps of the previous frame. Closes by measuring this frame, drawing the overlay and
-// taking the view as seen.
+// drawFrame: the whole frame, its commands then its drawing, the terrain through
+// `pass`. Closes by measuring this frame, drawing the overlay and taking the view as
+// seen.
 // ---------------------------------------------------------------------------------
-void Scene::drawFrame(InputSnapshot& input) {
-    profile = FrameProfile();
+void Scene::drawFrame(InputSnapshot& input, TerrainPass& pass) {
+    const FrameDrawing drawing = applyFrameCommands(input, fps);
+    drawScene(drawing, pass);
+    measureFrameRate();
+    if (statisticsShown) drawOverlay(drawing);
+    flights.recordFrame(*camera);
+    camera->changed = false;
+}
+
+// ---------------------------------------------------------------------------------
+// applyFrameCommands: the frame's keys in their fixed order, their per-second rates
+// divided by `frameRate`, the previous frame's rate (the frames' clock). Changes the Scene's state and no GL
+// state; returns what this frame draws.
+// ---------------------------------------------------------------------------------
+FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     const FrameInput held = readFrameInput(input);
+    FrameDrawing drawing;
+    // The projection takes a new clipping distance in the next frame.
+    drawing.farPlane = clipDistance;
 
     // Ctrl+L takes L, so the lighting toggle below does not see it.
     if (held.control && input.consume('L')) config.english = !config.english;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    setPerspective();
-    glLoadIdentity();
-
     // A pose set by a flight is where the camera is to be: the collision leaves it.
-    bool posePlaced = flights.steerCamera(*camera, input, fps);
+    bool posePlaced = flights.steerCamera(*camera, input, frameRate);
     if (held.shift) camera->changed = true;
     if (input.consume('K')) {
         collision = !collision;
         camera->changed = true;
     }
-    if (camera->changed && collision && !posePlaced) {
+    if (camera->changed && collision && !posePlaced)
         camera->position.y = terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1;
-        camera->lookAt();
-    }
 
-    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
-    glDisable(GL_CULL_FACE);  // the sky box is seen from inside
+    // The frame that switches P still draws as before it.
+    drawing.wireframe = wireframe;
     toggle(input, 'V', showSkyBox);
-    if (showSkyBox) {
-        glDepthMask(GL_FALSE);
-        glPushMatrix();
-        glTranslatef(camera->position.x, camera->position.y, camera->position.z);
-        skyBox->drawSkyBox();
-        glPopMatrix();
-        glDepthMask(GL_TRUE);
-    }
+    drawing.skyBox = showSkyBox;
 
-    // + and - belong to the lighting factors while A or D is down. The projection
-    // takes the new distance in the next frame.
+    // + and - belong to the lighting factors while A or D is down.
     if (!held.ambientKey && !held.diffuseKey) {
         if (held.add) {
-            clipDistance += ClipDistanceRate / fps;
+            clipDistance += ClipDistanceRate / frameRate;
             camera->changed = true;
         }
         if (held.subtract) {
-            clipDistance = std::max(clipDistance - ClipDistanceRate / fps, MinClipDistance);
+            clipDistance = std::max(clipDistance - ClipDistanceRate / frameRate, MinClipDistance);
             camera->changed = true;
         }
     }
-    glFogf(GL_FOG_START, clipDistance * 0.6f);
-    glFogf(GL_FOG_END, clipDistance);
 
     toggle(input, 'L', lightingOn);
     toggle(input, 'P', wireframe);
@@ -160,47 +162,56 @@ void Scene::drawFrame(InputSnapshot& input) {
     toggle(input, 'C', cullFace);
     if (input.consume('F')) {
         fogMode = nextFogMode(fogMode);
-        if (fogMode == FogMode::OpenGl) glEnable(GL_FOG);
-        else glDisable(GL_FOG);
         if (fogMode == FogMode::Blending) fogFactorsStale = true;  // the camera may have moved meanwhile
     }
-    if (cullFace) glEnable(GL_CULL_FACE);
 
     // A selection in the frame that toggles the light keeps the gathered runs, which may
     // overlap, so the next frame selects again.
-    if ((camera->changed || rowSpansGathered) && !held.freezeCells) {
-        StepTimer stepTimer(profile.selection);
-        frustum.extractPlanes();
-        selectVisibleCells(terrain->octree, frustum, terrainView.rowSpans, {terrain->cellsX, terrain->cellsZ},
-                           !held.lightKeyDown);
+    drawing.selectCells = (camera->changed || rowSpansGathered) && !held.freezeCells;
+    if (drawing.selectCells) {
+        drawing.normaliseSpans = !held.lightKeyDown;
         rowSpansGathered = held.lightKeyDown;
         vertexColorsStale = true;  // newly visible vertices may hold colours of an older light
         fogFactorsStale = true;    // and fog factors of an older view
     }
     toggle(input, 'T', rotateLight);
 
-    if (lightingOn) drawLitTerrain(held, input);
-    else terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::Unlit, held.terrainParts);
+    drawing.shading = Shading::Unlit;
+    if (lightingOn) drawing.shading = applyLightCommands(held, input, frameRate);
+    drawing.terrainParts = held.terrainParts;
 
     if (fogMode == FogMode::Blending) {
-        if ((camera->changed || fogFactorsStale) && !held.freezeFog) {
-            StepTimer stepTimer(profile.fog);
-            computeFogFactors(*terrain, terrainView, camera->position, clipDistance);
-            applyFogSpheres(*terrain, terrainView, camera->position, frustum, held.fogDensity);
-            applyFogLayers(*terrain, terrainView, camera->position);
-            fogFactorsStale = false;
-        }
-        terrainPass.drawFogOverlay(*terrain, terrainView);
+        drawing.fogFactors = (camera->changed || fogFactorsStale) && !held.freezeFog;
+        if (drawing.fogFactors) fogFactorsStale = false;
+        drawing.fogDensity = held.fogDensity;
     }
-    if (held.showCubes) drawOctreeCubes(terrain->octree, frustum, held.wholeInside);
-    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (showNormals) drawNormals(*terrain, terrainView);
-    glColor4f(1, 1, 1, 1);
+    drawing.cubes = held.showCubes;
+    drawing.wholeInside = held.wholeInside;
+    drawing.normals = showNormals;
+    drawing.screenshot = statisticsShown && input.consume(ScreenshotKey);
+    drawing.helpPage = input.held(HelpKey);
+    return drawing;
+}
 
-    measureFrameRate();
-    if (statisticsShown) drawOverlay(input);
-    flights.recordFrame(*camera);
-    camera->changed = false;
+// ---------------------------------------------------------------------------------
+// applyLightCommands: turns the light and applies the factor and B commands; the CPU
+// colours go stale whenever the light or a factor changes under CPU lighting. Returns
+// the shading the terrain is drawn with.
+// ---------------------------------------------------------------------------------
+Shading Scene::applyLightCommands(const FrameInput& held, InputSnapshot& input, float frameRate) {
+    if (rotateLight) {
+        lightAngle += LightTurnRate / frameRate;
+        if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
+        computeLightVector(lightAngle, lightVector);
+        if (!openGlLighting) vertexColorsStale = true;
+    }
+    if (adjustLightingFactors(lightFactors, held, frameRate) && !openGlLighting) vertexColorsStale = true;
+    if (normalizeLightingFactors(lightFactors, held) && !openGlLighting) vertexColorsStale = true;
+    if (input.consume('B')) {
+        openGlLighting = !openGlLighting;
+        if (!openGlLighting) vertexColorsStale = true;
+    }
+    return openGlLighting ? Shading::GlLighting : Shading::CpuLighting;
 }
 
 void Scene::recomputeVertexColors() {
@@ -210,37 +221,64 @@ void Scene::recomputeVertexColors() {
 }
 
 // ---------------------------------------------------------------------------------
-// drawLitTerrain: turns the light, applies the factor and B commands, and draws the
-// terrain with OpenGL lighting or with the CPU vertex colours. The colours are
-// recomputed whenever the light or a factor changes under CPU lighting.
+// drawScene: the Scene's state as `drawing` says, each step setting the GL state it
+// needs in the frame's fixed order. The view's own CPU work (the selection, the CPU
+// colours and the blending-fog factors) runs here, where the view's matrices are.
 // ---------------------------------------------------------------------------------
-void Scene::drawLitTerrain(const FrameInput& held, InputSnapshot& input) {
-    if (rotateLight) {
-        lightAngle += LightTurnRate / fps;
-        if (lightAngle > 360) lightAngle -= 360;  // once: a long frame may stay above
-        computeLightVector(lightAngle, lightVector);
-        if (!openGlLighting) recomputeVertexColors();
-        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
+void Scene::drawScene(const FrameDrawing& drawing, TerrainPass& pass) {
+    profile = FrameProfile();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setPerspective(drawing.farPlane);
+    camera->lookAt();
+
+    glPolygonMode(GL_FRONT_AND_BACK, drawing.wireframe ? GL_LINE : GL_FILL);
+    glDisable(GL_CULL_FACE);  // the sky box is seen from inside
+    if (drawing.skyBox) {
+        glDepthMask(GL_FALSE);
+        glPushMatrix();
+        glTranslatef(camera->position.x, camera->position.y, camera->position.z);
+        skyBox->drawSkyBox();
+        glPopMatrix();
+        glDepthMask(GL_TRUE);
+    }
+    glFogf(GL_FOG_START, clipDistance * 0.6f);
+    glFogf(GL_FOG_END, clipDistance);
+    if (fogMode == FogMode::OpenGl) glEnable(GL_FOG);
+    else glDisable(GL_FOG);
+    if (cullFace) glEnable(GL_CULL_FACE);
+
+    if (drawing.selectCells) {
+        StepTimer stepTimer(profile.selection);
+        frustum.extractPlanes();
+        selectVisibleCells(terrain->octree, frustum, terrainView.rowSpans, {terrain->cellsX, terrain->cellsZ},
+                           drawing.normaliseSpans);
     }
 
-    if (adjustLightingFactors(lightFactors, held, fps) && !openGlLighting) recomputeVertexColors();
-    if (normalizeLightingFactors(lightFactors, held) && !openGlLighting) recomputeVertexColors();
-    if (input.consume('B')) {
-        openGlLighting = !openGlLighting;
-        if (!openGlLighting) recomputeVertexColors();
-    }
-
-    if (openGlLighting) {
+    if (drawing.shading == Shading::GlLighting) {
         const GLfloat diffuse[] = {lightFactors.diffuse, lightFactors.diffuse, lightFactors.diffuse, 1};
         const GLfloat ambient[] = {lightFactors.ambient, lightFactors.ambient, lightFactors.ambient, 1};
         glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);
+        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
         glEnable(GL_LIGHTING);
-        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::GlLighting, held.terrainParts);
+        pass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::GlLighting, drawing.terrainParts);
         glDisable(GL_LIGHTING);
     } else {
-        if (vertexColorsStale) recomputeVertexColors();
-        terrainPass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::CpuLighting, held.terrainParts);
+        if (drawing.shading == Shading::CpuLighting && vertexColorsStale) recomputeVertexColors();
+        pass.drawTerrain(*terrain, terrainTextures, terrainView, drawing.shading, drawing.terrainParts);
     }
+
+    if (fogMode == FogMode::Blending) {
+        if (drawing.fogFactors) {
+            StepTimer stepTimer(profile.fog);
+            computeFogFactors(*terrain, terrainView, camera->position, clipDistance);
+            applyFogSpheres(*terrain, terrainView, camera->position, frustum, drawing.fogDensity);
+            applyFogLayers(*terrain, terrainView, camera->position);
+        }
+        pass.drawFogOverlay(*terrain, terrainView);
+    }
+    if (drawing.cubes) drawOctreeCubes(terrain->octree, frustum, drawing.wholeInside);
+    if (drawing.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (drawing.normals) drawNormals(*terrain, terrainView);
+    glColor4f(1, 1, 1, 1);
 }

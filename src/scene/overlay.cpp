@@ -22,8 +22,6 @@ const int RecordingMarkColumn = 45;
 const int MessageRow = 36;         // the lowest row, below all statistics
 const int MessageBandHeight = 24;  // text-space units from the bottom: row 36's glyphs
 const char* const CreditLine = "Kvarel - terrain viewer";
-const int ScreenshotKey = 'S';  // consumed
-const int HelpKey = 'H';        // held
 
 // Every text the user sees is kept byte for byte as the program has always shown it,
 // misspellings included ("Cliping", "Amblied", "pre second", and "SAving" on the
@@ -167,11 +165,11 @@ void Scene::measureFrameRate() {
 // rate is on the picture, then writes the recording mark, the statistics, the
 // switches, the help while H is held and, over all of it, the latest message.
 // ---------------------------------------------------------------------------------
-void Scene::drawOverlay(InputSnapshot& input) {
+void Scene::drawOverlay(const FrameDrawing& drawing) {
     font->begin2D();
     font->print(0, 0, formatNumber(fpsShown, 4, numberText), 0);
 
-    if (input.consume(ScreenshotKey)) saveScreenshot();
+    if (drawing.screenshot) saveScreenshot();
     if (flights.recording()) drawRecordingMark();
 
     const int triangles = terrainView.trianglesDrawn;
@@ -201,7 +199,7 @@ void Scene::drawOverlay(InputSnapshot& input) {
     else if (fogMode == FogMode::Blending) font->print(RightColumn, 3, "blending fog", 0);
     if (camera->changed) font->print(RightColumn, 4, inLanguage(config.english, {"modification", "zmena"}), 0);
 
-    if (input.held(HelpKey)) drawHelpPage();
+    if (drawing.helpPage) drawHelpPage();
     if (messagesShown) {
         if (takeNewMessage(message)) messageSince = clock;
         if (clock - messageSince < MessageSeconds) drawMessageLine();

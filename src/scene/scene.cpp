@@ -157,12 +157,12 @@ void Scene::resize(int width, int height) {
     setOrthographicView(width, height == 0 ? 1 : height, config.width, config.height);
 }
 
-void Scene::setPerspective() const {
+void Scene::setPerspective(float farPlane) const {
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     int height = viewportHeight == 0 ? 1 : viewportHeight;
-    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, NearPlane, clipDistance);
+    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, NearPlane, farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

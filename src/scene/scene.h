@@ -58,6 +58,25 @@ struct FrameInput {
 
 FrameInput readFrameInput(const InputSnapshot& input);
 
+// What one frame draws, as its commands decided it: the switches as the frame saw them,
+// and which of the view's CPU steps must run again.
+struct FrameDrawing {
+    float farPlane = 100;       // the clipping distance the frame started with
+    bool wireframe = false;     // as before P in this frame
+    bool skyBox = false;
+    bool selectCells = false;   // the visible cells are selected again
+    bool normaliseSpans = true; // false while T is down: the runs are gathered as found
+    Shading shading = Shading::Unlit;
+    TerrainDrawSwitches terrainParts;
+    bool fogFactors = false;    // the blending-fog factors are computed again
+    FogDensityKeys fogDensity;
+    bool cubes = false;
+    bool wholeInside = false;
+    bool normals = false;
+    bool screenshot = false;    // S: taken at the overlay's screenshot moment
+    bool helpPage = false;      // H held
+};
+
 // Seconds the last frame spent in its own CPU work, for the benchmarks: the
 // visible-cell selection, the three blending-fog steps and the vertex colours.
 struct FrameProfile {
@@ -69,6 +88,9 @@ struct FrameProfile {
 // The perspective every frame loads; its far plane is the Scene's clipDistance.
 const double FieldOfViewY = 45;  // degrees
 const double NearPlane = 0.1;
+
+// How fast the light turns while T has it turning, in degrees a second.
+const float LightTurnRate = 30;
 
 // How long the display's message line shows the latest message, on the frames' clock.
 const double MessageSeconds = 3;
@@ -129,17 +151,21 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void resize(int width, int height);
-    void setPerspective() const;
+    void setPerspective(float farPlane) const;
     void initGlState();
-    // One frame of the shell's loop; the keys it consumes are consumed in `input`.
-    void drawFrame(InputSnapshot& input);
-    // The frame's lighting step, while lightingOn.
-    void drawLitTerrain(const FrameInput& held, InputSnapshot& input);
+    // One frame of the shell's loop; the keys it consumes are consumed in `input`. The
+    // terrain is drawn through `pass`, by default the viewer's own.
+    void drawFrame(InputSnapshot& input, TerrainPass& pass);
+    void drawFrame(InputSnapshot& input) { drawFrame(input, terrainPass); }
+    FrameDrawing applyFrameCommands(InputSnapshot& input, float frameRate);
+    // The frame's lighting commands, while lightingOn.
+    Shading applyLightCommands(const FrameInput& held, InputSnapshot& input, float frameRate);
+    void drawScene(const FrameDrawing& drawing, TerrainPass& pass);
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
     // Statistics, screenshot and help in the font's text mode (begin2D ... end2D); the
     // help page gives back texturing and the font's blending.
-    void drawOverlay(InputSnapshot& input);
+    void drawOverlay(const FrameDrawing& drawing);
     void drawHelpPage() const;
     void drawRecordingMark() const;
     void drawMessageLine() const;
