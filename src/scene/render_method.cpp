@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "platform/gl.h"
 #include "scene/scene.h"
 
 const RenderMethod RenderMethods[RenderMethodCount] = {
@@ -30,8 +29,6 @@ void applyRenderMethod(Scene& scene, const RenderMethod& method) {
     scene.lightingOn = method.lighting;
     scene.openGlLighting = method.openGl;
     scene.fogMode = method.fogMode;
-    if (method.fogMode == FogMode::OpenGl) glEnable(GL_FOG);
-    else glDisable(GL_FOG);
     scene.showSkyBox = method.skyBox;
     scene.vertexColorsStale = true;
     scene.fogFactorsStale = true;

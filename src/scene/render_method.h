@@ -21,6 +21,6 @@ extern const RenderMethod RenderMethods[RenderMethodCount];
 // The method of that id, or null.
 const RenderMethod* findRenderMethod(const char* id);
 
-// Sets the Scene's lighting, fog (with GL_FOG) and sky-box switches; the CPU colours
-// follow the light at the next lit frame.
+// Sets the Scene's lighting, fog and sky-box switches, which the next frame draws; the
+// CPU colours follow the light at the next lit frame.
 void applyRenderMethod(Scene& scene, const RenderMethod& method);
