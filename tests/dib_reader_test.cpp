@@ -320,9 +320,11 @@ TEST(DibReader, TheImageLayerShowsTheReasonInABox) {
     dir.write("bad.bmp", "BM but nothing more");
     std::filesystem::create_directory("folder.bmp");
     MessageBoxLog log;
-    EXPECT_EQ(loadBmpImage("bad.bmp"), nullptr);
-    EXPECT_EQ(loadBmpImage("none.bmp"), nullptr);
-    EXPECT_EQ(loadBmpImage("folder.bmp"), nullptr);
+    LoadFailure failure;
+    EXPECT_EQ(loadBmpImage("bad.bmp", failure), nullptr);
+    EXPECT_EQ(loadBmpImage("none.bmp", failure), nullptr);
+    EXPECT_EQ(loadBmpImage("folder.bmp", failure), nullptr);
+    showLoadFailure(failure);
     ASSERT_EQ(log.boxes.size(), 2u);
     EXPECT_EQ(log.boxes[0].text, "Unknown DIB file format.");
     EXPECT_EQ(log.boxes[1].text, "Failed to open DIB file folder.bmp.\n");

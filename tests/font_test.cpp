@@ -81,7 +81,9 @@ TEST_F(FontTest, MakesAClampedSingleLevelTextureAnd256Lists) {
     EdgeClampSupported = true;
     MessageBoxLog log;
     BitmapFont font;
-    EXPECT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    EXPECT_TRUE(font.load("data/font.bmp", failure));
+    showLoadFailure(failure);
     EXPECT_TRUE(log.boxes.empty());
     ASSERT_NE(font.listBase, 0u);
     for (unsigned n = 0; n < 256; ++n) EXPECT_TRUE(glIsList(font.listBase + n)) << n;
@@ -117,7 +119,9 @@ TEST_F(FontTest, MissingOrBrokenImageFailsWithoutLists) {
         MessageBoxLog log;
         {
             BitmapFont font;
-            EXPECT_FALSE(font.load(c.path));
+            LoadFailure failure;
+            EXPECT_FALSE(font.load(c.path, failure));
+            showLoadFailure(failure);
             EXPECT_EQ(font.listBase, 0u);
             EXPECT_EQ(font.texture, 0u);
         }
@@ -130,7 +134,8 @@ TEST_F(FontTest, MissingOrBrokenImageFailsWithoutLists) {
 
 TEST_F(FontTest, TextModeSetsAndRestoresItsState) {
     BitmapFont font;
-    ASSERT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    ASSERT_TRUE(font.load("data/font.bmp", failure));
     glBindTexture(GL_TEXTURE_2D, 0);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -166,7 +171,8 @@ TEST_F(FontTest, TextModeSetsAndRestoresItsState) {
 
 TEST_F(FontTest, PrintPlacesGlyphQuadsByColumnAndRow) {
     BitmapFont font;
-    ASSERT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    ASSERT_TRUE(font.load("data/font.bmp", failure));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.print(2, 3, "A!", 0);  // glyphs 33 and 1 of set 0
@@ -189,7 +195,8 @@ TEST_F(FontTest, PrintPlacesGlyphQuadsByColumnAndRow) {
 
 TEST_F(FontTest, BytesAreSignedAndListsOutsideTheFontDrawNothing) {
     BitmapFont font;
-    ASSERT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    ASSERT_TRUE(font.load("data/font.bmp", failure));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.print(0, 0, "\x14" "A", 0);  // code 20 of set 0 calls no list of the font
@@ -203,7 +210,8 @@ TEST_F(FontTest, BytesAreSignedAndListsOutsideTheFontDrawNothing) {
 
 TEST_F(FontTest, PrintScaledScalesGlyphsAndTheirAdvance) {
     BitmapFont font;
-    ASSERT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    ASSERT_TRUE(font.load("data/font.bmp", failure));
     std::vector<Corner> corners = drawnCorners([&] {
         font.begin2D();
         font.printScaled(20, 540, "AB", 1, 1.5f, 1.5f);

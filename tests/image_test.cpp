@@ -58,7 +58,8 @@ protected:
 
 TEST_F(ImageTest, JpegComesOutBottomRowFirst) {
     dir.write("data/colours.jpg", colourJpeg());
-    RgbImage* image = loadJpegImage("data/colours.jpg");
+    LoadFailure failure;
+    RgbImage* image = loadJpegImage("data/colours.jpg", failure);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(image->height, 2);
@@ -76,12 +77,13 @@ TEST_F(ImageTest, GreyAndCmykJpegsBecomeRgb) {
     dir.write("data/grey.jpg", makeJpeg(2, 1, 1, JCS_GRAYSCALE, {40, 200}));
     // Stored as Adobe's tools do, inverted: (255, 0, 255, 255) is magenta, (0, 0, 0, 0) black.
     dir.write("data/cmyk.jpg", makeJpeg(2, 1, 4, JCS_CMYK, {255, 0, 255, 255, 0, 0, 0, 0}));
-    RgbImage* grey = loadJpegImage("data/grey.jpg");
+    LoadFailure failure;
+    RgbImage* grey = loadJpegImage("data/grey.jpg", failure);
     ASSERT_NE(grey, nullptr);
     expectNear(grey->pixels, 40, 40, 40);
     expectNear(grey->pixels + 3, 200, 200, 200);
     freeImage(grey);
-    RgbImage* cmyk = loadJpegImage("data/cmyk.jpg");
+    RgbImage* cmyk = loadJpegImage("data/cmyk.jpg", failure);
     ASSERT_NE(cmyk, nullptr);
     expectNear(cmyk->pixels, 255, 0, 255);
     expectNear(cmyk->pixels + 3, 0, 0, 0);
@@ -102,10 +104,11 @@ TEST_F(ImageTest, ExtensionChoosesTheDecoder) {
     } cases[] = {{"rock.JPEG", 1}, {"grass.jpg", 1}, {"stone.Bmp", 1}, {"a.b.jpg", 0},
                  {"sky.png", 0},   {"sky", 0},       {"rock.jpegx", 0}};
     MessageBoxLog log;
+    LoadFailure failure;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unsigned texture = 12345;
-        EXPECT_EQ(loadTexture(c.name, texture, true), c.result);
+        EXPECT_EQ(loadTexture(c.name, texture, true, failure), c.result);
         if (c.result) {
             GLint bound = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -115,6 +118,7 @@ TEST_F(ImageTest, ExtensionChoosesTheDecoder) {
             EXPECT_EQ(texture, 12345u);
         }
     }
+    showLoadFailure(failure);
     EXPECT_TRUE(log.boxes.empty());
     // A rejected name generated no texture name: the next one follows the last good one.
     GLuint next = 0;
@@ -125,8 +129,11 @@ TEST_F(ImageTest, ExtensionChoosesTheDecoder) {
 TEST_F(ImageTest, MissingFilesShowTheirBoxesInOrder) {
     MessageBoxLog log;
     unsigned texture = 7;
-    EXPECT_EQ(loadTexture("missing.jpg", texture, true), 0);
-    EXPECT_EQ(loadTexture("missing.bmp", texture, true), 0);
+    LoadFailure failure;
+    EXPECT_EQ(loadTexture("missing.jpg", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("missing.bmp", texture, true, failure), 0);
+    EXPECT_TRUE(log.boxes.empty());  // the loader only hands its boxes back
+    showLoadFailure(failure);
     EXPECT_EQ(texture, 7u);
     ASSERT_EQ(log.boxes.size(), 3u);
     EXPECT_EQ(log.boxes[0].text, "Unable to load JPG File!");
@@ -148,8 +155,10 @@ TEST_F(ImageTest, ADirectoryInPlaceOfAnImageTakesTheReadersCannotOpenPath) {
     std::filesystem::create_directories("data/folder.bmp");
     MessageBoxLog log;
     unsigned texture = 7;
-    EXPECT_EQ(loadTexture("folder.jpg", texture, true), 0);
-    EXPECT_EQ(loadTexture("folder.bmp", texture, true), 0);
+    LoadFailure failure;
+    EXPECT_EQ(loadTexture("folder.jpg", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("folder.bmp", texture, true, failure), 0);
+    showLoadFailure(failure);
     EXPECT_EQ(texture, 7u);
     ASSERT_EQ(log.boxes.size(), 4u);
     EXPECT_EQ(log.boxes[0].text, "Unable to load JPG File!");
@@ -180,9 +189,11 @@ TEST_F(ImageTest, DamagedJpegsFailWithLibjpegsTextAndTheProcessGoesOn) {
         dir.write(std::string("data/") + c.name, c.content);
         MessageBoxLog log;
         unsigned texture = 7;
+        LoadFailure failure;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(loadTexture(c.name, texture, true), 0);
+        EXPECT_EQ(loadTexture(c.name, texture, true, failure), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        showLoadFailure(failure);
         EXPECT_EQ(texture, 7u);
         ASSERT_EQ(log.boxes.size(), 2u);
         EXPECT_EQ(log.boxes[0].text, c.libjpegText);
@@ -198,9 +209,11 @@ TEST_F(ImageTest, JpegCutInsideThePictureStillLoadsSilently) {
     dir.write("data/cut.jpg", good.substr(0, good.size() - 40));
     MessageBoxLog log;
     unsigned texture = 0;
+    LoadFailure failure;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(loadTexture("cut.jpg", texture, true), 1);
+    EXPECT_EQ(loadTexture("cut.jpg", texture, true, failure), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    showLoadFailure(failure);
     EXPECT_TRUE(log.boxes.empty());
 }
 
@@ -219,7 +232,9 @@ TEST_F(ImageTest, DamagedBmpsShowTheReadersBoxThenTheLoaders) {
         dir.write(std::string("data/") + c.name, c.content);
         MessageBoxLog log;
         unsigned texture = 7;
-        EXPECT_EQ(loadTexture(c.name, texture, false), 0);
+        LoadFailure failure;
+        EXPECT_EQ(loadTexture(c.name, texture, false, failure), 0);
+        showLoadFailure(failure);
         EXPECT_EQ(texture, 7u);
         ASSERT_EQ(log.boxes.size(), 2u);
         EXPECT_EQ(log.boxes[0].text, c.readerText);
@@ -243,7 +258,8 @@ TEST_F(ImageTest, WrapModesFollowRepeatAndEdgeClamp) {
         SCOPED_TRACE(testing::Message() << "repeat " << c.repeat << ", edge clamp " << c.edgeClamp);
         EdgeClampSupported = c.edgeClamp;
         unsigned texture = 0;
-        ASSERT_EQ(loadTexture("stone.bmp", texture, c.repeat), 1);
+        LoadFailure failure;
+        ASSERT_EQ(loadTexture("stone.bmp", texture, c.repeat, failure), 1);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_WRAP_S), c.wrap);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_WRAP_T), c.wrap);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
@@ -254,7 +270,8 @@ TEST_F(ImageTest, WrapModesFollowRepeatAndEdgeClamp) {
 TEST_F(ImageTest, TextureHoldsTheImageWithAllMipmapLevels) {
     dir.write("data/stone.bmp", smallBmp());
     unsigned texture = 0;
-    ASSERT_EQ(loadTexture("stone.bmp", texture, true), 1);
+    LoadFailure failure;
+    ASSERT_EQ(loadTexture("stone.bmp", texture, true, failure), 1);
     GLint format = 0, levelOneWidth = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
@@ -275,7 +292,8 @@ TEST_F(ImageTest, RowsOfAnyWidthUploadWithoutSkew) {
             picture.insert(picture.end(), {255, uint8_t(row * 80), uint8_t(x * 200)});
     dir.write("data/rows.jpg", makeJpeg(2, 4, 3, JCS_RGB, picture));
     unsigned texture = 0;
-    ASSERT_EQ(loadTexture("rows.jpg", texture, true), 1);
+    LoadFailure failure;
+    ASSERT_EQ(loadTexture("rows.jpg", texture, true, failure), 1);
     GLint alignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);  // put back after the upload

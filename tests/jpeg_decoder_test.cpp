@@ -171,7 +171,9 @@ TEST(JpegBounds, SidesAboveTheLargestTextureComeOutHalvedOrQuartered) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         dir.write("wide.jpg", halvesJpeg(c.width, c.height));
         MessageBoxLog log;
-        RgbImage* image = loadJpegImage("wide.jpg");
+        LoadFailure failure;
+        RgbImage* image = loadJpegImage("wide.jpg", failure);
+        showLoadFailure(failure);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, c.decodedWidth);
         EXPECT_EQ(image->height, c.decodedHeight);
@@ -224,7 +226,8 @@ TEST(JpegBounds, AnEightThousandPixelTextureComesOutAsLibjpegDecodesIt) {
     int width = 0, height = 0;
     const Bytes expected = plainDecode(jpeg, width, height);
 
-    RgbImage* image = loadJpegImage("large.jpg");
+    LoadFailure failure;
+    RgbImage* image = loadJpegImage("large.jpg", failure);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width, side);
     ASSERT_EQ(image->height, side);

@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(gl.ok());
         dir.write("data/font.bmp", greyBmp(16, 16, 255));
         font = new BitmapFont();
-        ASSERT_TRUE(font->load("data/font.bmp"));
+        LoadFailure failure;
+        ASSERT_TRUE(font->load("data/font.bmp", failure));
     }
     void TearDown() override { delete font; }
     GlContext gl{400, 300};

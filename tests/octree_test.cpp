@@ -294,7 +294,8 @@ TEST_F(OctreeTest, ProgressOnTheLoadingScreen) {
     ScratchDir dir;
     dir.copyData("font.bmp");
     BitmapFont font;
-    ASSERT_TRUE(font.load("data/font.bmp"));
+    LoadFailure failure;
+    ASSERT_TRUE(font.load("data/font.bmp", failure));
     LoadingScreen screen(testScreenTarget(), font);
     screen.addLine("Count of nodes");
     screen.addLine("0");

@@ -55,7 +55,9 @@ protected:
 
     void load(const std::string& text) {
         scratch.write("sky.dxf", text);
-        loaded = sky->loadSkyBox("sky.dxf");
+        LoadFailure failure;
+        loaded = sky->loadSkyBox("sky.dxf", failure);
+        showLoadFailure(failure);
     }
     int usedSlots() const {
         int used = 0;
@@ -288,7 +290,9 @@ TEST_F(SkyBoxTest, WrongStartIsRejected) {
 TEST_F(SkyBoxTest, MissingFileFailsWithoutMessage) {
     std::filesystem::create_directory("folder.dxf");
     for (const char* path : {"no_such_file.dxf", "folder.dxf"}) {
-        EXPECT_FALSE(sky->loadSkyBox(path)) << path;
+        LoadFailure failure;
+        EXPECT_FALSE(sky->loadSkyBox(path, failure)) << path;
+        showLoadFailure(failure);
         EXPECT_TRUE(boxes.boxes.empty()) << path;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/build_result.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -33,7 +34,7 @@ TEST(FogRandom, StartsWithTheKnownSequence) {
 TEST(FogVolumes, TenSpheresAndFiveLayersOnTheFirstLoad) {
     Terrain terrain;
     makeFlat(terrain, 1000, 800, 1);
-    ASSERT_TRUE(createFogVolumes(terrain));
+    ASSERT_TRUE(shown(createFogVolumes(terrain)));
     ASSERT_EQ(terrain.fogSpheres.size(), 10u);
     ASSERT_EQ(terrain.fogLayers.size(), 5u);
     for (int v = 0; v < 9; v++) EXPECT_EQ(terrain.fogFactors[v], 0.0f);
@@ -55,10 +56,10 @@ TEST(FogVolumes, TenSpheresAndFiveLayersOnTheFirstLoad) {
 TEST(FogVolumes, ARebuildContinuesTheSequence) {
     Terrain first;
     makeFlat(first, 1000, 1000, 1);
-    ASSERT_TRUE(createFogVolumes(first));
+    ASSERT_TRUE(shown(createFogVolumes(first)));
     Terrain second;
     makeFlat(second, 1000, 1000, 1);
-    ASSERT_TRUE(createFogVolumes(second));
+    ASSERT_TRUE(shown(createFogVolumes(second)));
     EXPECT_NE(first.fogSpheres[0].x, second.fogSpheres[0].x);
     EXPECT_EQ(FogRandomState, [] {
         uint32_t state = 1;
@@ -76,7 +77,7 @@ TEST(FogVolumes, LayersFollowTheHeightScale) {
     for (float h : {1.0f, 2.0f, 0.0f}) {
         Terrain terrain;
         makeFlat(terrain, 100, 100, h);
-        ASSERT_TRUE(createFogVolumes(terrain));
+        ASSERT_TRUE(shown(createFogVolumes(terrain)));
         for (int i = 0; i < 5; i++) {
             const FogLayer& layer = terrain.fogLayers[i];
             const float plane[2][4] = {{0, 1, 0, -forScale1[i].lower * h}, {0, 1, 0, -forScale1[i].upper * h}};
@@ -99,7 +100,7 @@ TEST(FogVolumes, SixteenBitLayersLieAt257TimesTheirSteps) {
     delete[] terrain.heightMap;
     terrain.heightMap = nullptr;
     terrain.heightMap16 = new uint16_t[4]{2570, 2570, 2570, 2570};
-    ASSERT_TRUE(createFogVolumes(terrain));
+    ASSERT_TRUE(shown(createFogVolumes(terrain)));
     EXPECT_FLOAT_EQ(terrain.fogLayers[0].lowerPlane[3], -77.1f);
     EXPECT_FLOAT_EQ(terrain.fogLayers[0].upperPlane[3], -128.5f);
     EXPECT_NEAR(terrain.fogLayers[0].density, 0.4f / (25 * 2.57f), 1e-6);
@@ -113,7 +114,7 @@ TEST(FogVolumes, NoMemoryForTheFogFactorsReportsIt) {
     Terrain terrain;
     makeFlat(terrain, 100, 100, 1);
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(createFogVolumes(terrain));
+    EXPECT_FALSE(shown(createFogVolumes(terrain)));
     EXPECT_TRUE(terrain.fogSpheres.empty());
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
@@ -127,7 +128,7 @@ TEST(FogVolumes, EachSphereTakesItsFourDrawsInOrder) {
     FogRandomState = 1;
     Terrain terrain;
     makeFlat(terrain, 1000, 800, 0.5f);  // the ground lies at 5
-    ASSERT_TRUE(createFogVolumes(terrain));
+    ASSERT_TRUE(shown(createFogVolumes(terrain)));
     for (int n = 0; n < 10; n++) {
         const FogSphere& sphere = terrain.fogSpheres[n];
         const int* d = draws + 4 * n;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/build_result.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -90,7 +91,7 @@ TEST(TerrainHeightAt, SixteenBitSamplesInterpolateTheSameWay) {
     // At the centre: a = 500, b = 33017.5, (a + b) / 2 = 16758.75 steps.
     EXPECT_FLOAT_EQ(terrain.terrainHeightAt(0, 0), 16.75875f);
     terrain.cellsX = terrain.cellsZ = 1;
-    ASSERT_TRUE(buildVertices(terrain, -1, 2, -1, 2));
+    ASSERT_TRUE(shown(buildVertices(terrain, -1, 2, -1, 2)));
     EXPECT_FLOAT_EQ(terrain.vertices[1].y, 1);
     EXPECT_FLOAT_EQ(terrain.vertices[2].y, 0.5f);
 }
@@ -102,7 +103,7 @@ TEST(BuildVertices, SampleOnEveryVertexFor257Over256) {
     terrain.worldSizeX = 512;
     terrain.worldSizeZ = 1024;
     terrain.heightScale = 0.25f;
-    ASSERT_TRUE(buildVertices(terrain, -256, 512, -512, 1024));
+    ASSERT_TRUE(shown(buildVertices(terrain, -256, 512, -512, 1024)));
     for (int r = 0; r <= 256; r += 17) {
         for (int c = 0; c <= 256; c += 13) {
             const Vec3& v = terrain.vertices[r * 257 + c];
@@ -123,7 +124,7 @@ TEST(BuildVertices, NonSquareMapIsSampledRowByRow) {
     terrain.worldSizeX = 256;
     terrain.worldSizeZ = 256;
     terrain.heightScale = 1;
-    ASSERT_TRUE(buildVertices(terrain, -128, 256, -128, 256));
+    ASSERT_TRUE(shown(buildVertices(terrain, -128, 256, -128, 256)));
     for (int r = 0; r <= 256; r += 31) {
         for (int c = 0; c <= 256; c += 2) {
             EXPECT_FLOAT_EQ(terrain.vertices[r * 257 + c].y, samples[r * 129 + c / 2]) << c << "," << r;
@@ -139,7 +140,7 @@ TEST(BuildVertices, NoMemoryReportsAndLeavesTheGridAbsent) {
     setHeights(terrain, 2, 2, {1, 2, 3, 4});
     terrain.worldSizeX = terrain.worldSizeZ = 10;
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(buildVertices(terrain, -5, 10, -5, 10));
+    EXPECT_FALSE(shown(buildVertices(terrain, -5, 10, -5, 10)));
     EXPECT_EQ(terrain.vertices, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/build_result.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -40,7 +41,7 @@ bool FailChosenCall() { return CallsToFail-- == 0; }
 TEST(BuildNormals, FlatGroundPointsUpAndLightsEvenly) {
     Terrain terrain;
     makeGrid(terrain, 3, 2, nullptr);
-    ASSERT_TRUE(buildNormals(terrain));
+    ASSERT_TRUE(shown(buildNormals(terrain)));
     for (int v = 0; v < 12; v++) expectVec(terrain.normals[v], 0, 1, 0, "flat");
     terrain.computeVertexColors(LoadLight, LightFactors());
     for (int v = 0; v < 12; v++) {
@@ -55,7 +56,7 @@ TEST(BuildNormals, SingleCellGivesAllFourVerticesItsFaceNormal) {
     const float heights[] = {0, 1, 0, 1};
     Terrain terrain;
     makeGrid(terrain, 1, 1, heights);
-    ASSERT_TRUE(buildNormals(terrain));
+    ASSERT_TRUE(shown(buildNormals(terrain)));
     const float s = 1 / std::sqrt(2.0f);
     for (int v = 0; v < 4; v++) expectVec(terrain.normals[v], -s, s, 0, "1 x 1");
 }
@@ -65,7 +66,7 @@ TEST(BuildNormals, VerticalStepSharesTheSumOfBothFaces) {
     const float heights[] = {0, 0, 1, 0, 0, 1};
     Terrain terrain;
     makeGrid(terrain, 2, 1, heights);
-    ASSERT_TRUE(buildNormals(terrain));
+    ASSERT_TRUE(shown(buildNormals(terrain)));
     const float s = 1 / std::sqrt(2.0f);
     Vec3 shared = normalize(Vec3{0, 1, 0} + Vec3{-s, s, 0});
     expectVec(terrain.normals[0], 0, 1, 0, "left corner: the flat face only");
@@ -77,7 +78,7 @@ TEST(BuildNormals, VerticalStepSharesTheSumOfBothFaces) {
 TEST(ComputeVertexColors, LightBelowTheHorizonAndFactorsAboveOne) {
     Terrain terrain;
     makeGrid(terrain, 2, 2, nullptr);
-    ASSERT_TRUE(buildNormals(terrain));
+    ASSERT_TRUE(shown(buildNormals(terrain)));
     struct Case {
         float light[4];
         float diffuse, ambient, colour;
@@ -101,7 +102,9 @@ TEST(BuildNormals, NoMemoryForEitherArrayReportsIt) {
         makeGrid(terrain, 2, 2, nullptr);
         CallsToFail = call;
         TerrainAllocationFails = FailChosenCall;
-        EXPECT_FALSE(buildNormals(terrain));
+        const BuildResult built = buildNormals(terrain);
+        EXPECT_TRUE(log.boxes.empty());  // the step only hands its box back
+        EXPECT_FALSE(shown(built));
         EXPECT_EQ(terrain.normals, nullptr);
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, texts[call]);
@@ -114,7 +117,7 @@ TEST(ComputeVisibleVertexColors, ReachesExactlyTheCornersOfTheSpansCells) {
     // 4 x 3 cells; row 0 shows cells 1 ... 2, row 1 nothing, row 2 cell 3.
     Terrain terrain;
     makeGrid(terrain, 4, 3, nullptr);
-    ASSERT_TRUE(buildNormals(terrain));
+    ASSERT_TRUE(shown(buildNormals(terrain)));
     TerrainView view;
     view.rowSpans = new std::vector<CellSpan>[3];
     view.rowSpans[0] = {{1, 2}};

@@ -63,7 +63,8 @@ struct LoadFixture : ::testing::Test {
         writeDataSet(dir);
         dir.write("font.bmp", greyBmp(16, 16, 0));
         font = std::make_unique<BitmapFont>();
-        ASSERT_TRUE(font->load("font.bmp"));
+        LoadFailure failure;
+        ASSERT_TRUE(font->load("font.bmp", failure));
     }
     void TearDown() override {
         screen.reset();

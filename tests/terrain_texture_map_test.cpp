@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/build_result.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -130,7 +131,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
     {
         Terrain terrain;  // 512 x 512 over the default 256 x 256 grid
         setMap(terrain, 512, 512, numbered);
-        ASSERT_TRUE(resampleTextureMap(terrain));
+        ASSERT_TRUE(shown(resampleTextureMap(terrain)));
         EXPECT_EQ(terrain.textureMapSizeX, 256);
         EXPECT_EQ(terrain.textureMapSizeZ, 256);
         for (int r = 0; r < 256; r += 5)
@@ -139,7 +140,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
     {
         Terrain terrain;  // 128 x 128: each entry covers a 2 x 2 block
         setMap(terrain, 128, 128, numbered);
-        ASSERT_TRUE(resampleTextureMap(terrain));
+        ASSERT_TRUE(shown(resampleTextureMap(terrain)));
         for (int r = 0; r < 256; r += 3)
             for (int c = 0; c < 256; c += 7) EXPECT_EQ(terrain.textureMap[r * 256 + c], numbered(c / 2, r / 2));
     }
@@ -149,7 +150,7 @@ TEST(ResampleTextureMap, LargerSmallerAndEqualMaps) {
         terrain.cellsZ = 4;
         setMap(terrain, 8, 4, numbered);
         uint8_t* before = terrain.textureMap;
-        ASSERT_TRUE(resampleTextureMap(terrain));
+        ASSERT_TRUE(shown(resampleTextureMap(terrain)));
         EXPECT_EQ(terrain.textureMap, before);
     }
 }
@@ -159,7 +160,7 @@ TEST(ResampleTextureMap, NoMemoryReportsAndKeepsTheOldMap) {
     Terrain terrain;
     setMap(terrain, 4, 4, [](int, int) { return uint8_t(1); });
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(resampleTextureMap(terrain));
+    EXPECT_FALSE(shown(resampleTextureMap(terrain)));
     EXPECT_NE(terrain.textureMap, nullptr);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/parallel.h"
+#include "support/build_result.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
@@ -72,7 +73,7 @@ TEST(BuildTransitions, SmallGridsGiveTheirCodesListsAndMarks) {
     for (const Case& c : Cases) {
         Terrain terrain;
         prepare(terrain, c);
-        ASSERT_TRUE(buildTransitions(terrain)) << c.what;
+        ASSERT_TRUE(shown(buildTransitions(terrain))) << c.what;
         for (size_t i = 0; i < c.after.size(); i++) EXPECT_EQ(terrain.textureMap[i], c.after[i]) << c.what << ", cell " << i;
         for (int k = 0; k < c.textureCount; k++) {
             for (int r = 0; r < c.cellsZ; r++) {
@@ -101,7 +102,7 @@ TEST(BuildTransitions, NoMemoryForTheWorkMapStopsWithAMessage) {
     Terrain terrain;
     prepare(terrain, Cases[0]);
     TerrainAllocationFails = FailAllocations;
-    EXPECT_FALSE(buildTransitions(terrain));
+    EXPECT_FALSE(shown(buildTransitions(terrain)));
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0].text, "Chyba");
     EXPECT_EQ(log.boxes[0].caption, "Malo pamete pre prechody");
@@ -164,7 +165,7 @@ TEST(BuildTransitions, EveryThreeByThreeGridFollowsTheCornerRule) {
         for (int i = 0, rest = grid; i < cellCount; i++, rest /= 3) map[i] = rest % 3;
         Terrain terrain;
         prepare(terrain, {"", cellsX, cellsZ, 2, map, {}, {}});
-        ASSERT_TRUE(buildTransitions(terrain));
+        ASSERT_TRUE(shown(buildTransitions(terrain)));
         const std::vector<int> values = expectedValues(map, cellsX, cellsZ);
         for (int r = 0; r < cellsZ; r++) {
             std::vector<std::pair<int, int>> evensA, oddsA, evensB, oddsB;
@@ -199,12 +200,12 @@ TEST(BuildTransitions, ThreadsGiveTheOneThreadResultOnAGridOfManyStrips) {
     WorkerThreads = 1;
     Terrain single;
     prepare(single, grid);
-    ASSERT_TRUE(buildTransitions(single));
+    ASSERT_TRUE(shown(buildTransitions(single)));
     for (int threads : {2, 8}) {
         WorkerThreads = threads;
         Terrain threaded;
         prepare(threaded, grid);
-        ASSERT_TRUE(buildTransitions(threaded));
+        ASSERT_TRUE(shown(buildTransitions(threaded)));
         int cellsMarkedOtherwise = 0;
         for (size_t i = 0; i < map.size(); i++) cellsMarkedOtherwise += threaded.textureMap[i] != single.textureMap[i];
         EXPECT_EQ(cellsMarkedOtherwise, 0) << threads << " threads";

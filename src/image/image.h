@@ -2,6 +2,7 @@
 // first) and uploaded as GL textures, mipmapped or (for the font) level 0 only.
 #pragma once
 
+#include "common/load_failure.h"
 #include "format/rgb_image.h"
 
 // Whether the driver clamps to the edge; textures that do not repeat use it then. Set
@@ -9,7 +10,7 @@
 extern bool EdgeClampSupported;
 
 // The box that names an image file that did not load.
-void reportImageFailure(const char* path);
+FailureBox imageFailure(const char* path);
 // A new texture name, bound to GL_TEXTURE_2D.
 unsigned createBoundTexture();
 
@@ -17,12 +18,13 @@ unsigned createBoundTexture();
 // unpack alignment at 1 while it does (image rows carry no padding), then restored.
 void uploadRgbImage(const RgbImage& image, bool mipmapped);
 
-// 1 on success, the new texture left bound; 0 on failure, textureName untouched.
-int loadTexture(const char* name, unsigned& textureName, bool repeat);
-int loadJpegTexture(const char* path, unsigned& textureName, bool repeat);
-int loadBmpTexture(const char* path, unsigned& textureName, bool repeat);
+// 1 on success, the new texture left bound; 0 on failure, textureName untouched, the
+// decoder's box (if any) and the image's added to failure.
+int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure);
+int loadJpegTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
+int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 
-// The decoders of format/ with their failures shown in boxes captioned "Error"; null
-// after the box. A BMP that does not exist gets no box here, only the caller's.
-RgbImage* loadJpegImage(const char* path);
-RgbImage* loadBmpImage(const char* path);
+// The decoders of format/, their reasons added to failure as boxes captioned "Error";
+// null then. A BMP that does not exist adds no box here, only the caller's.
+RgbImage* loadJpegImage(const char* path, LoadFailure& failure);
+RgbImage* loadBmpImage(const char* path, LoadFailure& failure);

@@ -1,5 +1,5 @@
 // Image files under data/ turned into mipmapped textures, the decoder chosen by extension;
-// the decoders' reasons shown in their boxes.
+// the decoders' reasons handed back as boxes for the load to show.
 
 #include <cctype>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include "format/jpeg.h"
 #include "image/image.h"
 #include "platform/gl.h"
-#include "platform/platform.h"
 
 bool EdgeClampSupported = false;
 
@@ -29,10 +28,11 @@ std::string extensionOf(const char* name) {
     return extension;
 }
 
-// Builds the texture from a decoded image (or reports that there is none) and frees the image.
-int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureName, bool repeat) {
+// Builds the texture from a decoded image (or says that there is none) and frees the image.
+int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureName, bool repeat,
+                           LoadFailure& failure) {
     if (!image) {
-        reportImageFailure(path);
+        failure.push_back(imageFailure(path));
         return 0;
     }
     textureName = createBoundTexture();
@@ -50,8 +50,8 @@ int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureN
 
 }  // namespace
 
-void reportImageFailure(const char* path) {
-    platformMessageBox("Chyba načítania obrázka.", path ? path : "", IconError, ButtonsOk, false);
+FailureBox imageFailure(const char* path) {
+    return {"Chyba načítania obrázka.", path ? path : ""};
 }
 
 unsigned createBoundTexture() {
@@ -74,43 +74,43 @@ void uploadRgbImage(const RgbImage& image, bool mipmapped) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-int loadTexture(const char* name, unsigned& textureName, bool repeat) {
+int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure) {
     std::string extension = extensionOf(name);
     std::string path = std::string("data/") + name;
-    if (extension == "bmp") return loadBmpTexture(path.c_str(), textureName, repeat);
+    if (extension == "bmp") return loadBmpTexture(path.c_str(), textureName, repeat, failure);
     if (extension == "jpg" || extension == "jpeg")
-        return loadJpegTexture(path.c_str(), textureName, repeat);
+        return loadJpegTexture(path.c_str(), textureName, repeat, failure);
     return 0;
 }
 
-int loadJpegTexture(const char* path, unsigned& textureName, bool repeat) {
-    return createMipmappedTexture(loadJpegImage(path), path, textureName, repeat);
+int loadJpegTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure) {
+    return createMipmappedTexture(loadJpegImage(path, failure), path, textureName, repeat, failure);
 }
 
-int loadBmpTexture(const char* path, unsigned& textureName, bool repeat) {
-    return createMipmappedTexture(loadBmpImage(path), path, textureName, repeat);
+int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure) {
+    return createMipmappedTexture(loadBmpImage(path, failure), path, textureName, repeat, failure);
 }
 
-// The existence check comes first so that a missing file shows only the caller's box;
+// The existence check comes first so that a missing file gets only the caller's box;
 // anything else standing under the name (a directory) is the reader's to refuse.
-RgbImage* loadBmpImage(const char* path) {
+RgbImage* loadBmpImage(const char* path, LoadFailure& failure) {
     if (!path) return nullptr;
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::u8path(path), error)) return nullptr;
     std::string reason;
     RgbImage* image = readDibFile(path, reason);
-    if (!image) platformMessageBox(reason.c_str(), "Error", IconError, ButtonsOk, false);
+    if (!image) failure.push_back({reason, "Error"});
     return image;
 }
 
-RgbImage* loadJpegImage(const char* path) {
+RgbImage* loadJpegImage(const char* path, LoadFailure& failure) {
     std::string reason;
     RgbImage* image = decodeJpegFile(path, reason);
     if (image || reason.empty()) return image;
     // The unopened file's box is the only one without an icon.
     if (reason == JpegUnopenedFile)
-        platformMessageBox(reason.c_str(), "Error", IconNone, ButtonsOk, true);
+        failure.push_back({reason, "Error", IconNone, true});
     else
-        platformMessageBox(reason.c_str(), "Error", IconError, ButtonsOk, false);
+        failure.push_back({reason, "Error"});
     return nullptr;
 }

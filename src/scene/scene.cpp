@@ -68,10 +68,13 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
     return scene;
 }
 
-// Every part reports its own failure to the user; this only names the parts that failed.
+// The font's and the sky box's boxes are shown here as each part returns, the terrain's
+// by its load; failure only names the parts that failed.
 bool Scene::loadParts(std::string& failure) {
     font = new BitmapFont();
-    if (!font->load("data/font.bmp")) {
+    LoadFailure fontFailure;
+    if (!font->load("data/font.bmp", fontFailure)) {
+        showLoadFailure(fontFailure);
         failure = "the font did not load";
         return false;
     }
@@ -82,7 +85,9 @@ bool Scene::loadParts(std::string& failure) {
 
     camera = new Camera();
     skyBox = new SkyBox();
-    bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf");
+    LoadFailure skyBoxFailure;
+    bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf", skyBoxFailure);
+    showLoadFailure(skyBoxFailure);
     terrain = new Terrain();
     bool terrainLoaded = terrain->load("data/kvarel.txt", terrainTextures, terrainView, progressOn(*loadingScreen_));
     if (!skyBoxLoaded) failure = terrainLoaded ? "the sky box did not load" : "the sky box and the terrain did not load";

@@ -8,33 +8,24 @@
 
 #include "image/image.h"
 #include "platform/gl.h"
-#include "platform/platform.h"
-
-namespace {
-
-void showPlainBox(const char* text, const char* caption) {
-    platformMessageBox(text, caption, IconNone, ButtonsOk, false);
-}
-
-}  // namespace
 
 // A layer name spells its image's name with '_' for '.': front_jpg names front.jpg.
-void SkyBox::loadLayerTextures() {
+void SkyBox::loadLayerTextures(LoadFailure& failure) {
     for (SkyLayer& layer : layers) {
         if (!layer.textured) continue;
         for (char* c = layer.name; *c; ++c)
             if (*c == '_') *c = '.';
-        if (loadTexture(layer.name, layer.texture, false) == 0) layer.textured = 0;
+        if (loadTexture(layer.name, layer.texture, false, failure) == 0) layer.textured = 0;
     }
 }
 
 // Into an empty box: the layers take the file's slots as they are.
-bool SkyBox::loadSkyBox(const char* path) {
+bool SkyBox::loadSkyBox(const char* path, LoadFailure& failure) {
     SkyBoxFile file;
     std::string reason;
     const bool read = readSkyBoxFile(path, file, reason);
     if (reason == SkyBoxUnopened) return false;
-    if (!read) showPlainBox(reason.c_str(), reason == SkyBoxNoRoom ? "ERROR" : "Chyba");
+    if (!read) failure.push_back({reason, reason == SkyBoxNoRoom ? "ERROR" : "Chyba", IconNone});
     for (int i = 0; i < LayerSlots; ++i) {
         SkyBoxFileLayer& from = file.layers[i];
         SkyLayer& layer = layers[i];
@@ -43,7 +34,7 @@ bool SkyBox::loadSkyBox(const char* path) {
         std::memcpy(layer.name, from.name, sizeof layer.name);
         layer.textured = from.named ? 1 : 0;
     }
-    if (file.betweenFaces) loadLayerTextures();
+    if (file.betweenFaces) loadLayerTextures(failure);
     return read;
 }
 

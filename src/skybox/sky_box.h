@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/load_failure.h"
 #include "format/sky_box_file.h"
 
 struct SkyLayer {
@@ -20,14 +21,15 @@ public:
     static const int LayerSlots = SkyBoxFile::LayerSlots;
     SkyLayer layers[LayerSlots];
 
-    // False when the file is missing or damaged (reported to the user, but for a missing
-    // file); the faces read before the damage still count.
-    bool loadSkyBox(const char* path);
+    // False when the file is missing or damaged; the faces read before the damage still
+    // count. The damage and every layer image that did not load add their boxes to
+    // failure, in that order; a missing file adds none.
+    bool loadSkyBox(const char* path, LoadFailure& failure);
     void releaseSkyBox();
     // Enters with the depth mask and culling off (the faces are seen from inside) and the
     // eye's translation applied; leaves with texturing on, the last layer's texture bound.
     void drawSkyBox() const;
 
 private:
-    void loadLayerTextures();
+    void loadLayerTextures(LoadFailure& failure);
 };

@@ -1,6 +1,6 @@
 // The description's sections applied to the terrain in file order: the raw maps they
-// name read, the ground textures loaded, the intervals turned into a texture map. Each
-// failure is shown in its box, and the first one ends the load.
+// name read, the ground textures loaded, the intervals turned into a texture map. The
+// first failure ends the load with its boxes.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,30 +10,22 @@
 #include "image/image.h"
 #include "io/input_file.h"
 #include "octree/octree.h"
-#include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 #include "text/loading_screen.h"
 
 namespace {
 
-bool reportUnopenedFile(const std::string& path) {
-    platformMessageBox("Nemozem otvorit subor !", path.c_str(), IconError, ButtonsOk, false);
-    return false;
-}
-
-bool rejectDescription() {
-    reportInitialisationError();
-    return false;
+BuildResult unopenedFile(const std::string& path) {
+    return {false, {{"Nemozem otvorit subor !", path}}};
 }
 
 template <typename Sample>
-bool allocateMap(FILE* file, Sample*& map, size_t size, const char* memoryMessage) {
+BuildResult allocateMap(FILE* file, Sample*& map, size_t size, const char* memoryMessage) {
     map = allocateTerrainArray<Sample>(size);
-    if (map) return true;
+    if (map) return {};
     std::fclose(file);
-    reportMemoryFailure(memoryMessage);
-    return false;
+    return memoryFailure(memoryMessage);
 }
 
 template <typename Sample>
@@ -46,19 +38,19 @@ void raiseToMinimum(Sample* map, size_t size, Sample minimum) {
 // Either kind replaces an earlier map of both kinds. The minimum level is in the map's
 // own steps (modulo 256 or 65536). The length is checked before the allocation, which a
 // damaged size could make huge.
-bool applyHeightMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
+BuildResult applyHeightMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
     const bool sixteenBits = section.kind == SectionKind::HeightMap16;
     FILE* file = openRegularFile(section.path.c_str(), "rb");
-    if (!file) return reportUnopenedFile(section.path);
+    if (!file) return unopenedFile(section.path);
     if (section.sizeX <= 0 || section.sizeZ <= 0) {
         std::fclose(file);
-        return rejectDescription();
+        return initialisationError();
     }
     std::string reason;
     if (!hasDeclaredLength(file, section.path, section.sizeX, section.sizeZ, sixteenBits ? 2 : 1, reason)) {
         std::fclose(file);
         std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
-        return reportUnopenedFile(section.path);
+        return unopenedFile(section.path);
     }
     showLoadingMessage(progress, "Loading height map", "Nacitavam vyskovu mapu");
     delete[] terrain.heightMap;
@@ -70,19 +62,21 @@ bool applyHeightMap(Terrain& terrain, const DescriptionSection& section, const L
     const size_t size = size_t(section.sizeX) * section.sizeZ;
     const char* const memoryMessage = "Malo pamete pri alokovani vyskovej mapy";
     if (sixteenBits) {
-        if (!allocateMap(file, terrain.heightMap16, size, memoryMessage)) return false;
+        if (BuildResult allocated = allocateMap(file, terrain.heightMap16, size, memoryMessage); !allocated)
+            return allocated;
         readRawSamples16(file, terrain.heightMap16, size);
         raiseToMinimum(terrain.heightMap16, size, uint16_t(section.minimum));
-        return true;
+        return {};
     }
-    if (!allocateMap(file, terrain.heightMap, size, memoryMessage)) return false;
+    if (BuildResult allocated = allocateMap(file, terrain.heightMap, size, memoryMessage); !allocated)
+        return allocated;
     readRawSamples(file, terrain.heightMap, size);
     raiseToMinimum(terrain.heightMap, size, uint8_t(section.minimum));
-    return true;
+    return {};
 }
 
 // The 16-bit columns and rows of the cell runs address at most 65535 cells per side.
-bool applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
+BuildResult applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
     terrain.worldSizeX = float(setting.worldSizeX);
     terrain.worldSizeZ = float(setting.worldSizeZ);
     terrain.cellsX = setting.cellsX;
@@ -91,59 +85,57 @@ bool applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
     // Four cells share a vertex, so a node can never be brought below four cells.
     const int limit = setting.maxCellsPerLeaf;
     terrain.maxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
-    if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535) {
-        return rejectDescription();
-    }
-    return true;
+    if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535)
+        return initialisationError();
+    return {};
 }
 
-bool applyTextureMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
-    if (section.sizeX < 0 || section.sizeZ < 0) return rejectDescription();
+BuildResult applyTextureMap(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
+    if (section.sizeX < 0 || section.sizeZ < 0) return initialisationError();
     delete[] terrain.textureMap;
     terrain.textureMap = nullptr;
     terrain.textureMapSizeX = section.sizeX;
     terrain.textureMapSizeZ = section.sizeZ;
-    if (section.sizeX == 0 || section.sizeZ == 0) return true;
+    if (section.sizeX == 0 || section.sizeZ == 0) return {};
     showLoadingMessage(progress, "Loading texture map", "Nacitavam texturovu mapu");
     FILE* file = openRegularFile(section.path.c_str(), "rb");
-    if (!file) return reportUnopenedFile(section.path);
+    if (!file) return unopenedFile(section.path);
     const size_t size = size_t(section.sizeX) * section.sizeZ;
-    if (!allocateMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu")) return false;
+    BuildResult allocated = allocateMap(file, terrain.textureMap, size, "Malo pamete pre texturovu mapu");
+    if (!allocated) return allocated;
     readRawSamples(file, terrain.textureMap, size);
-    return true;
+    return {};
 }
 
 // A texture slot that no entry fills keeps the name 0.
-bool applyTextures(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
-                   const LoadProgress& progress) {
+BuildResult applyTextures(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
+                          const LoadProgress& progress) {
     const long long count = section.textureCount;
     textures.release();
-    if (count <= 0) return rejectDescription();
+    if (count <= 0) return initialisationError();
     terrain.textureCount = textures.count = uint32_t(count);
-    if (count > 255) return true;
+    if (count > 255) return {};
     textures.names = allocateTerrainArray<uint32_t>(size_t(count));
-    if (!textures.names) return true;  // the missing slots end the load as unusable
+    if (!textures.names) return {};  // the missing slots end the load as unusable
     for (long long i = 0; i < count; i++) textures.names[i] = 0;
     showLoadingMessage(progress, "Loading textures of terrain", "Nacitavam textury kvarelu");
     for (const TextureEntry& entry : section.textures) {
+        LoadFailure failure;
         if (entry.index >= 0 && entry.index < count &&
-            !loadTexture(entry.name.c_str(), textures.names[entry.index], true))
-            return false;
+            !loadTexture(entry.name.c_str(), textures.names[entry.index], true, failure))
+            return {false, failure};
     }
-    return true;
+    return {};
 }
 
-bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
+BuildResult applyTextureIntervals(Terrain& terrain, const DescriptionSection& section, const LoadProgress& progress) {
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
     showLoadingMessage(progress, "Generating texture map from entered intervals",
                        "Generujem texturovu mapu zo zadanych intervalov");
     const size_t size = size_t(terrain.cellsX) * terrain.cellsZ;
     terrain.textureMap = allocateTerrainArray<uint8_t>(size);
-    if (!terrain.textureMap) {
-        reportMemoryFailure("Malo pamete pre generovanu texturovu mapu");
-        return false;
-    }
+    if (!terrain.textureMap) return memoryFailure("Malo pamete pre generovanu texturovu mapu");
     // Samples above the last upper bound get 255, which no plain pass draws.
     std::fill(terrain.textureMap, terrain.textureMap + size, uint8_t(255));
     double lower = -1;
@@ -151,11 +143,11 @@ bool applyTextureIntervals(Terrain& terrain, const DescriptionSection& section, 
         applyTextureInterval(terrain, lower, interval.upper, interval.texture);
         lower = interval.upper;
     }
-    return true;
+    return {};
 }
 
-bool applySection(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
-                  const LoadProgress& progress) {
+BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
+                         const LoadProgress& progress) {
     switch (section.kind) {
     case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section.setting);
     case SectionKind::HeightMap:
@@ -164,23 +156,25 @@ bool applySection(Terrain& terrain, TerrainTextures& textures, const Description
     case SectionKind::Texture: return applyTextures(terrain, textures, section, progress);
     case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section, progress);
     }
-    return false;
+    return {false, {}};
 }
 
 }  // namespace
 
-bool applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
-                      const LoadProgress& progress) {
+BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
+                             const LoadProgress& progress) {
     for (const DescriptionSection& section : description.sections) {
-        if (!applySection(terrain, textures, section, progress)) return false;
+        BuildResult applied = applySection(terrain, textures, section, progress);
+        if (!applied) return applied;
     }
-    return true;
+    return {};
 }
 
-// A description that cannot be opened is the caller's to report.
-bool readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
-                         const LoadProgress& progress) {
+// A description that cannot be opened is the caller's to report: it fails without a box.
+BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
+                                const LoadProgress& progress) {
     TerrainDescription description;
     std::string reason;
-    return readDescription(path, description, reason) && applyDescription(terrain, textures, description, progress);
+    if (!readDescription(path, description, reason)) return {false, {}};
+    return applyDescription(terrain, textures, description, progress);
 }

@@ -53,17 +53,14 @@ void createFogLayers(Terrain& terrain) {
 
 }  // namespace
 
-bool createFogVolumes(Terrain& terrain) {
+BuildResult createFogVolumes(Terrain& terrain) {
     const size_t vertexCount = size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1);
     terrain.fogFactors = allocateTerrainArray<float>(vertexCount);
-    if (!terrain.fogFactors) {
-        reportMemoryFailure("Malo pamete pre fog");
-        return false;
-    }
+    if (!terrain.fogFactors) return memoryFailure("Malo pamete pre fog");
     const size_t rowLength = size_t(terrain.cellsX) + 1;
     parallelFor(terrain.cellsZ + 1,
                 [&](int r) { std::fill_n(terrain.fogFactors + r * rowLength, rowLength, 0.0f); });
     createFogSpheres(terrain);
     createFogLayers(terrain);
-    return true;
+    return {};
 }

@@ -32,12 +32,9 @@ float Terrain::terrainHeightAt(float x, float z) const {
     return float((a + (b - a) * fv) * heightScale);
 }
 
-bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ) {
+BuildResult buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ) {
     terrain.vertices = allocateTerrainArray<Vec3>(size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1));
-    if (!terrain.vertices) {
-        reportMemoryFailure("Malo pamete pre vertex !");
-        return false;
-    }
+    if (!terrain.vertices) return memoryFailure("Malo pamete pre vertex !");
     float dx = sizeX / terrain.cellsX;
     float dz = sizeZ / terrain.cellsZ;
     parallelFor(terrain.cellsZ + 1, [&](int r) {
@@ -48,5 +45,5 @@ bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, 
             *vertex++ = {x, terrain.terrainHeightAt(x, z), z};
         }
     });
-    return true;
+    return {};
 }

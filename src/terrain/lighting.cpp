@@ -2,26 +2,23 @@
 // CPU lighting method.
 
 #include "common/parallel.h"
-#include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 
 namespace {
 
-void reportNormalsFailure(const char* text) {
-    platformMessageBox(text, "Chyba", IconError, ButtonsOk, false);
+// Unlike the other steps' memory boxes, these name the array in the text.
+BuildResult normalsFailure(const char* text) {
+    return {false, {{text, "Chyba"}}};
 }
 
 }  // namespace
 
 // Each vertex normal is the normalised sum of the face normals of the one, two or four
 // cells that share the vertex.
-bool buildNormals(Terrain& terrain) {
+BuildResult buildNormals(Terrain& terrain) {
     Vec3* faces = allocateTerrainArray<Vec3>(size_t(terrain.cellsX) * terrain.cellsZ);
-    if (!faces) {
-        reportNormalsFailure("Malo pamete pre pomocne normalove vektory");
-        return false;
-    }
+    if (!faces) return normalsFailure("Malo pamete pre pomocne normalove vektory");
     const int rowLength = terrain.cellsX + 1;
     parallelFor(terrain.cellsZ, [&](int r) {
         for (int c = 0; c < terrain.cellsX; c++) {
@@ -35,8 +32,7 @@ bool buildNormals(Terrain& terrain) {
     terrain.normals = allocateTerrainArray<Vec3>(size_t(rowLength) * (terrain.cellsZ + 1));
     if (!terrain.normals) {
         delete[] faces;
-        reportNormalsFailure("Malo pamete pre normal");
-        return false;
+        return normalsFailure("Malo pamete pre normal");
     }
     auto face = [&](int c, int r) { return faces[size_t(r) * terrain.cellsX + c]; };
     const int cLast = terrain.cellsX - 1;
@@ -57,7 +53,7 @@ bool buildNormals(Terrain& terrain) {
         for (int c = 0; c <= terrain.cellsX; c++) normal[c] = normalize(faceSum(c, r));
     });
     delete[] faces;
-    return true;
+    return {};
 }
 
 // No upper limit: factors that add up to more than 1 store brightness above 1.

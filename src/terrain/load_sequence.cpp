@@ -6,7 +6,6 @@
 
 #include "octree/octree.h"
 #include "format/octree_file.h"
-#include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 #include "text/loading_screen.h"
@@ -15,61 +14,62 @@ namespace {
 
 const char* const OctreeCachePath = "data/kvarel.oct";
 
-}  // namespace
-
-void reportMemoryFailure(const char* title) {
-    platformMessageBox("Chyba", title, IconError, ButtonsOk, false);
-}
-
-void reportInitialisationError() {
-    platformMessageBox("Chyba pri inicializacii kvarelu", "Chyba", IconNone, ButtonsOk, false);
-}
-
-// Every step reports its own failure; the fields made so far stay for the release.
-bool Terrain::load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress) {
+BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainView& view, const char* path,
+                         const LoadProgress& progress) {
     showLoadingMessage(progress, "Loading terrain", "Nacitavam kvarel");
-    if (!readDescriptionFile(*this, textures, path, progress)) return false;
+    if (BuildResult read = readDescriptionFile(terrain, textures, path, progress); !read) return read;
     // Later steps divide by the world size, and without one the octree never stops splitting.
-    if (!hasHeightMap() || !textureMap || !textures.names || !(worldSizeX > 0) || !(worldSizeZ > 0)) {
-        reportInitialisationError();
-        return false;
-    }
+    if (!terrain.hasHeightMap() || !terrain.textureMap || !textures.names || !(terrain.worldSizeX > 0) ||
+        !(terrain.worldSizeZ > 0))
+        return initialisationError();
 
     showLoadingMessage(progress, "Computing point of terrain", "Vypocitavam body kvarelu");
-    if (!resampleTextureMap(*this)) return false;
-    if (!buildVertices(*this, worldSizeX * -0.5f, worldSizeX, worldSizeZ * -0.5f, worldSizeZ)) return false;
+    if (BuildResult resampled = resampleTextureMap(terrain); !resampled) return resampled;
+    const float sizeX = terrain.worldSizeX, sizeZ = terrain.worldSizeZ;
+    if (BuildResult built = buildVertices(terrain, sizeX * -0.5f, sizeX, sizeZ * -0.5f, sizeZ); !built)
+        return built;
 
     showLoadingMessage(progress, "Computing normal vectors", "Vypocitavam normalove vektory");
-    vertexColors = allocateTerrainArray<ColorRgb>(size_t(cellsX + 1) * (cellsZ + 1));
-    if (!vertexColors) {
-        reportMemoryFailure("Malo pamete pre colors");
-        return false;
-    }
-    if (!buildNormals(*this)) return false;
-    computeVertexColors(LoadLight, LightFactors());
+    terrain.vertexColors = allocateTerrainArray<ColorRgb>(size_t(terrain.cellsX + 1) * (terrain.cellsZ + 1));
+    if (!terrain.vertexColors) return memoryFailure("Malo pamete pre colors");
+    if (BuildResult built = buildNormals(terrain); !built) return built;
+    terrain.computeVertexColors(LoadLight, LightFactors());
 
-    if (!createRowSpans(*this, view)) return false;
+    if (BuildResult created = createRowSpans(terrain, view); !created) return created;
 
     showLoadingMessage(progress, "Computing transition", "Vypocitavam prechody");
-    transitions = allocateTerrainArray<std::vector<TransitionCell>>(size_t(textureCount) * cellsZ);
-    if (!transitions) {
-        reportMemoryFailure("Malo pamete pre prechody");
-        return false;
-    }
-    if (!buildTransitions(*this)) return false;
+    terrain.transitions =
+        allocateTerrainArray<std::vector<TransitionCell>>(size_t(terrain.textureCount) * terrain.cellsZ);
+    if (!terrain.transitions) return memoryFailure("Malo pamete pre prechody");
+    if (BuildResult built = buildTransitions(terrain); !built) return built;
 
-    loadOctree(*this, progress);
-    return createFogVolumes(*this);
+    loadOctree(terrain, progress);
+    return createFogVolumes(terrain);
 }
 
-bool createRowSpans(const Terrain& terrain, TerrainView& view) {
+}  // namespace
+
+BuildResult memoryFailure(const char* title) {
+    return {false, {{"Chyba", title}}};
+}
+
+BuildResult initialisationError() {
+    return {false, {{"Chyba pri inicializacii kvarelu", "Chyba", IconNone}}};
+}
+
+// The load is where a step's failure reaches the user; the fields made so far stay for
+// the release.
+bool Terrain::load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress) {
+    const BuildResult built = buildTerrain(*this, textures, view, path, progress);
+    showLoadFailure(built.failure);
+    return built.succeeded;
+}
+
+BuildResult createRowSpans(const Terrain& terrain, TerrainView& view) {
     view.rowSpans = allocateTerrainArray<std::vector<CellSpan>>(size_t(terrain.cellsZ));
-    if (!view.rowSpans) {
-        reportMemoryFailure("Malo pamete pre riadky");
-        return false;
-    }
+    if (!view.rowSpans) return memoryFailure("Malo pamete pre riadky");
     for (int r = 0; r < terrain.cellsZ; r++) view.rowSpans[r].push_back({0, uint16_t(terrain.cellsX - 1)});
-    return true;
+    return {};
 }
 
 // The root cube spans x and z in [-edge/2, edge/2] and y in [0, edge], so it encloses

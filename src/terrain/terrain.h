@@ -118,8 +118,8 @@ public:
     void computeVisibleVertexColors(const float* light, LightFactors factors, const TerrainView& view);
 
     // The whole load sequence, the steps of terrain_build.h in turn: the model, its
-    // textures and the view's first rows, the steps shown on progress. Every failure has
-    // been reported to the user when it returns false, and what was made so far stays
-    // for the release.
+    // textures and the view's first rows, the steps shown on progress. The failing step's
+    // boxes are shown to the user before it returns false, and what was made so far
+    // stays for the release.
     bool load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress);
 };

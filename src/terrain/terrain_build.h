@@ -1,5 +1,5 @@
 // The terrain build: the steps the load runs, and their internals: checked array
-// allocation, the fog balls' random sequence and the failure boxes.
+// allocation, the fog balls' random sequence and the failures' boxes.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/load_failure.h"
 #include "format/description.h"
 
 class Terrain;
@@ -14,22 +15,29 @@ class TerrainTextures;
 class TerrainView;
 struct LoadProgress;
 
-// Build steps, in the order the load runs them. Those returning bool report their own
-// failure with a message box and return false.
+// A build step's success, and the boxes that say why it failed. A failure the step
+// leaves to its caller to tell has none.
+struct BuildResult {
+    bool succeeded = true;
+    LoadFailure failure;
+    explicit operator bool() const { return succeeded; }
+};
+
+// Build steps, in the order the load runs them; none of them shows a box.
 // The description read, then its sections applied in file order: the maps they name
 // read, the textures loaded, the intervals turned into a texture map.
-bool readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
+BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
                          const LoadProgress& progress);
-bool applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
-                      const LoadProgress& progress);
-bool resampleTextureMap(Terrain& terrain);
-bool buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
-bool buildNormals(Terrain& terrain);
-bool createRowSpans(const Terrain& terrain, TerrainView& view);
-bool buildTransitions(Terrain& terrain);
+BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
+                             const LoadProgress& progress);
+BuildResult resampleTextureMap(Terrain& terrain);
+BuildResult buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
+BuildResult buildNormals(Terrain& terrain);
+BuildResult createRowSpans(const Terrain& terrain, TerrainView& view);
+BuildResult buildTransitions(Terrain& terrain);
 float octreeCubeSize(const Terrain& terrain);
 void loadOctree(Terrain& terrain, const LoadProgress& progress);
-bool createFogVolumes(Terrain& terrain);
+BuildResult createFogVolumes(Terrain& terrain);
 
 // Pieces of the steps above.
 void applyTextureInterval(Terrain& terrain, double lower, double upper, int texture);
@@ -52,6 +60,6 @@ T* allocateTerrainArray(size_t count) {
 extern uint32_t FogRandomState;
 int drawFogRandom();
 
-// The failure boxes of the build. Their texts are Slovak whatever the interface language.
-void reportMemoryFailure(const char* title);
-void reportInitialisationError();
+// The failures of the build. Their texts are Slovak whatever the interface language.
+BuildResult memoryFailure(const char* title);
+BuildResult initialisationError();

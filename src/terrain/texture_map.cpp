@@ -49,13 +49,10 @@ void applyTextureInterval(Terrain& terrain, double lower, double upper, int text
 }
 
 // Takes the entry whose area holds the cell's first corner; indices are never blended.
-bool resampleTextureMap(Terrain& terrain) {
-    if (terrain.textureMapSizeX == terrain.cellsX && terrain.textureMapSizeZ == terrain.cellsZ) return true;
+BuildResult resampleTextureMap(Terrain& terrain) {
+    if (terrain.textureMapSizeX == terrain.cellsX && terrain.textureMapSizeZ == terrain.cellsZ) return {};
     uint8_t* resampled = allocateTerrainArray<uint8_t>(size_t(terrain.cellsX) * terrain.cellsZ);
-    if (!resampled) {
-        reportMemoryFailure("Malo pamete pre pomocnu vyskovu mapu");
-        return false;
-    }
+    if (!resampled) return memoryFailure("Malo pamete pre pomocnu vyskovu mapu");
     parallelFor(terrain.cellsZ, [&](int r) {
         uint8_t* entry = resampled + size_t(r) * terrain.cellsX;
         for (int c = 0; c < terrain.cellsX; c++) entry[c] = textureMapSample(terrain, c, r);
@@ -64,5 +61,5 @@ bool resampleTextureMap(Terrain& terrain) {
     terrain.textureMap = resampled;
     terrain.textureMapSizeX = terrain.cellsX;
     terrain.textureMapSizeZ = terrain.cellsZ;
-    return true;
+    return {};
 }

@@ -70,13 +70,10 @@ uint8_t horizontalRule(uint8_t left, uint8_t cell) {
 
 // The work map's rows are independent in the horizontal pass and in the collecting,
 // its columns in the vertical pass: each pass is spread over the threads that way.
-bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
+BuildResult classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
     const size_t cellCount = size_t(terrain.cellsX) * terrain.cellsZ;
     uint8_t* work = allocateTerrainArray<uint8_t>(cellCount);
-    if (!work) {
-        reportMemoryFailure("Malo pamete pre prechody");
-        return false;
-    }
+    if (!work) return memoryFailure("Malo pamete pre prechody");
     parallelFor(terrain.cellsZ, [&](int r) {
         const uint8_t* texture = terrain.textureMap + size_t(r) * terrain.cellsX;
         uint8_t* row = work + size_t(r) * terrain.cellsX;
@@ -107,17 +104,18 @@ bool classifyTexturePair(Terrain& terrain, uint8_t a, uint8_t b) {
         }
     });
     delete[] work;
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool buildTransitions(Terrain& terrain) {
+BuildResult buildTransitions(Terrain& terrain) {
     for (uint32_t t = 0; t + 1 < terrain.textureCount; t++) {
-        if (!classifyTexturePair(terrain, uint8_t(t), uint8_t(t + 1))) return false;
+        BuildResult classified = classifyTexturePair(terrain, uint8_t(t), uint8_t(t + 1));
+        if (!classified) return classified;
     }
     orderTransitionLists(terrain);
-    return true;
+    return {};
 }
 
 // The drawing takes the even codes from the front of a list in its opaque half and the

@@ -4,7 +4,6 @@
 
 #include "image/image.h"
 #include "platform/gl.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -39,10 +38,10 @@ void callGlyphLists(unsigned listBase, const char* text, int set) {
 
 }  // namespace
 
-bool loadFontTexture(const char* path, unsigned& texture) {
-    RgbImage* image = loadBmpImage(path);
+bool loadFontTexture(const char* path, unsigned& texture, LoadFailure& failure) {
+    RgbImage* image = loadBmpImage(path, failure);
     if (!image) {
-        reportImageFailure(path);
+        failure.push_back(imageFailure(path));
         return false;
     }
     texture = createBoundTexture();
@@ -55,8 +54,8 @@ bool loadFontTexture(const char* path, unsigned& texture) {
     return true;
 }
 
-bool BitmapFont::load(const char* path) {
-    if (!loadFontTexture(path, texture)) return false;
+bool BitmapFont::load(const char* path, LoadFailure& failure) {
+    if (!loadFontTexture(path, texture, failure)) return false;
     listBase = glGenLists(GlyphCount);
     glBindTexture(GL_TEXTURE_2D, texture);
     for (int glyph = 0; glyph < GlyphCount; ++glyph) compileGlyph(listBase + glyph, glyph);

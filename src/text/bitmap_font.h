@@ -2,6 +2,8 @@
 // text mode that draws in the 800 x 600 text space stretched over the window.
 #pragma once
 
+#include "common/load_failure.h"
+
 class BitmapFont {
 public:
     unsigned listBase = 0;  // first of 256 lists; list listBase + n draws glyph n
@@ -12,8 +14,8 @@ public:
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
-    // False when the image did not load (reported to the user); no lists are made then.
-    bool load(const char* path);
+    // False when the image did not load, its boxes added to failure; no lists are made then.
+    bool load(const char* path, LoadFailure& failure);
     // begin2D enters the text mode: blending (SRC_ALPHA, ONE_MINUS_SRC_COLOR) on, the font
     // texture bound, the depth test off, both matrices pushed with the 800 x 600 box.
     // end2D pops both matrices and leaves with the depth test on and blending off.
@@ -23,4 +25,4 @@ public:
     void printScaled(int x, int y, const char* text, int set, float scaleX, float scaleY) const;
 };
 
-bool loadFontTexture(const char* path, unsigned& texture);
+bool loadFontTexture(const char* path, unsigned& texture, LoadFailure& failure);

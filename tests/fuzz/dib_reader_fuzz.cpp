@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string failure;
     freeImage(decodeDib(data, size, failure));
     writeFile(path, data, size);
-    freeImage(loadBmpImage(path.c_str()));
+    LoadFailure boxes;
+    freeImage(loadBmpImage(path.c_str(), boxes));
+    showLoadFailure(boxes);
     return 0;
 }

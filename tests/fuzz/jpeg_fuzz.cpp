@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = makePrivateDir() + "/image.jpg";
     writeFile(path, data, size);
-    freeImage(loadJpegImage(path.c_str()));
+    LoadFailure failure;
+    freeImage(loadJpegImage(path.c_str(), failure));
+    showLoadFailure(failure);
     return 0;
 }

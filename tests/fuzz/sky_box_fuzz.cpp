@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(SkyPath, data, size);
     std::unique_ptr<SkyBox> sky(new SkyBox());
-    sky->loadSkyBox(SkyPath.c_str());
+    LoadFailure failure;
+    sky->loadSkyBox(SkyPath.c_str(), failure);
+    showLoadFailure(failure);
     sky->releaseSkyBox();
     return 0;
 }

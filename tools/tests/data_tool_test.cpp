@@ -210,7 +210,10 @@ struct Decoded {
 RgbImage* decodeByName(const std::string& path)
 {
     bool bmp = path.compare(path.size() - 4, 4, ".bmp") == 0;
-    return bmp ? loadBmpImage(path.c_str()) : loadJpegImage(path.c_str());
+    LoadFailure failure;
+    RgbImage* image = bmp ? loadBmpImage(path.c_str(), failure) : loadJpegImage(path.c_str(), failure);
+    showLoadFailure(failure);
+    return image;
 }
 
 double meanDifference(const Decoded& a, int ax, int ay, int adx, int ady, const Decoded& b, int bx, int by, int bdx,
@@ -246,7 +249,7 @@ TEST_F(DefaultSet, GroundTexturesDecodeAndTile)
 TEST_F(DefaultSet, FontCellsHoldTheGlyphsOfBothSets)
 {
     MessageBoxLog boxes;
-    Decoded font(loadBmpImage("data/font.bmp"));
+    Decoded font(decodeByName("data/font.bmp"));
     ASSERT_NE(font.image, nullptr);
     ASSERT_EQ(font.image->width, 256);
     ASSERT_EQ(font.image->height, 256);
@@ -311,7 +314,9 @@ TEST_F(DefaultSet, SkyBoxShowsEveryImageUprightFromInside)
     ASSERT_TRUE(gl.ok());
     MessageBoxLog boxes;
     SkyBox sky;
-    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf"));
+    LoadFailure failure;
+    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf", failure));
+    showLoadFailure(failure);
     EXPECT_TRUE(boxes.boxes.empty());
     const int size = 512;
     const double pixelAngle = 3.14159265 / 2 / size;
@@ -351,7 +356,7 @@ TEST_F(DefaultSet, SkyFacesMeetWithoutSeams)
     const int size = 512;
     std::map<std::string, Decoded*> images;
     for (const SkyFaceFrame& frame : skyFaceFrames()) {
-        images[frame.name] = new Decoded(loadJpegImage(("data/" + frame.name + ".jpg").c_str()));
+        images[frame.name] = new Decoded(decodeByName("data/" + frame.name + ".jpg"));
         ASSERT_NE(images[frame.name]->image, nullptr);
         ASSERT_EQ(images[frame.name]->image->width, size);
     }
