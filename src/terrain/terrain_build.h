@@ -27,7 +27,7 @@ struct BuildResult {
 // The description read, then its sections applied in file order: the maps they name
 // read, the textures loaded, the intervals turned into a texture map.
 BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
-                         const LoadProgress& progress);
+                                const LoadProgress& progress);
 BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
                              const LoadProgress& progress);
 BuildResult resampleTextureMap(Terrain& terrain);
