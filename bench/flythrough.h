@@ -1,4 +1,5 @@
-// What the parts of kvarel-bench share: its options and its clock.
+// What the parts of kvarel-bench share: its command-line options, their list lookups
+// and its clock.
 #pragma once
 
 #include <algorithm>

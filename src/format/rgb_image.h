@@ -1,4 +1,5 @@
-// RgbImage: the decoded picture the image readers return, and its release.
+// RgbImage: the decoded picture the image readers return, rows of RGB bytes, and its
+// release.
 #pragma once
 
 #include <cstdint>

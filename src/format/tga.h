@@ -1,4 +1,5 @@
-// TGA: the uncompressed 24-bit true-colour file the screenshots are written as.
+// TGA: the uncompressed 24-bit true-colour file the screenshots are written as, its
+// header and its pixel order.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// Opening and reading the files the viewer takes from the user's disk.
+// Opening and reading the files the viewer takes from the user's disk: regular files
+// only, their size, text lines with either line end, leading integers.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,5 @@
-// Pictures made by the data tool, encoded by the JPEG and BMP writers of format/.
+// Pictures made by the data tool for the data sets it writes, and their files, encoded
+// by the JPEG and BMP writers of format/.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// Filling the no-data cells of an elevation grid from their valid neighbours.
+// Filling the no-data cells of an elevation grid from their valid neighbours, so that
+// every imported height map is whole.
 #pragma once
 
 #include <cstddef>
