@@ -52,11 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
-    const size_t textSize = split ? size_t(split - data) : size;
-    writeFile(DescriptionPath, data, textSize);
-    const size_t mapOffset = split ? textSize + 1 : size;
-    writeFile(MapPath, data + mapOffset, size - mapOffset);
+    writeDescriptionAndMap(data, size, DescriptionPath, MapPath);
 
     TerrainDescription description;
     std::string reason;

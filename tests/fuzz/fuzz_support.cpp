@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +52,15 @@ std::string makePrivateDir() {
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+void writeDescriptionAndMap(const uint8_t* data, size_t size, const std::string& descriptionPath,
+                            const std::string& mapPath) {
+    const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    const size_t textSize = split ? size_t(split - data) : size;
+    writeFile(descriptionPath, data, textSize);
+    const size_t mapOffset = split ? textSize + 1 : size;
+    writeFile(mapPath, data + mapOffset, size - mapOffset);
 }
 
 void silenceMessageBoxes() { platformSetMessageBoxRecorder(answerQuietly); }

@@ -12,6 +12,10 @@
 // Makes a fresh directory under /dev/shm (or the temp directory), removed at exit.
 std::string makePrivateDir();
 void writeFile(const std::string& path, const uint8_t* data, size_t size);
+// The input as a description's text, a zero byte, then the bytes of the raw map it may
+// name: the text goes to descriptionPath, the rest to mapPath.
+void writeDescriptionAndMap(const uint8_t* data, size_t size, const std::string& descriptionPath,
+                            const std::string& mapPath);
 
 // Every message box is answered OK (No for a question) without being shown.
 void silenceMessageBoxes();
