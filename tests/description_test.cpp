@@ -38,6 +38,12 @@ std::string summary(const TerrainDescription& description) {
             out += "INTERVALS";
             for (const TextureInterval& i : s.intervals) out += " " + decimalText(i.upper) + "-" + std::to_string(i.texture);
             break;
+        case SectionKind::Drape:
+            out += "DRAPE";
+            for (const DrapeTile& t : s.drapeTiles)
+                out += " " + t.name + " " + std::to_string(t.column) + "," + std::to_string(t.row) + " " +
+                       std::to_string(t.cellsX) + "x" + std::to_string(t.cellsZ);
+            break;
         }
         out += "\n";
     }
@@ -69,6 +75,7 @@ TEST(DescriptionFile, WhatTheWriterWritesReadsBackSectionForSection) {
     sixteen.heightMapSizeZ = 31;
     sixteen.textures = {"sand.jpg", "rock.jpg"};
     sixteen.intervals = {{12.5, 0}, {255, 1}};
+    sixteen.drape = {{"drape_0_0.jpg", 0, 0, 25, 30}, {"drape_1_0.jpg", 25, 0, 15, 30}};
     const struct {
         const WrittenDescription& written;
         const char* sections;
@@ -80,7 +87,8 @@ TEST(DescriptionFile, WhatTheWriterWritesReadsBackSectionForSection) {
         {sixteen, "SETTING 1234.5 50 40 30 16 0.015\n"
                   "HEIGHT_MAP_16 data/alps.raw 41 x 31 from 0\n"
                   "TEXTURE 2: 0 sand.jpg 1 rock.jpg\n"
-                  "INTERVALS 12.5-0 255-1\n"},
+                  "INTERVALS 12.5-0 255-1\n"
+                  "DRAPE drape_0_0.jpg 0,0 25x30 drape_1_0.jpg 25,0 15x30\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(readSummary(descriptionFileText(c.written)), c.sections);
 }
@@ -114,10 +122,26 @@ TEST(DescriptionFile, SectionsAreReadInFileOrderWithTheirOwnLines) {
         {"an empty line among the entries ends the reading", "TEXTURE\n1\n0\na.jpg\n\n" + map,
          "TEXTURE 2: 0 a.jpg\n"},
         {"an empty line ends the reading", "\n" + map, ""},
+        {"drape tiles up to END, fewer than counted", "DRAPE\n3\na.jpg\n0\n0\n4\n3\nEND\n" + map,
+         "DRAPE a.jpg 0,0 4x3\nHEIGHT_MAP map.raw 4 x 3 from 2\n"},
+        {"no drape tiles", "DRAPE\n0\na.jpg\n0\n0\n4\n3\nEND\n", "DRAPE\n"},
     };
     MessageBoxLog log;
     for (const auto& c : cases) EXPECT_EQ(readSummary(c.text), c.sections) << c.what;
     EXPECT_TRUE(log.boxes.empty());
+}
+
+// A viewer that does not know DRAPE reads a file with one as the same file without it.
+TEST(DescriptionFile, ADrapeSectionIsLinesOfTheFileToAReaderThatDoesNotKnowIt) {
+    WrittenDescription plain;
+    plain.heightMapPath = "data/height_map.raw";
+    WrittenDescription draped = plain;
+    draped.drape = {{"drape_0_0.jpg", 0, 0, 128, 256}, {"drape_1_0.jpg", 128, 0, 128, 256}};
+    std::string text = descriptionFileText(draped);
+    const size_t keyword = text.find(std::string(DrapeKeyword) + " ");
+    ASSERT_NE(keyword, std::string::npos);
+    text.replace(keyword, std::string(DrapeKeyword).size(), "UNKNOWN");
+    EXPECT_EQ(readSummary(text), readSummary(descriptionFileText(plain)));
 }
 
 TEST(DescriptionFile, AMissingFileIsRefusedWithItsReasonAndNoBox) {

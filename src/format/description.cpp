@@ -133,6 +133,22 @@ bool readTextureIntervals(DescriptionReader& reader, DescriptionSection& section
     return true;
 }
 
+// The tiles run to END; an empty line within them ends the file's reading.
+void readDrape(DescriptionReader& reader, DescriptionSection& section) {
+    const int count = reader.integerLine();
+    reader.next();
+    for (int i = 0; i < count && reader.line[0] != '\0' && !isLine(reader.line, SectionEndKeyword); ++i) {
+        DrapeTile tile;
+        tile.name = reader.line;
+        tile.column = reader.integerLine();
+        tile.row = reader.integerLine();
+        tile.cellsX = reader.integerLine();
+        tile.cellsZ = reader.integerLine();
+        section.drapeTiles.push_back(tile);
+        reader.next();
+    }
+}
+
 }  // namespace
 
 // A section leaves its last line as the current line; the loop then treats it like any
@@ -159,6 +175,9 @@ bool readDescription(const char* path, TerrainDescription& description, std::str
         } else if (isLine(reader.line, TextureKeyword)) {
             section.kind = SectionKind::Texture;
             readTextures(reader, section);
+        } else if (isLine(reader.line, DrapeKeyword)) {
+            section.kind = SectionKind::Drape;
+            readDrape(reader, section);
         } else if (isLine(reader.line, TextureIntervalKeyword)) {
             section.kind = SectionKind::TextureInterval;
             if (!readTextureIntervals(reader, section)) continue;
@@ -232,6 +251,18 @@ std::string descriptionFileText(const WrittenDescription& d) {
         lower = upper + 1;
     }
     out += line(SectionEndKeyword, "");
+    if (!d.drape.empty()) {
+        out += line(DrapeKeyword, "image draped over the terrain, in tiles over blocks of cells");
+        out += line(std::to_string(d.drape.size()), "tiles");
+        for (const DrapeTile& tile : d.drape) {
+            out += line(tile.name, "image file under data/");
+            out += line(std::to_string(tile.column), "first cell column");
+            out += line(std::to_string(tile.row), "first cell row");
+            out += line(std::to_string(tile.cellsX), "cells along x");
+            out += line(std::to_string(tile.cellsZ), "cells along z");
+        }
+        out += line(SectionEndKeyword, "");
+    }
     out += std::string(FileEndKeyword) + "\n";
     return out;
 }

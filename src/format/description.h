@@ -1,6 +1,6 @@
 // The terrain description file data/kvarel.txt: a line-oriented text of sections that
 // name the 8- or 16-bit height map, the texture map or its height intervals, the ground
-// textures and the grid and world sizes. Only the first word of every line counts, and
+// textures, an image draped over the terrain and the grid and world sizes. Only the first word of every line counts, and
 // an empty line ends the reading. Its keywords, reader and writer.
 #pragma once
 
@@ -14,6 +14,7 @@ const char* const HeightMap16Keyword = "HEIGHT_MAP_16";
 const char* const TextureMapKeyword = "TEXTURE_MAP";
 const char* const TextureKeyword = "TEXTURE";
 const char* const TextureIntervalKeyword = "TEXTURE_INTERVAL";
+const char* const DrapeKeyword = "DRAPE";
 const char* const SectionEndKeyword = "END";
 const char* const FileEndKeyword = "ENDFILE";
 
@@ -46,7 +47,20 @@ struct TerrainSetting {
     double heightScale = 0.2;
 };
 
-enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval };
+// One tile of a drape: an image under data/ over a block of cells. Its texels stand on
+// the block's corners: the centres of the first and last texel columns lie on the
+// block's west and east edges, of the first and last rows on its north and south edges,
+// so neighbouring tiles repeat their shared edge and bilinear filtering meets it
+// exactly from both sides.
+struct DrapeTile {
+    std::string name;
+    int column = 0;  // the block's first cell column and row
+    int row = 0;
+    int cellsX = 0;  // the block's cells along x and z
+    int cellsZ = 0;
+};
+
+enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval, Drape };
 
 // One section as the file states it, values unchecked: the load judges them, in the
 // order of the file.
@@ -65,6 +79,8 @@ struct DescriptionSection {
     std::vector<TextureEntry> textures;
     // TEXTURE_INTERVAL, lowest band first
     std::vector<TextureInterval> intervals;
+    // DRAPE: the tiles as listed, none when the count is below 1
+    std::vector<DrapeTile> drapeTiles;
 };
 
 // The sections in file order, up to ENDFILE, an empty line or the end of the file.
@@ -79,7 +95,9 @@ struct TerrainDescription {
 bool readDescription(const char* path, TerrainDescription& description, std::string& reason);
 
 // What the data tool writes: one section of each, in the order TERRAIN_SETTING,
-// HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_INTERVAL.
+// HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_INTERVAL, and DRAPE when there are tiles.
+// A viewer that does not know DRAPE passes its lines over as it passes over any line
+// outside a section.
 struct TextureBand {
     // Counts steps of an 8-bit map; a 16-bit map's samples are compared with
     // SixteenBitStepsPerLevel times the bound, so a bound may have a fraction there.
@@ -98,6 +116,7 @@ struct WrittenDescription : TerrainSetting {
     int heightMapSizeZ = 257;
     std::vector<std::string> textures = shippedTextureNames();  // file names under data/, by texture index
     std::vector<TextureBand> intervals = shippedIntervals();
+    std::vector<DrapeTile> drape;  // none: no DRAPE section
 };
 
 // Every explanation follows its value on the same line and no line is blank before

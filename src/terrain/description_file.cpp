@@ -155,6 +155,9 @@ BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const Desc
     case SectionKind::TextureMap: return applyTextureMap(terrain, section, progress);
     case SectionKind::Texture: return applyTextures(terrain, textures, section, progress);
     case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section, progress);
+    case SectionKind::Drape:
+        terrain.drapeTiles = section.drapeTiles;
+        return {};
     }
     return {false, {}};
 }

@@ -8,6 +8,7 @@
 
 #include "common/grid.h"
 #include "common/vec3.h"
+#include "format/description.h"
 
 struct OctreeNode;
 
@@ -100,6 +101,7 @@ public:
     ColorRgb* vertexColors = nullptr;
     float* fogFactors = nullptr;
     std::vector<TransitionCell>* transitions = nullptr;  // textureCount x cellsZ lists
+    std::vector<DrapeTile> drapeTiles;  // the image draped over the cells, if any
     std::vector<FogSphere> fogSpheres;
     std::vector<FogLayer> fogLayers;
     OctreeNode* octree = nullptr;
