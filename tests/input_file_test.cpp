@@ -21,7 +21,7 @@ std::vector<std::string> piecesOf(const std::string& text, int size) {
     std::vector<std::string> pieces;
     if (!file) return pieces;
     std::vector<char> line(size_t(size), '#');
-    while (readTextLine(file, line.data(), size)) pieces.push_back(line.data());
+    for (int length; (length = readTextLine(file, line.data(), size)) > 0;) pieces.emplace_back(line.data(), size_t(length));
     std::fclose(file);
     return pieces;
 }
@@ -44,6 +44,7 @@ TEST(TextLines, CrLfIsOneLineEndAndALoneCrIsText) {
         {"a carriage return before another", "a\r\r\n", {"a\r\n"}},
         {"a carriage return at the end of the file", "ab\r", {"ab\r"}},
         {"an empty file", "", {}},
+        {"NUL bytes are characters of the line", std::string("a\0\0b\n", 5), {std::string("a\0\0b", 4), "\n"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(piecesOf(c.text, 5), c.pieces) << c.what;

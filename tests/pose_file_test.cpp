@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,25 +281,28 @@ TEST(Viewpoints, ASaveReplacesOnlyItsLine) {
     const CameraPose pose = {{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
     const std::string line2 = "2 1 2 3 0 0 -1 0 1 0\n";
     const std::string line7 = "7 1 2 3 0 0 -1 0 1 0\n";
+    // Longer than a read, and NUL bytes in its rest: still one line to count.
+    const std::string longDamaged = "3 " + std::string(600, '\xff') + std::string(2, '\0') + " 1 1 1";
     struct Case {
         const char* what;
-        const char* before;  // null: no file
+        std::optional<std::string> before;  // none: no file
         int number;
         std::string after;
     } cases[] = {
-        {"no file", nullptr, 2, header + line2},
+        {"no file", std::nullopt, 2, header + line2},
         {"an empty file", "", 2, header + line2},
-        {"the later of two lines of 2", users.c_str(), 2,
+        {"the later of two lines of 2", users, 2,
          "# the user's notes\r\n2 9 9 9 0 0 -1 0 1 0   # an earlier 2\n5 1 1 1 0 0 -1 0 1 0\n\n7 1 2 oops\n" + line2 +
              "12 1 1 1 0 0 -1 0 1 0\n"},
-        {"7 only damaged: added", users.c_str(), 7, users + line7},
+        {"7 only damaged: added", users, 7, users + line7},
         {"no line end at the end", "# mine", 7, "# mine\n" + line7},
+        {"after a long damaged line with NUL bytes", longDamaged, 7, longDamaged + "\n" + line7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         dir.write("data/keep", "");
-        if (c.before) dir.write("data/viewpoints.txt", c.before);
+        if (c.before) dir.write("data/viewpoints.txt", *c.before);
         std::string error;
         ASSERT_TRUE(writeViewpoint(ViewpointsPath, c.number, pose, error)) << error;
         EXPECT_EQ(dir.read("data/viewpoints.txt"), c.after);

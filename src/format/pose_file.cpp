@@ -69,14 +69,12 @@ bool readPoseLine(char* text, PoseLine& line, std::string& reason) {
 }
 
 // A line longer than the buffer is read on to its end, so its rest is not taken for
-// the next line.
-bool skipRestOfLine(FILE* file, const char* piece) {
-    size_t length = std::strlen(piece);
-    if (length < size_t(LineBufferSize - 1) || piece[length - 1] == '\n') return false;
+// the next line. Lengths come from the reads, since a damaged line may hold NUL bytes.
+bool skipRestOfLine(FILE* file, const char* piece, int length) {
+    if (length < LineBufferSize - 1 || piece[length - 1] == '\n') return false;
     char rest[LineBufferSize];
-    while (readTextLine(file, rest, LineBufferSize)) {
-        size_t restLength = std::strlen(rest);
-        if (restLength > 0 && rest[restLength - 1] == '\n') break;
+    for (int restLength; (restLength = readTextLine(file, rest, LineBufferSize)) > 0;) {
+        if (rest[restLength - 1] == '\n') break;
     }
     return true;
 }
@@ -96,8 +94,9 @@ bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vec
         return false;
     }
     char text[LineBufferSize];
-    for (int lineNumber = 1; readTextLine(file, text, LineBufferSize); ++lineNumber) {
-        if (skipRestOfLine(file, text)) {
+    int length = 0;
+    for (int lineNumber = 1; (length = readTextLine(file, text, LineBufferSize)) > 0; ++lineNumber) {
+        if (skipRestOfLine(file, text, length)) {
             reportSkippedLine(problems, path, lineNumber,
                               "longer than " + std::to_string(LineBufferSize - 2) + " characters");
             continue;

@@ -14,7 +14,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
     return platformOpenFile(path, mode);
 }
 
-bool readTextLine(FILE* file, char* line, int size) {
+int readTextLine(FILE* file, char* line, int size) {
     int length = 0;
     while (length < size - 1) {
         int c = std::getc(file);
@@ -30,7 +30,7 @@ bool readTextLine(FILE* file, char* line, int size) {
         if (c == '\n') break;
     }
     line[length] = '\0';
-    return length > 0;
+    return length;
 }
 
 int leadingInteger(const char* word) {

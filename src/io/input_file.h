@@ -15,8 +15,9 @@ long fileSize(FILE* file);
 
 // Reads like fgets(line, size, file) from the text with every carriage return that
 // directly precedes a line feed left out: a CR LF line end takes one character of the
-// read, as a line feed alone does. False at the end of the file.
-bool readTextLine(FILE* file, char* line, int size);
+// read, as a line feed alone does. Returns the characters read, NUL bytes included, so
+// that a damaged line's length is not cut at its first NUL; 0 at the end of the file.
+int readTextLine(FILE* file, char* line, int size);
 
 // Whether the line, cut down to its first word, is exactly `word`.
 inline bool isLine(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
