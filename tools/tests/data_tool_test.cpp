@@ -1396,14 +1396,15 @@ TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesOnlyItsOwnFilesInAnEa
     std::set<std::string> expected = fileNames(sourceDir() + "/data");
     expected.erase("kvarel.oct");
     expected.erase("height_map.raw");
-    expected.insert("hill.raw");
+    expected.insert({"hill.raw", "hill_ground.raw"});  // metres: the ground in a texture map, no sea
     EXPECT_EQ(fileNames("hill/data"), expected);
     EXPECT_EQ(fileNames("hill"), std::set<std::string>{"data"});
     for (const std::string& name : expected) {
-        if (name == "hill.raw" || name == "kvarel.txt") continue;
+        if (name == "hill.raw" || name == "hill_ground.raw" || name == "kvarel.txt") continue;
         EXPECT_TRUE(readFile("hill/data/" + name) == readFile(sourceDir() + "/data/" + name)) << name;
     }
     EXPECT_EQ(readFile("hill/data/hill.raw"), t.heightMap);
+    EXPECT_EQ(readFile("hill/data/hill_ground.raw"), t.textureMap.bytes);
     EXPECT_EQ(readFile("hill/data/kvarel.txt"), descriptionFileText(t.description));
 
     // Again with bytes and higher: the import's own files are replaced and the stale
