@@ -1902,3 +1902,121 @@ TEST(GroundByMetres, WaterTextureRepeatsAndTiles)
     EXPECT_LT(meanDifference(w, 0, 255, 1, 0, w, 0, 0, 1, 0, 256), inside * 1.5 + 2);
     EXPECT_TRUE(boxes.boxes.empty());
 }
+
+// What the import wrote before it placed the ground by metres, for a ridge of 6 x 5
+// samples of 30 m (Int16, 120 + 37 i + 11 j^2 metres): --ground share, and --bands
+// without --ground, write it still, byte for byte; the other files are the shipped ones.
+TEST(DataToolCommand, GroundByTheSharesWritesWhatTheImportWroteBefore)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    RasterFile ridge = metresRaster(6, 5, grid(6, 5, [](int i, int j) { return 120 + 37 * i + 11 * j * j; }));
+    ridge.type = GDT_Int16;
+    ridge.hasNoData = false;
+    writeRaster("ridge.tif", ridge);
+    const std::string heights = "00003d1a7a34b74ef4683083cd070a22473c8456c070fd8a341f7139ad53ea6d278864a234467160ae7a"
+                                "eb9428af65c9cf7c0b9748b185cbc2e5ffff";
+    const std::string head =
+        "TERRAIN_SETTING   grid and world size\n5   world size along x\n4   world size along z\n"
+        "5   grid cells along x\n4   grid cells along z\n100   most cells in one octree leaf\n"
+        "0.000183617   world height of one height-map step\n"
+        "HEIGHT_MAP_16   raw little-endian 16-bit samples, rows along z\n"
+        "data/ridge.raw   path from the working directory\n6   samples per row\n5   rows\n"
+        "0   lowest level: lower samples are raised to it\nTEXTURE   ground textures under data/\n"
+        "4   highest texture index\n0   texture index\nsand.jpg   image file under data/\n1   texture index\n"
+        "grass.jpg   image file under data/\n2   texture index\nearth.bmp   image file under data/\n"
+        "3   texture index\nrock.jpg   image file under data/\n4   texture index\n"
+        "snow.jpg   image file under data/\nEND\n"
+        "TEXTURE_INTERVAL   highest 8-bit level-texture index, lowest band first\n";
+    const struct {
+        const char* options;
+        const char* intervals;
+    } cases[] = {
+        {"--ground share",
+         "57.2198-0   samples 0 to 14705\n122.204-1   samples 14706 to 31406\n174.477-2   samples 31407 to 44840\n"
+         "228.866-3   samples 44841 to 58818\n255-4   samples 58819 to 65535\n"},
+        {"--bands 200 300 400 450",
+         "56.5078-0   samples 0 to 14522\n127.146-1   samples 14523 to 32676\n197.784-2   samples 32677 to 50830\n"
+         "233.103-3   samples 50831 to 59907\n255-4   samples 59908 to 65535\n"},
+    };
+    std::set<std::string> expected = fileNames(sourceDir() + "/data");
+    expected.erase("kvarel.oct");
+    expected.erase("height_map.raw");
+    expected.insert("ridge.raw");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all("out");
+        const std::string command = std::string(tool) + " import ridge.tif out " + c.options;
+        ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
+        EXPECT_EQ(readFile("out/data/kvarel.txt"), head + c.intervals + "END\nENDFILE\n");
+        std::string hex;
+        for (char byte : readFile("out/data/ridge.raw")) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", static_cast<uint8_t>(byte));
+            hex += pair;
+        }
+        EXPECT_EQ(hex, heights);
+        EXPECT_EQ(fileNames("out/data"), expected);
+        for (const std::string& name : expected) {
+            if (name == "ridge.raw" || name == "kvarel.txt") continue;
+            EXPECT_TRUE(readFile("out/data/" + name) == readFile(sourceDir() + "/data/" + name)) << name;
+        }
+    }
+}
+
+// A bad ground option: one line on standard error, a non-zero exit and nothing written.
+// Good ones reach the map: flat ground at 15 m is earth under tops of 1, 10, 20 and
+// 30 m, and water under a sea level of 20 m.
+TEST(DataToolCommand, GroundOptionsAreCheckedAndReachTheMap)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    writeRaster("flat.tif", metresRaster(4, 3, std::vector<double>(12, 15)));
+    const std::string tops = "kvarel-data: bad value for --bands-m (four ascending metres, comma-separated)";
+    const struct {
+        const char* options;
+        std::string message;
+    } failures[] = {
+        {"--ground both", "kvarel-data: bad value for --ground (auto or share)"},
+        {"--ground", "kvarel-data: --ground needs 1 value"},
+        {"--sea-level deep", "kvarel-data: bad value for --sea-level (metres)"},
+        {"--sea-level nan", "kvarel-data: bad value for --sea-level (metres)"},
+        {"--bands-m 3,1500,2200", tops},
+        {"--bands-m 3,1500,1400,3000", tops},
+        {"--bands-m 3,1500,2200,3000,4000", tops},
+        {"--bands-m 3:1500:2200:3000", tops},
+        {"--bands-m 3,1500,,3000", tops},
+        {"--bands-m 3,1500,2200,3000,", tops},
+        {"--ground share --sea-level 2", "kvarel-data: --sea-level and --bands-m go with --ground auto, not share"},
+        {"--bands-m 1,2,3,4 --ground share", "kvarel-data: --sea-level and --bands-m go with --ground auto, not share"},
+        {"--ground auto --bands 1 2 3 4", "kvarel-data: --bands goes with --ground share, not auto"},
+        {"--bands 1 2 3 4 --bands-m 1,2,3,4",
+         "kvarel-data: --bands places the ground by shares, --sea-level and --bands-m by metres: not both"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.options);
+        const std::string command = std::string(tool) + " import flat.tif out " + f.options;
+        EXPECT_NE(std::system((command + " > out.txt 2> errors.txt").c_str()), 0);
+        EXPECT_EQ(lines(readFile("errors.txt")), std::vector<std::string>{f.message});
+        EXPECT_FALSE(fs::exists("out"));
+    }
+    const struct {
+        const char* options;
+        char index;
+        bool water;
+    } accepted[] = {
+        {"--bands-m 1,10,20,30", 2, false},  // earth, index 2 of the shipped five
+        {"--sea-level 20 --ground auto", 0, true},
+        {"--sea-level 2.5 --bands-m 0,14.5,15,16", 2, false},
+    };
+    for (const auto& a : accepted) {
+        SCOPED_TRACE(a.options);
+        fs::remove_all("out");
+        const std::string command = std::string(tool) + " import flat.tif out " + a.options;
+        ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
+        EXPECT_EQ(readFile("out/data/flat_ground.raw"), std::string(6, a.index));
+        EXPECT_EQ(fs::exists("out/data/water.jpg"), a.water);
+    }
+}
