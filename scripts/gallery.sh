@@ -67,7 +67,7 @@ e2e_key_up Escape
 # Luxembourg, heights times ten: T and F reach the first frame (the light stands, no
 # fog); then collision off, back, up, a look down and the sky box.
 lux="$E2E_WORK/luxembourg"
-build/tools/kvarel-data import tests/data/elev.tif "$lux" --exaggerate 10 >/dev/null
+build/tools/kvarel-data import tests/data/elev.tif "$lux" --exaggerate 10 --ground share >/dev/null
 E2E_RUN=$lux
 e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
 (cd "$E2E_WORK" && exec "$E2E_KVAREL" "$lux") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &

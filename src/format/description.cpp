@@ -213,6 +213,21 @@ std::string line(const std::string& value, const std::string& comment) {
     return comment.empty() ? value + "\n" : value + "   " + comment + "\n";
 }
 
+std::string textureIntervalSection(const WrittenDescription& d) {
+    const bool sixteenBits = d.heightMapBits == 16;
+    std::string out = line(TextureIntervalKeyword, sixteenBits ? "highest 8-bit level-texture index, lowest band first"
+                                                               : "highest sample-texture index, lowest band first");
+    const int stepsPerLevel = sixteenBits ? SixteenBitStepsPerLevel : 1;
+    long lower = 0;
+    for (const TextureBand& interval : d.intervals) {
+        const long upper = static_cast<long>(std::floor(interval.upperBound * stepsPerLevel));
+        out += line(decimalText(interval.upperBound) + "-" + std::to_string(interval.texture),
+                    "samples " + std::to_string(lower) + " to " + std::to_string(upper));
+        lower = upper + 1;
+    }
+    return out + line(SectionEndKeyword, "");
+}
+
 }  // namespace
 
 std::string descriptionFileText(const WrittenDescription& d) {
@@ -240,17 +255,14 @@ std::string descriptionFileText(const WrittenDescription& d) {
         out += line(d.textures[i], "image file under data/");
     }
     out += line(SectionEndKeyword, "");
-    out += line(TextureIntervalKeyword, sixteenBits ? "highest 8-bit level-texture index, lowest band first"
-                                                    : "highest sample-texture index, lowest band first");
-    const int stepsPerLevel = sixteenBits ? SixteenBitStepsPerLevel : 1;
-    long lower = 0;
-    for (const TextureBand& interval : d.intervals) {
-        const long upper = static_cast<long>(std::floor(interval.upperBound * stepsPerLevel));
-        out += line(decimalText(interval.upperBound) + "-" + std::to_string(interval.texture),
-                    "samples " + std::to_string(lower) + " to " + std::to_string(upper));
-        lower = upper + 1;
+    if (!d.textureMapPath.empty()) {
+        out += line(TextureMapKeyword, "raw bytes, the texture index of each cell, rows along z");
+        out += line(d.textureMapPath, "path from the working directory");
+        out += line(std::to_string(d.textureMapSizeX), "cells per row");
+        out += line(std::to_string(d.textureMapSizeZ), "rows");
+    } else {
+        out += textureIntervalSection(d);
     }
-    out += line(SectionEndKeyword, "");
     if (!d.drape.empty()) {
         out += line(DrapeKeyword, "image draped over the terrain, in tiles over blocks of cells");
         out += line(std::to_string(d.drape.size()), "tiles");

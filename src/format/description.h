@@ -95,7 +95,8 @@ struct TerrainDescription {
 bool readDescription(const char* path, TerrainDescription& description, std::string& reason);
 
 // What the data tool writes: one section of each, in the order TERRAIN_SETTING,
-// HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_INTERVAL, and DRAPE when there are tiles.
+// HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_MAP when it names a texture map and
+// TEXTURE_INTERVAL otherwise, and DRAPE when there are tiles.
 // A viewer that does not know DRAPE passes its lines over as it passes over any line
 // outside a section.
 struct TextureBand {
@@ -116,6 +117,9 @@ struct WrittenDescription : TerrainSetting {
     int heightMapSizeZ = 257;
     std::vector<std::string> textures = shippedTextureNames();  // file names under data/, by texture index
     std::vector<TextureBand> intervals = shippedIntervals();
+    std::string textureMapPath;  // empty: the intervals choose the textures
+    int textureMapSizeX = 0;     // its entries per row and rows
+    int textureMapSizeZ = 0;
     std::vector<DrapeTile> drape;  // none: no DRAPE section
 };
 

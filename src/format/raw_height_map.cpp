@@ -40,3 +40,7 @@ std::string rawSampleBytes(const std::vector<uint16_t>& samples, int bits) {
     }
     return bytes;
 }
+
+std::string rawTextureMapBytes(const std::vector<uint8_t>& indices) {
+    return std::string(indices.begin(), indices.end());
+}

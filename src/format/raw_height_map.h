@@ -1,5 +1,5 @@
-// Raw height maps: headerless grids of samples, rows along z, either one byte a sample
-// (HEIGHT_MAP) or little-endian 16-bit pairs (HEIGHT_MAP_16).
+// Raw maps: headerless grids, rows along z, of height samples of one byte (HEIGHT_MAP) or
+// little-endian 16-bit pairs (HEIGHT_MAP_16), or of texture indices, one byte a cell (TEXTURE_MAP).
 #pragma once
 
 #include <cstddef>
@@ -25,3 +25,6 @@ void readRawSamples16(FILE* file, uint16_t* map, size_t count);
 
 // The file of the samples at `bits` (8 or 16) a sample.
 std::string rawSampleBytes(const std::vector<uint16_t>& samples, int bits);
+
+// The file of a texture map: its indices as they are, read back by readRawSamples.
+std::string rawTextureMapBytes(const std::vector<uint8_t>& indices);

@@ -73,12 +73,23 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
 }
 
 bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
-                          const std::string& heightMap, const std::string& description, std::string& error)
+                          const std::string& heightMap, const ImportedTextureMap& textureMap,
+                          const std::string& description, std::string& error)
 {
     FileSet files(directory);
     if (!addCommonFiles(files, error)) return false;
     files.addUnlessPresent("init.txt", settingsFileText());
     files.add(heightMapName, heightMap);
+    if (textureMap.bytes.empty())
+        files.removeStale(textureMap.name);
+    else
+        files.add(textureMap.name, textureMap.bytes);
+    if (textureMap.water) {
+        const GroundTexture water = makeWaterTexture();
+        files.add(water.fileName, encodeByName(water.fileName, water.picture));
+    } else {
+        files.removeStale(WaterTextureName);
+    }
     // Last: until it is in place, the viewer reads the earlier description.
     files.add("kvarel.txt", description);
     files.removeStale("kvarel.oct");

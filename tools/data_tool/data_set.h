@@ -18,12 +18,23 @@ bool addCommonFiles(FileSet& files, std::string& error);
 // Everything a data directory needs, for a landscape of cells x cells grid cells.
 bool addDataSet(FileSet& files, int cells, std::string& error);
 
+// The texture map an import writes beside its height map, and whether it holds water,
+// whose texture then goes in too.
+struct ImportedTextureMap {
+    std::string name;   // under data/
+    std::string bytes;  // empty: the description bands the heights instead
+    bool water = false;
+};
+
 // An imported terrain into the data directory `directory` (made when missing): the
-// common files, the height map and the description replace their earlier versions,
-// start-up settings are added when there are none, and the stale octree cache goes.
-// Every other file stays: the user's viewpoints, their own init.txt, anything else.
+// common files, the height map, the texture map and the description replace their
+// earlier versions, start-up settings are added when there are none, and the stale
+// octree cache goes, as do a texture map of that name and the water texture that the
+// terrain no longer uses. Every other file stays: the user's viewpoints, their own
+// init.txt, anything else.
 bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
-                          const std::string& heightMap, const std::string& description, std::string& error);
+                          const std::string& heightMap, const ImportedTextureMap& textureMap,
+                          const std::string& description, std::string& error);
 
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);

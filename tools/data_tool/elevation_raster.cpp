@@ -73,14 +73,28 @@ bool openFailure(const std::string& path, std::string& error)
     return false;
 }
 
-// Metres per unit of the band's values: feet are converted, anything else counts as metres.
-double metresPerValue(GDALRasterBandH band)
+std::string unitOf(GDALRasterBandH band)
 {
     std::string unit = GDALGetRasterUnitType(band);
     for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool feet = unit.find("ft") != std::string::npos || unit.find("foot") != std::string::npos ||
-                unit.find("feet") != std::string::npos;
-    return feet ? 0.3048 : 1.0;
+    return unit;
+}
+
+bool namesFeet(const std::string& unit)
+{
+    return unit.find("ft") != std::string::npos || unit.find("foot") != std::string::npos ||
+           unit.find("feet") != std::string::npos;
+}
+
+bool namesMetres(const std::string& unit)
+{
+    return unit == "m" || unit.find("metre") != std::string::npos || unit.find("meter") != std::string::npos;
+}
+
+// Metres per unit of the band's values: feet are converted, anything else counts as metres.
+double metresPerValue(GDALRasterBandH band)
+{
+    return namesFeet(unitOf(band)) ? 0.3048 : 1.0;
 }
 
 // Ground distance in metres between neighbouring pixels along a row (x) and a column (z),
@@ -442,6 +456,8 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     double pixelX = 1, pixelZ = 1;
     raster.georeferenced = pixelSpacing(dataset.get(), request, pixelX, pixelZ, raster.coordinateSystem);
     if (!raster.georeferenced) pixelX = pixelZ = 1;
+    const std::string unit = unitOf(band);
+    raster.metres = raster.georeferenced || namesMetres(unit) || namesFeet(unit);
     const auto spacing = [](double pixel, int pixels, int samples) {
         return samples > pixels ? pixel * (pixels - 1) / (samples - 1) : pixel * pixels / samples;
     };

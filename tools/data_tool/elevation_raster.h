@@ -37,6 +37,7 @@ struct ElevationRaster {
     double spacingX = 1;
     double spacingZ = 1;
     std::string coordinateSystem;    // its name, when georeferenced
+    bool metres = false;  // known to be metres: georeferenced, or the band names metres or feet as its unit
     std::vector<std::string> notes;  // what the reading changed: values outside the range, the crop, the turn
 };
 

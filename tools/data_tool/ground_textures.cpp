@@ -91,7 +91,23 @@ Colour snowAt(int x, int y, double u, double v)
     return shade(c, 1 + glitter + 0.04 * grain(x, y, 621));
 }
 
+// Deep blue-green water under long swells and short ripples; the waves run whole
+// numbers of times across the image, so it tiles.
+Colour waterAt(int x, int y, double u, double v)
+{
+    double depth = tilingNoise(u, v, 2, 3, 0.5, 701);
+    double swell = std::sin(2 * Pi * (2 * u + 3 * v + 0.4 * tilingNoise(u, v, 2, 2, 0.5, 711)));
+    double ripple = tilingNoise(u, v, 16, 2, 0.5, 721);
+    Colour c = blend({0.10, 0.25, 0.38}, {0.14, 0.34, 0.42}, 0.5 + 0.5 * depth);
+    return shade(c, 1 + 0.06 * swell + 0.10 * ripple + 0.03 * grain(x, y, 731));
+}
+
 }  // namespace
+
+GroundTexture makeWaterTexture()
+{
+    return {WaterTextureName, paint(waterAt)};
+}
 
 std::vector<GroundTexture> makeGroundTextures()
 {

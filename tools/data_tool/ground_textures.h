@@ -1,5 +1,5 @@
-// The ground textures of the default landscape: sand, grass, earth, rock and snow,
-// 256 x 256 pictures that tile seamlessly, as every grid cell repeats one whole image.
+// The ground textures: sand, grass, earth, rock and snow of the default landscape, and
+// water for imported sea; 256 x 256 pictures that tile, as every grid cell repeats one.
 #pragma once
 
 #include <string>
@@ -14,3 +14,8 @@ struct GroundTexture {
 
 // In texture-index order, from the lowest ground to the highest.
 std::vector<GroundTexture> makeGroundTextures();
+
+const char* const WaterTextureName = "water.jpg";
+
+// Only for the terrains whose texture map holds sea: the shipped data has none.
+GroundTexture makeWaterTexture();

@@ -183,14 +183,52 @@ void putStartOverData(ElevationRaster& r, const ImportOptions& options, std::vec
     r.height = height;
 }
 
-// The file name of the raw map: the raster's stem, reduced to characters that a
-// description-file path may hold.
-std::string rawMapName(const std::string& path)
+// The file name of a raw map: the raster's stem, reduced to characters that a
+// description-file path may hold, and the suffix.
+std::string rawMapName(const std::string& path, const char* suffix)
 {
     std::string name = rasterStem(path);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-    return (name.empty() ? "imported" : name) + ".raw";
+    return (name.empty() ? "imported" : name) + suffix;
+}
+
+bool placesGroundByMetres(const ImportOptions& options, const ElevationRaster& raster)
+{
+    if (options.ground != GroundPlacement::ByUnits) return options.ground == GroundPlacement::ByMetres;
+    if (!options.bands.empty()) return false;
+    return options.groundRulesGiven || raster.metres;
+}
+
+std::vector<bool> noDataSamples(const std::vector<float>& values)
+{
+    std::vector<bool> noData(values.size());
+    for (size_t k = 0; k < values.size(); ++k) noData[k] = std::isnan(values[k]);
+    return noData;
+}
+
+// The texture map of the cells, one byte a cell beside the height map, and the textures
+// it indexes. Slopes need the ground distance between samples in metres.
+void placeGroundByMetres(const ElevationRaster& raster, const std::vector<bool>& noData, const ImportOptions& options,
+                         ImportedTerrain& terrain)
+{
+    if (!raster.metres)
+        terrain.notes.push_back("heights of no known unit taken as metres for --ground auto");
+    if (!raster.georeferenced)
+        terrain.notes.push_back("no georeferencing: the ground follows the elevations without the slope rules");
+    const double spacingX = raster.georeferenced ? raster.spacingX : 0;
+    const double spacingZ = raster.georeferenced ? raster.spacingZ : 0;
+    const GroundTextureMap map = groundTextureMap(
+        chooseGround(raster.values, noData, raster.width, raster.height, spacingX, spacingZ, options.groundRules));
+    WrittenDescription& d = terrain.description;
+    d.textures = map.textures;
+    d.intervals.clear();
+    d.textureMapPath = "data/" + terrain.textureMap.name;
+    d.textureMapSizeX = raster.width - 1;
+    d.textureMapSizeZ = raster.height - 1;
+    terrain.textureMap.bytes = rawTextureMapBytes(map.indices);
+    terrain.textureMap.water = map.water;
+    terrain.groundByMetres = true;
 }
 
 std::string decimal(double value, int decimals)
@@ -219,11 +257,18 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     const int top = bits == 8 ? 255 : 65535;
     const Quantiser quantise(relief, top);
     WrittenDescription& d = terrain.description;
-    d.intervals = intervalsFor(bandTops(raster.values, relief, quantise, top, options.bands), bits);
+    const bool byMetres = placesGroundByMetres(options, raster);
+    if (!byMetres) d.intervals = intervalsFor(bandTops(raster.values, relief, quantise, top, options.bands), bits);
+    const std::vector<bool> noData = byMetres ? noDataSamples(raster.values) : std::vector<bool>();
 
     progress.show("filling no-data cells");
     terrain.filledCells = fillNoData(raster.values, raster.width, raster.height);
     terrain.samples = raster.values.size();
+    terrain.textureMap.name = rawMapName(path, "_ground.raw");
+    if (byMetres) {
+        progress.show("placing the ground");
+        placeGroundByMetres(raster, noData, options, terrain);
+    }
     progress.show("quantising");
     terrain.heightMap = rawSampleBytes(quantisedSamples(raster.values, quantise), bits);
     raster.values = std::vector<float>();
@@ -242,7 +287,7 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
         error = text;
         return false;
     }
-    terrain.heightMapName = rawMapName(path);
+    terrain.heightMapName = rawMapName(path, ".raw");
     d.heightMapPath = "data/" + terrain.heightMapName;
     d.heightMapBits = bits;
     d.heightMapSizeX = raster.width;
@@ -274,8 +319,8 @@ bool importTerrain(const std::string& path, const std::string& directory, const 
     }
     progress.show("writing");
     const bool created = !fs::exists(directory);
-    if (writeImportedDataSet(data, terrain.heightMapName, terrain.heightMap, descriptionFileText(terrain.description),
-                             error))
+    if (writeImportedDataSet(data, terrain.heightMapName, terrain.heightMap, terrain.textureMap,
+                             descriptionFileText(terrain.description), error))
         return true;
     std::error_code ignored;
     if (created) fs::remove_all(directory, ignored);
@@ -302,5 +347,8 @@ std::string importSummary(const std::string& path, const std::string& directory,
     out += "  " + directory + "/data: " + std::to_string(d.heightMapBits) + "-bit heights, " +
            std::to_string(d.cellsX) + " x " + std::to_string(d.cellsZ) + " cells over " + decimal(d.worldSizeX, 1) +
            " x " + decimal(d.worldSizeZ, 1) + " units, relief " + decimal(top * d.heightScale, 2) + " units\n";
+    out += t.groundByMetres ? "  ground by elevation and slope in metres" +
+                                  std::string(t.textureMap.water ? ", with sea" : "") + " (--ground auto)\n"
+                            : std::string("  ground by the shares of the relief (--ground share)\n");
     return out;
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "data_set.h"
 #include "elevation_raster.h"
 #include "format/description.h"
+#include "ground_map.h"
 
 class ProgressLine;
 
@@ -20,6 +22,9 @@ struct ImportOptions {
     double exaggerate = 1;      // --exaggerate: multiplies the height scale
     std::vector<double> bands;  // --bands: highest elevations of sand, grass, earth, rock
     int bits = 0;               // --bits: 8 or 16; 0: chosen by the relief
+    GroundPlacement ground = GroundPlacement::ByUnits;  // --ground
+    GroundRules groundRules;        // --sea-level, --bands-m
+    bool groundRulesGiven = false;  // either of them
 };
 
 // What an import made: the files' contents and the facts the tool reports.
@@ -27,6 +32,8 @@ struct ImportedTerrain {
     WrittenDescription description;
     std::string heightMapName;  // file name of the raw height map in the data directory
     std::string heightMap;      // its bytes
+    ImportedTextureMap textureMap;
+    bool groundByMetres = false;  // the texture map places the ground, else the height intervals
     double lowest = 0;          // elevations in metres (source pixels without georeferencing)
     double highest = 0;
     size_t filledCells = 0;  // no-data cells given values from their neighbours
@@ -47,8 +54,8 @@ extern const int ShippedBandPermille[4];
 
 // Reads the raster, puts data under the camera's start point after a crop, fills its
 // no-data cells, chooses the sample width, quantises the relief over the sample's whole
-// range and describes the terrain; false when the terrain is larger than
-// LargestWorldSize. Writes nothing.
+// range, places the ground by metres and slope or by shares, and describes the terrain;
+// false when the terrain is larger than LargestWorldSize. Writes nothing.
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 

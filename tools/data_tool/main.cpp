@@ -32,7 +32,16 @@ const char* const Usage =
     "      --world X Z             world size in units (default: one unit a cell, true shape)\n"
     "      --height-scale H        world height of one height-map step (default: true to scale)\n"
     "      --exaggerate F          heights times F\n"
-    "      --bands E1 E2 E3 E4     highest elevations of sand, grass, earth and rock\n"
+    "      --ground auto|share     auto: water, sand, grass, earth, rock and snow by metres\n"
+    "                              and slope, in a texture map; share: by the shares of the\n"
+    "                              shipped landscape in height bands (default: auto for\n"
+    "                              heights in metres, share for heights of no known unit)\n"
+    "      --sea-level M           auto: water at or below M metres where it joins the\n"
+    "                              raster's edge or its no-data cells (default: 0)\n"
+    "      --bands-m S,G,E,R       auto: tops of sand (metres above sea level), grass, earth\n"
+    "                              and rock (default: 3,1500,2200,3000); rock beyond 35\n"
+    "                              degrees of slope, at least earth from 25\n"
+    "      --bands E1 E2 E3 E4     share: highest elevations of sand, grass, earth and rock\n"
     "                              (default: the shares of the shipped landscape)\n"
     "      --bits 8|16             height-map samples (default: 16 for more than 256 levels)\n";
 
@@ -78,6 +87,9 @@ const OptionRule OptionRules[] = {
     {"--height-scale", 1, "above 0"},
     {"--exaggerate", 1, "above 0"},
     {"--bands", 4, "four ascending elevations"},
+    {"--ground", 1, "auto or share"},
+    {"--sea-level", 1, "metres"},
+    {"--bands-m", 1, "four ascending metres, comma-separated"},
     {"--bits", 1, "8 or 16"},
 };
 
@@ -107,10 +119,36 @@ bool setOption(const std::string& name, char** v, ImportOptions& o)
     if (name == "--height-scale") return parsePositive(v[0], o.heightScale);
     if (name == "--exaggerate") return parsePositive(v[0], o.exaggerate);
     if (name == "--bits") return parseWhole(v[0], 8, 16, o.bits) && (o.bits == 8 || o.bits == 16);
+    if (name == "--ground") {
+        const std::string placement = v[0];
+        if (placement != "auto" && placement != "share") return false;
+        o.ground = placement == "auto" ? GroundPlacement::ByMetres : GroundPlacement::ByShares;
+        return true;
+    }
+    if (name == "--sea-level") {
+        o.groundRulesGiven = true;
+        return parseNumber(v[0], o.groundRules.seaLevel);
+    }
+    if (name == "--bands-m") {
+        o.groundRulesGiven = true;
+        return parseGroundTops(v[0], o.groundRules.tops);
+    }
     o.bands.assign(4, 0);
     for (int i = 0; i < 4; ++i)
         if (!parseNumber(v[i], o.bands[i]) || (i > 0 && o.bands[i] < o.bands[i - 1])) return false;
     return true;
+}
+
+// --bands belongs to the placement by shares, --sea-level and --bands-m to the one by
+// metres: an empty text when the options given agree.
+std::string groundOptionConflict(const ImportOptions& o)
+{
+    if (!o.bands.empty() && o.groundRulesGiven)
+        return "--bands places the ground by shares, --sea-level and --bands-m by metres: not both";
+    if (o.ground == GroundPlacement::ByShares && o.groundRulesGiven)
+        return "--sea-level and --bands-m go with --ground auto, not share";
+    if (o.ground == GroundPlacement::ByMetres && !o.bands.empty()) return "--bands goes with --ground share, not auto";
+    return "";
 }
 
 // The text itself when the shell takes it as one word as it is, else in single quotes
@@ -161,6 +199,8 @@ int runImport(int argc, char** argv)
             return fail("bad value for " + option + " (" + rule->expected + ")");
         i += rule->values;
     }
+    const std::string conflict = groundOptionConflict(options);
+    if (!conflict.empty()) return fail(conflict);
     ImportedTerrain terrain;
     std::string error;
     if (!importTerrain(raster, directory, options, terrain, error)) return fail(error);

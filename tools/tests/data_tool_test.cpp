@@ -1396,14 +1396,15 @@ TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesOnlyItsOwnFilesInAnEa
     std::set<std::string> expected = fileNames(sourceDir() + "/data");
     expected.erase("kvarel.oct");
     expected.erase("height_map.raw");
-    expected.insert("hill.raw");
+    expected.insert({"hill.raw", "hill_ground.raw"});  // metres: the ground in a texture map, no sea
     EXPECT_EQ(fileNames("hill/data"), expected);
     EXPECT_EQ(fileNames("hill"), std::set<std::string>{"data"});
     for (const std::string& name : expected) {
-        if (name == "hill.raw" || name == "kvarel.txt") continue;
+        if (name == "hill.raw" || name == "hill_ground.raw" || name == "kvarel.txt") continue;
         EXPECT_TRUE(readFile("hill/data/" + name) == readFile(sourceDir() + "/data/" + name)) << name;
     }
     EXPECT_EQ(readFile("hill/data/hill.raw"), t.heightMap);
+    EXPECT_EQ(readFile("hill/data/hill_ground.raw"), t.textureMap.bytes);
     EXPECT_EQ(readFile("hill/data/kvarel.txt"), descriptionFileText(t.description));
 
     // Again with bytes and higher: the import's own files are replaced and the stale
@@ -1602,4 +1603,420 @@ TEST(DataToolCommand, CellsOptionSetsTheGridAndTheSamplesWritten)
     EXPECT_EQ(std::vector<std::string>(heights + 1, heights + 4),
               (std::vector<std::string>{"data/slope.raw", "4", "3"}));
     EXPECT_EQ(readFile("out/data/slope.raw").size(), 12u);
+}
+
+// ---- ground by metres and slope ----
+
+namespace {
+
+// A GeoTIFF of Float32 metres in UTM zone 32, spacingX x spacingZ metres a pixel.
+RasterFile metresRaster(int width, int height, std::vector<double> values, double spacingX = 30,
+                        double spacingZ = 30)
+{
+    return {"GTiff", GDT_Float32, width, height, std::move(values), true, -32768, "EPSG:32632",
+            {500000, spacingX, 0, 5500000, 0, -spacingZ}};
+}
+
+// The texture file of every cell of an import's texture map, rows as the map's.
+std::vector<std::string> groundOf(const ImportedTerrain& t)
+{
+    std::vector<std::string> names;
+    for (char c : t.textureMap.bytes) names.push_back(t.description.textures.at(static_cast<uint8_t>(c)));
+    return names;
+}
+
+int groundCount(const std::vector<std::string>& ground, const std::string& name)
+{
+    return static_cast<int>(std::count(ground.begin(), ground.end(), name));
+}
+
+// The value sets of a raster: a grid of width x height samples whose cells are the
+// (width - 1) x (height - 1) squares between them.
+template <typename F>
+std::vector<bool> cellsWhere(int width, int height, F allCorners)
+{
+    std::vector<bool> cells;
+    for (int z = 0; z + 1 < height; ++z)
+        for (int x = 0; x + 1 < width; ++x)
+            cells.push_back(allCorners(x, z) && allCorners(x + 1, z) && allCorners(x, z + 1) &&
+                            allCorners(x + 1, z + 1));
+    return cells;
+}
+
+}  // namespace
+
+// A coast of 20 x 12 samples of 30 m: the sea at -10 m along the west edge, land at
+// 20 m, an enclosed depression at -10 m inland, and a pool at -10 m around a sample
+// without data. Water covers exactly the cells whose four corners lie in the sea or
+// the pool; the depression's cells are sand (-10 m is below the top of sand), and the
+// cells between sea and land (a mean of 5 m) are none of them water.
+TEST(GroundByMetres, WaterOnlyOnTheSeaThatJoinsTheEdgeOrNoData)
+{
+    ScratchDir scratch;
+    const auto sea = [](int i, int) { return i <= 5; };
+    const auto depression = [](int i, int j) { return i >= 12 && i <= 15 && j >= 4 && j <= 7; };
+    const auto pool = [](int i, int j) { return i >= 16 && i <= 18 && j >= 1 && j <= 3; };
+    writeRaster("coast.tif", metresRaster(20, 12, grid(20, 12, [&](int i, int j) {
+                                              if (i == 17 && j == 2) return -32768.0;
+                                              return sea(i, j) || depression(i, j) || pool(i, j) ? -10.0 : 20.0;
+                                          })));
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("coast.tif", ImportOptions(), t, error)) << error;
+    ASSERT_TRUE(t.groundByMetres);
+    EXPECT_EQ(t.filledCells, 1u);
+    const std::vector<std::string> ground = groundOf(t);
+    ASSERT_EQ(ground.size(), 19u * 11u);
+    const std::vector<bool> inSea = cellsWhere(20, 12, sea), inPool = cellsWhere(20, 12, pool);
+    const std::vector<bool> inDepression = cellsWhere(20, 12, depression);
+    for (size_t k = 0; k < ground.size(); ++k) {
+        SCOPED_TRACE("cell " + std::to_string(k % 19) + "," + std::to_string(k / 19));
+        EXPECT_EQ(ground[k] == "water.jpg", inSea[k] || inPool[k]) << ground[k];
+        if (inDepression[k]) {
+            EXPECT_EQ(ground[k], "sand.jpg");
+        }
+    }
+    EXPECT_EQ(groundCount(ground, "water.jpg"), 5 * 11 + 2 * 2);
+
+    // The description names the map and the six textures, water first.
+    const WrittenDescription& d = t.description;
+    EXPECT_EQ(d.textures, (std::vector<std::string>{"water.jpg", "sand.jpg", "grass.jpg", "earth.bmp", "rock.jpg",
+                                                    "snow.jpg"}));
+    const std::vector<std::string> words = descriptionWords(descriptionFileText(d));
+    EXPECT_EQ(std::find(words.begin(), words.end(), "TEXTURE_INTERVAL"), words.end());
+    const auto map = std::find(words.begin(), words.end(), "TEXTURE_MAP");
+    ASSERT_LT(map + 3, words.end());
+    EXPECT_EQ(std::vector<std::string>(map + 1, map + 4),
+              (std::vector<std::string>{"data/coast_ground.raw", "19", "11"}));
+
+    // Below a sea level of -20 m nothing is water.
+    ImportOptions lower;
+    lower.groundRules.seaLevel = -20;
+    ImportedTerrain dry;
+    ASSERT_TRUE(convert("coast.tif", lower, dry, error)) << error;
+    EXPECT_EQ(groundCount(groundOf(dry), "water.jpg"), 0);
+    EXPECT_EQ(dry.description.textures, shippedTextureNames());
+}
+
+// Hills of 100 to 500 m under 30 m cells, nowhere steeper than 23 degrees, with a cliff
+// of 150 m between columns 9 and 10: grass everywhere but on the cliff's cells, rock.
+TEST(GroundByMetres, HillsUnder600MetresHaveNoSnowAndRockOnlyOnSteepCells)
+{
+    ScratchDir scratch;
+    writeRaster("hills.tif", metresRaster(24, 16, grid(24, 16, [](int i, int j) {
+                                              return 200 + 100 * std::sin(i / 8.0) * std::cos(j / 8.0) +
+                                                     (i >= 10 ? 150 : 0);
+                                          })));
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(convert("hills.tif", ImportOptions(), t, error)) << error;
+    ASSERT_LT(t.highest, 600);
+    const std::vector<std::string> ground = groundOf(t);
+    ASSERT_EQ(ground.size(), 23u * 15u);
+    for (size_t k = 0; k < ground.size(); ++k)
+        EXPECT_EQ(ground[k], k % 23 == 9 ? "rock.jpg" : "grass.jpg") << "cell " << k % 23 << "," << k / 23;
+}
+
+// Planes tilted along x or z by the angle given: every cell has that slope. At least
+// earth from 25 degrees, rock beyond 35; snow stays snow below 35 degrees. Cells of
+// 60 x 30 m make the two directions' spacings differ.
+TEST(GroundByMetres, SlopeThresholds)
+{
+    const double Pi = 3.14159265358979323846;
+    const struct {
+        double degrees;
+        bool alongZ;
+        double base;  // elevation at the plane's west or north edge
+        const char* ground;
+    } cases[] = {
+        {0, false, 100, "grass.jpg"},     {24.9, false, 100, "grass.jpg"}, {25.1, false, 100, "earth.bmp"},
+        {34.9, false, 100, "earth.bmp"}, {35.1, false, 100, "rock.jpg"},  {24.9, true, 100, "grass.jpg"},
+        {25.1, true, 100, "earth.bmp"},  {35.1, true, 100, "rock.jpg"},   {30, false, 1, "earth.bmp"},
+        {30, false, 3500, "snow.jpg"},   {36, true, 3500, "rock.jpg"},    {10, false, 1600, "earth.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.degrees) + (c.alongZ ? " degrees along z from " : " degrees along x from ") +
+                     std::to_string(c.base));
+        ScratchDir scratch;
+        const double rise = std::tan(c.degrees * Pi / 180);
+        writeRaster("plane.tif",
+                    metresRaster(5, 4, grid(5, 4, [&](int i, int j) { return c.base + rise * (c.alongZ ? 30 * j : 60 * i); }),
+                                 60, 30));
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("plane.tif", ImportOptions(), t, error)) << error;
+        EXPECT_EQ(groundOf(t), std::vector<std::string>(12, c.ground));
+    }
+}
+
+// Flat ground at one elevation under the rules given: the tops of sand above the sea
+// level, of grass, earth and rock in metres; flat ground at or below the sea level
+// reaches the edge and is water.
+TEST(GroundByMetres, BandsAndSeaLevelSetTheRules)
+{
+    const struct {
+        double elevation;
+        double seaLevel;
+        std::array<double, 4> tops;
+        const char* ground;
+    } cases[] = {
+        {3, 0, {3, 1500, 2200, 3000}, "sand.jpg"},    {4, 0, {3, 1500, 2200, 3000}, "grass.jpg"},
+        {1500, 0, {3, 1500, 2200, 3000}, "grass.jpg"}, {2200, 0, {3, 1500, 2200, 3000}, "earth.bmp"},
+        {3000, 0, {3, 1500, 2200, 3000}, "rock.jpg"},  {3001, 0, {3, 1500, 2200, 3000}, "snow.jpg"},
+        {0, 0, {3, 1500, 2200, 3000}, "water.jpg"},    {15, 20, {3, 1500, 2200, 3000}, "water.jpg"},
+        {22, 20, {3, 1500, 2200, 3000}, "sand.jpg"},   {5, 0, {10, 100, 200, 300}, "sand.jpg"},
+        {150, 0, {10, 100, 200, 300}, "earth.bmp"},    {350, 0, {10, 100, 200, 300}, "snow.jpg"},
+        {-5, -10, {10, 100, 200, 300}, "sand.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elevation) + " m, sea level " + std::to_string(c.seaLevel));
+        ScratchDir scratch;
+        writeRaster("flat.tif", metresRaster(4, 4, std::vector<double>(16, c.elevation)));
+        ImportOptions options;
+        options.groundRules.seaLevel = c.seaLevel;
+        options.groundRules.tops = c.tops;
+        options.groundRulesGiven = true;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("flat.tif", options, t, error)) << error;
+        EXPECT_EQ(groundOf(t), std::vector<std::string>(9, c.ground));
+    }
+}
+
+// Heights are metres when the raster is georeferenced or its band names metres or feet
+// as the unit: the ground then goes by metres unless asked otherwise. Without units it
+// goes by shares; --bands asks for shares, --sea-level and --bands-m for metres.
+TEST(GroundByMetres, UnitsChooseThePlacementUnlessAsked)
+{
+    ScratchDir scratch;
+    const std::vector<double> values = grid(6, 5, [](int i, int j) { return 10 * i + 3 * j; });
+    const char* const utm = "EPSG:32632";
+    const struct {
+        const char* unit;
+        const char* system;
+        GroundPlacement placement;
+        bool bands;
+        bool rules;
+        bool byMetres;
+    } cases[] = {
+        {"", nullptr, GroundPlacement::ByUnits, false, false, false},
+        {"m", nullptr, GroundPlacement::ByUnits, false, false, true},
+        {"metre", nullptr, GroundPlacement::ByUnits, false, false, true},
+        {"ft", nullptr, GroundPlacement::ByUnits, false, false, true},
+        {"", utm, GroundPlacement::ByUnits, false, false, true},
+        {"", utm, GroundPlacement::ByShares, false, false, false},
+        {"", utm, GroundPlacement::ByUnits, true, false, false},
+        {"", nullptr, GroundPlacement::ByMetres, false, false, true},
+        {"", nullptr, GroundPlacement::ByUnits, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("unit '") + c.unit + "'" + (c.system ? ", georeferenced" : ""));
+        RasterFile raster = {"GTiff", GDT_Float32, 6, 5, values};
+        raster.unit = c.unit;
+        raster.system = c.system;
+        raster.transform = {500000, 30, 0, 5500000, 0, -30};
+        writeRaster("r.tif", raster);
+        ImportOptions options;
+        options.ground = c.placement;
+        if (c.bands) options.bands = {10, 20, 30, 40};
+        options.groundRulesGiven = c.rules;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        EXPECT_EQ(t.groundByMetres, c.byMetres);
+        const std::vector<std::string> words = descriptionWords(descriptionFileText(t.description));
+        EXPECT_EQ(std::count(words.begin(), words.end(), "TEXTURE_MAP"), c.byMetres ? 1 : 0);
+        EXPECT_EQ(std::count(words.begin(), words.end(), "TEXTURE_INTERVAL"), c.byMetres ? 0 : 1);
+        EXPECT_EQ(t.textureMap.bytes.size(), c.byMetres ? 20u : 0u);
+        // Without georeferencing there are no metres between the samples for slopes.
+        EXPECT_EQ(hasNote(t, "no georeferencing: the ground follows the elevations without the slope rules"),
+                  c.byMetres && !c.system);
+    }
+}
+
+// A gentle beach under 30 m cells, falling 2 m a sample to the west: water, sand,
+// grass. The viewer loads the map and blends water into sand and sand into grass.
+TEST(GroundByMetres, ALoadedTerrainHasTheTransitionsOfItsMap)
+{
+    ScratchDir scratch;
+    writeRaster("beach.tif", metresRaster(40, 30, grid(40, 30, [](int i, int) { return -20 + 2.0 * i; })));
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(importTerrain("beach.tif", "beach", ImportOptions(), t, error)) << error;
+    const std::vector<std::string> ground = groundOf(t);
+    EXPECT_EQ(ground[9], "water.jpg");
+    EXPECT_EQ(ground[10], "sand.jpg");
+    EXPECT_EQ(ground[11], "sand.jpg");
+    EXPECT_EQ(ground[12], "grass.jpg");
+    EXPECT_TRUE(fs::exists("beach/data/water.jpg"));
+    EXPECT_EQ(readFile("beach/data/beach_ground.raw"), t.textureMap.bytes);
+
+    GlContext gl;
+    ASSERT_TRUE(gl.ok());
+    MessageBoxLog boxes;
+    fs::current_path("beach");
+    {
+        ViewedTerrain terrain;
+        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        EXPECT_TRUE(boxes.boxes.empty());
+        ASSERT_EQ(terrain.textureCount, 6u);
+        const size_t expected[6] = {1, 1, 1, 0, 0, 0};  // water, sand and grass meet; no earth, rock or snow
+        for (uint32_t k = 0; k < terrain.textureCount; ++k) {
+            EXPECT_NE(terrain.textures.names[k], 0u) << "texture " << k;
+            size_t cells = 0;
+            for (int r = 0; r < terrain.cellsZ; ++r) cells += terrain.transitions[k * terrain.cellsZ + r].size();
+            EXPECT_EQ(cells > 0, expected[k] > 0) << "transition cells of texture " << k << ": " << cells;
+        }
+    }
+    fs::current_path("..");
+
+    // Imported again by shares, the map and the water texture go.
+    ImportOptions shares;
+    shares.ground = GroundPlacement::ByShares;
+    ImportedTerrain byShares;
+    ASSERT_TRUE(importTerrain("beach.tif", "beach", shares, byShares, error)) << error;
+    EXPECT_FALSE(fs::exists("beach/data/water.jpg"));
+    EXPECT_FALSE(fs::exists("beach/data/beach_ground.raw"));
+}
+
+// The water texture repeats byte for byte from import to import and tiles like the
+// shipped five: across the wrap it changes no more than between neighbouring pixels.
+TEST(GroundByMetres, WaterTextureRepeatsAndTiles)
+{
+    ScratchDir scratch;
+    writeRaster("sea.tif", metresRaster(4, 4, std::vector<double>(16, -1)));
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(importTerrain("sea.tif", "a", ImportOptions(), t, error)) << error;
+    ASSERT_TRUE(importTerrain("sea.tif", "b", ImportOptions(), t, error)) << error;
+    EXPECT_EQ(groundOf(t), std::vector<std::string>(9, "water.jpg"));
+    EXPECT_TRUE(readFile("a/data/water.jpg") == readFile("b/data/water.jpg"));
+    MessageBoxLog boxes;
+    Decoded w(decodeByName("a/data/water.jpg"));
+    ASSERT_NE(w.image, nullptr);
+    ASSERT_EQ(w.image->width, 256);
+    ASSERT_EQ(w.image->height, 256);
+    double inside = meanDifference(w, 0, 0, 0, 1, w, 1, 0, 0, 1, 256);
+    EXPECT_LT(meanDifference(w, 255, 0, 0, 1, w, 0, 0, 0, 1, 256), inside * 1.5 + 2);
+    inside = meanDifference(w, 0, 0, 1, 0, w, 0, 1, 1, 0, 256);
+    EXPECT_LT(meanDifference(w, 0, 255, 1, 0, w, 0, 0, 1, 0, 256), inside * 1.5 + 2);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// What the import wrote before it placed the ground by metres, for a ridge of 6 x 5
+// samples of 30 m (Int16, 120 + 37 i + 11 j^2 metres): --ground share, and --bands
+// without --ground, write it still, byte for byte; the other files are the shipped ones.
+TEST(DataToolCommand, GroundByTheSharesWritesWhatTheImportWroteBefore)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    RasterFile ridge = metresRaster(6, 5, grid(6, 5, [](int i, int j) { return 120 + 37 * i + 11 * j * j; }));
+    ridge.type = GDT_Int16;
+    ridge.hasNoData = false;
+    writeRaster("ridge.tif", ridge);
+    const std::string heights = "00003d1a7a34b74ef4683083cd070a22473c8456c070fd8a341f7139ad53ea6d278864a234467160ae7a"
+                                "eb9428af65c9cf7c0b9748b185cbc2e5ffff";
+    const std::string head =
+        "TERRAIN_SETTING   grid and world size\n5   world size along x\n4   world size along z\n"
+        "5   grid cells along x\n4   grid cells along z\n100   most cells in one octree leaf\n"
+        "0.000183617   world height of one height-map step\n"
+        "HEIGHT_MAP_16   raw little-endian 16-bit samples, rows along z\n"
+        "data/ridge.raw   path from the working directory\n6   samples per row\n5   rows\n"
+        "0   lowest level: lower samples are raised to it\nTEXTURE   ground textures under data/\n"
+        "4   highest texture index\n0   texture index\nsand.jpg   image file under data/\n1   texture index\n"
+        "grass.jpg   image file under data/\n2   texture index\nearth.bmp   image file under data/\n"
+        "3   texture index\nrock.jpg   image file under data/\n4   texture index\n"
+        "snow.jpg   image file under data/\nEND\n"
+        "TEXTURE_INTERVAL   highest 8-bit level-texture index, lowest band first\n";
+    const struct {
+        const char* options;
+        const char* intervals;
+    } cases[] = {
+        {"--ground share",
+         "57.2198-0   samples 0 to 14705\n122.204-1   samples 14706 to 31406\n174.477-2   samples 31407 to 44840\n"
+         "228.866-3   samples 44841 to 58818\n255-4   samples 58819 to 65535\n"},
+        {"--bands 200 300 400 450",
+         "56.5078-0   samples 0 to 14522\n127.146-1   samples 14523 to 32676\n197.784-2   samples 32677 to 50830\n"
+         "233.103-3   samples 50831 to 59907\n255-4   samples 59908 to 65535\n"},
+    };
+    std::set<std::string> expected = fileNames(sourceDir() + "/data");
+    expected.erase("kvarel.oct");
+    expected.erase("height_map.raw");
+    expected.insert("ridge.raw");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all("out");
+        const std::string command = std::string(tool) + " import ridge.tif out " + c.options;
+        ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
+        EXPECT_EQ(readFile("out/data/kvarel.txt"), head + c.intervals + "END\nENDFILE\n");
+        std::string hex;
+        for (char byte : readFile("out/data/ridge.raw")) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", static_cast<uint8_t>(byte));
+            hex += pair;
+        }
+        EXPECT_EQ(hex, heights);
+        EXPECT_EQ(fileNames("out/data"), expected);
+        for (const std::string& name : expected) {
+            if (name == "ridge.raw" || name == "kvarel.txt") continue;
+            EXPECT_TRUE(readFile("out/data/" + name) == readFile(sourceDir() + "/data/" + name)) << name;
+        }
+    }
+}
+
+// A bad ground option: one line on standard error, a non-zero exit and nothing written.
+// Good ones reach the map: flat ground at 15 m is earth under tops of 1, 10, 20 and
+// 30 m, and water under a sea level of 20 m.
+TEST(DataToolCommand, GroundOptionsAreCheckedAndReachTheMap)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    writeRaster("flat.tif", metresRaster(4, 3, std::vector<double>(12, 15)));
+    const std::string tops = "kvarel-data: bad value for --bands-m (four ascending metres, comma-separated)";
+    const struct {
+        const char* options;
+        std::string message;
+    } failures[] = {
+        {"--ground both", "kvarel-data: bad value for --ground (auto or share)"},
+        {"--ground", "kvarel-data: --ground needs 1 value"},
+        {"--sea-level deep", "kvarel-data: bad value for --sea-level (metres)"},
+        {"--sea-level nan", "kvarel-data: bad value for --sea-level (metres)"},
+        {"--bands-m 3,1500,2200", tops},
+        {"--bands-m 3,1500,1400,3000", tops},
+        {"--bands-m 3,1500,2200,3000,4000", tops},
+        {"--bands-m 3:1500:2200:3000", tops},
+        {"--bands-m 3,1500,,3000", tops},
+        {"--bands-m 3,1500,2200,3000,", tops},
+        {"--ground share --sea-level 2", "kvarel-data: --sea-level and --bands-m go with --ground auto, not share"},
+        {"--bands-m 1,2,3,4 --ground share", "kvarel-data: --sea-level and --bands-m go with --ground auto, not share"},
+        {"--ground auto --bands 1 2 3 4", "kvarel-data: --bands goes with --ground share, not auto"},
+        {"--bands 1 2 3 4 --bands-m 1,2,3,4",
+         "kvarel-data: --bands places the ground by shares, --sea-level and --bands-m by metres: not both"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.options);
+        const std::string command = std::string(tool) + " import flat.tif out " + f.options;
+        EXPECT_NE(std::system((command + " > out.txt 2> errors.txt").c_str()), 0);
+        EXPECT_EQ(lines(readFile("errors.txt")), std::vector<std::string>{f.message});
+        EXPECT_FALSE(fs::exists("out"));
+    }
+    const struct {
+        const char* options;
+        char index;
+        bool water;
+    } accepted[] = {
+        {"--bands-m 1,10,20,30", 2, false},  // earth, index 2 of the shipped five
+        {"--sea-level 20 --ground auto", 0, true},
+        {"--sea-level 2.5 --bands-m 0,14.5,15,16", 2, false},
+    };
+    for (const auto& a : accepted) {
+        SCOPED_TRACE(a.options);
+        fs::remove_all("out");
+        const std::string command = std::string(tool) + " import flat.tif out " + a.options;
+        ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
+        EXPECT_EQ(readFile("out/data/flat_ground.raw"), std::string(6, a.index));
+        EXPECT_EQ(fs::exists("out/data/water.jpg"), a.water);
+    }
 }
