@@ -76,8 +76,11 @@ flight_wait still "x >= 1" "first stop"
 e2e_take_screenshot still_a
 flight_wait still "x >= 3" "first stop of 3 s"
 turns=$(FLIGHT="$E2E_RUN/flight00.txt" flight poses)
-xdotool mousemove_relative -- 120 0
+# A key turns while it is held: a mouse move can land between the frame's reading of the
+# cursor and its putting the cursor back, and is then lost.
+e2e_key_down Right
 flight_wait poses "x > $turns" "turn"
+e2e_key_up Right
 flight_wait still "x >= 1" "second stop"
 e2e_take_screenshot still_b
 flight_wait still "x >= 3" "second stop of 3 s"
