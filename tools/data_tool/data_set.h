@@ -18,12 +18,19 @@ bool addCommonFiles(FileSet& files, std::string& error);
 // Everything a data directory needs, for a landscape of cells x cells grid cells.
 bool addDataSet(FileSet& files, int cells, std::string& error);
 
+struct DataFile {
+    std::string name;
+    std::string bytes;
+};
+
 // An imported terrain into the data directory `directory` (made when missing): the
-// common files, the height map and the description replace their earlier versions,
-// start-up settings are added when there are none, and the stale octree cache goes.
-// Every other file stays: the user's viewpoints, their own init.txt, anything else.
+// common files, the height map, the drape's tiles and the description replace their
+// earlier versions, start-up settings are added when there are none, and the stale
+// octree cache and the tiles of an earlier drape go. Every other file stays: the user's
+// viewpoints, their own init.txt, anything else.
 bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
-                          const std::string& heightMap, const std::string& description, std::string& error);
+                          const std::string& heightMap, const std::string& description,
+                          const std::vector<DataFile>& drapeTiles, std::string& error);
 
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);

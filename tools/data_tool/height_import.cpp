@@ -177,6 +177,7 @@ void putStartOverData(ElevationRaster& r, const ImportOptions& options, std::vec
         std::copy_n(r.values.begin() + ptrdiff_t(z) * r.width, r.width,
                     padded.begin() + ptrdiff_t(z + top) * width + left);
     r.values = std::move(padded);
+    moveSampleOrigin(r, -left, -top);
     notes.push_back("no data under the start view: " + std::to_string(width - r.width) + " columns and " +
                     std::to_string(height - r.height) + " rows without data added, so that it starts over data");
     r.width = width;
@@ -191,6 +192,13 @@ std::string rawMapName(const std::string& path)
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
     return (name.empty() ? "imported" : name) + ".raw";
+}
+
+std::vector<DataFile> drapeFiles(const DrapedImage& drape)
+{
+    std::vector<DataFile> files;
+    for (size_t k = 0; k < drape.tiles.size(); ++k) files.push_back({drape.tiles[k].name, drape.tileFiles[k]});
+    return files;
 }
 
 std::string decimal(double value, int decimals)
@@ -254,6 +262,7 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     terrain.spacingX = raster.spacingX;
     terrain.spacingZ = raster.spacingZ;
     terrain.coordinateSystem = raster.coordinateSystem;
+    terrain.ground = {d.cellsX, d.cellsZ, raster.georeferenced, raster.sampleTransform, raster.coordinateSystemWkt};
     if (!raster.georeferenced)
         terrain.notes.push_back("no georeferencing: one world unit per pixel, and a relief of a quarter of the width");
     return true;
@@ -272,10 +281,18 @@ bool importTerrain(const std::string& path, const std::string& directory, const 
         error = path + ": " + error;
         return false;
     }
+    if (!options.drape.image.empty()) {
+        if (!drapeImage(options.drape, terrain.ground, terrain.drape, progress, error)) {
+            error = options.drape.image + ": " + error;
+            return false;
+        }
+        terrain.description.drape = terrain.drape.tiles;
+        terrain.notes.insert(terrain.notes.end(), terrain.drape.notes.begin(), terrain.drape.notes.end());
+    }
     progress.show("writing");
     const bool created = !fs::exists(directory);
     if (writeImportedDataSet(data, terrain.heightMapName, terrain.heightMap, descriptionFileText(terrain.description),
-                             error))
+                             drapeFiles(terrain.drape), error))
         return true;
     std::error_code ignored;
     if (created) fs::remove_all(directory, ignored);
@@ -302,5 +319,6 @@ std::string importSummary(const std::string& path, const std::string& directory,
     out += "  " + directory + "/data: " + std::to_string(d.heightMapBits) + "-bit heights, " +
            std::to_string(d.cellsX) + " x " + std::to_string(d.cellsZ) + " cells over " + decimal(d.worldSizeX, 1) +
            " x " + decimal(d.worldSizeZ, 1) + " units, relief " + decimal(top * d.heightScale, 2) + " units\n";
+    if (!t.drape.tiles.empty()) out += "  " + drapeSummary(t.drape) + "\n";
     return out;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drape_import.h"
 #include "elevation_raster.h"
 #include "format/description.h"
 
@@ -20,6 +21,7 @@ struct ImportOptions {
     double exaggerate = 1;      // --exaggerate: multiplies the height scale
     std::vector<double> bands;  // --bands: highest elevations of sand, grass, earth, rock
     int bits = 0;               // --bits: 8 or 16; 0: chosen by the relief
+    DrapeRequest drape;         // --drape and its options
 };
 
 // What an import made: the files' contents and the facts the tool reports.
@@ -35,6 +37,8 @@ struct ImportedTerrain {
     double spacingX = 1;  // ground distance between samples, as in ElevationRaster
     double spacingZ = 1;
     std::string coordinateSystem;
+    DrapeGround ground;  // the grid a drape is warped into
+    DrapedImage drape;
     std::vector<std::string> notes;  // what the reading changed, and defaults that stood in for missing information
 };
 
@@ -52,7 +56,7 @@ extern const int ShippedBandPermille[4];
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 
-// convertRaster, then directory/data with everything the viewer reads
+// convertRaster, the drape when one is asked for, then directory/data with everything the viewer reads
 // (writeImportedDataSet: the user's files there stay); an earlier data directory is
 // written into only when it holds a kvarel.txt. On any failure nothing is replaced, so
 // `kvarel directory` flies the new terrain or the old one.
