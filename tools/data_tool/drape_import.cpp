@@ -43,11 +43,10 @@ using Transform = std::array<double, 6>;
 
 struct SpatialReference {
     OGRSpatialReferenceH handle = nullptr;
-    SpatialReference() = default;
+    // Empty for an empty text: GDAL's transformer then reprojects nothing.
     explicit SpatialReference(const std::string& wkt)
     {
-        if (wkt.empty()) return;
-        handle = OSRNewSpatialReference(wkt.c_str());
+        handle = OSRNewSpatialReference(wkt.empty() ? nullptr : wkt.c_str());
         if (handle) OSRSetAxisMappingStrategy(handle, OAMS_TRADITIONAL_GIS_ORDER);
     }
     ~SpatialReference()
@@ -190,6 +189,18 @@ bool hasPalette(GDALDatasetH dataset, const std::vector<int>& asked)
            GDALGetRasterColorTable(GDALGetRasterBand(dataset, band)) != nullptr;
 }
 
+// The warper counts a point on the image's outer edge as outside it; an image that ends
+// on the terrain's edge, as one cut to the same extent does, would lose its outer
+// texels. Its pixels are moved towards its centre by a thousandth of a pixel at the
+// edges, which no texel shows.
+Transform pulledInside(const Transform& t, double width, double height)
+{
+    const double sx = 1 - 2e-3 / width, sy = 1 - 2e-3 / height;
+    const double cx = width / 2, cy = height / 2;
+    return {t[0] + t[1] * (cx - cx / sx) + t[2] * (cy - cy / sy), t[1] / sx, t[2] / sy,
+            t[3] + t[4] * (cx - cx / sx) + t[5] * (cy - cy / sy), t[4] / sx, t[5] / sy};
+}
+
 // Both georeferenced: each in its own coordinate system, or the terrain's for an image
 // that names none (a world file). Otherwise the image stretched over the terrain.
 Placement placementOf(GDALDatasetH image, const DrapeGround& ground, std::vector<std::string>& notes)
@@ -199,15 +210,18 @@ Placement placementOf(GDALDatasetH image, const DrapeGround& ground, std::vector
     const bool transformed = GDALGetGeoTransform(image, t.data()) == CE_None;
     OGRSpatialReferenceH system = GDALGetSpatialRef(image);
     if (ground.georeferenced && transformed) {
-        p.image = t;
+        p.image = pulledInside(t, GDALGetRasterXSize(image), GDALGetRasterYSize(image));
         p.ground = ground.sampleTransform;
         p.groundWkt = ground.coordinateSystemWkt;
         p.imageWkt = system ? wktOf(system) : p.groundWkt;
         if (!system) notes.push_back("the drape names no coordinate system: taken to be the terrain's");
         return p;
     }
+    // The centres of the image's outer pixels on the terrain's edges, where its outer
+    // texels stand.
     const double width = GDALGetRasterXSize(image), height = GDALGetRasterYSize(image);
-    p.image = {0, ground.cellsX / width, 0, 0, 0, ground.cellsZ / height};
+    const double stepX = ground.cellsX / std::max(width - 1, 1.0), stepZ = ground.cellsZ / std::max(height - 1, 1.0);
+    p.image = {-stepX / 2, stepX, 0, -stepZ / 2, 0, stepZ};
     p.ground = {0, 1, 0, 0, 0, 1};
     notes.push_back(std::string(ground.georeferenced ? "the drape" : "the terrain") +
                     " has no georeferencing: the drape is stretched over the whole terrain");
@@ -481,22 +495,25 @@ uint8_t colourByte(double value)
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-// RGB bytes, top (northern) row first, grey where the image does not reach and blended
-// towards it along the image's edge; adds the uncovered share of each texel.
+// RGB bytes, top (northern) row first, grey where no pixel of the image reaches; counts
+// those texels. The warper gives a texel that some valid pixels reach the mean of
+// those alone, so an image that ends on the terrain's edge keeps its colour up to it.
 std::vector<uint8_t> tileColours(const WarpedBlock& warped, const ColourSource& source, double& uncovered)
 {
     const size_t texels = size_t(warped.width) * warped.height;
     const size_t colours = source.bands.size();
-    std::vector<uint8_t> rgb(texels * 3);
+    std::vector<uint8_t> rgb(texels * 3, static_cast<uint8_t>(UncoveredGrey));
     for (size_t i = 0; i < texels; ++i) {
-        const double a = std::clamp(warped.alpha(i) / 255.0, 0.0, 1.0);
-        uncovered += 1 - a;
+        if (warped.alpha(i) <= 0) {
+            uncovered += 1;
+            continue;
+        }
         for (size_t c = 0; c < 3; ++c) {
             const size_t k = colours == 1 ? 0 : c;
             const double v = warped.values[k * texels + i];
             const double level =
                 source.asIs[k] ? v : (v - source.low[k]) * 255 / std::max(source.high[k] - source.low[k], 1e-12);
-            rgb[i * 3 + c] = colourByte(std::clamp(level, 0.0, 255.0) * a + UncoveredGrey * (1 - a));
+            rgb[i * 3 + c] = colourByte(level);
         }
     }
     return rgb;
