@@ -1573,6 +1573,13 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
         {"import slope.asc out --bands 1 2 3", "kvarel-data: --bands needs 4 values"},
         {"import slope.asc out --bands 1 3 2 4", "kvarel-data: bad value for --bands (four ascending elevations)"},
         {"import slope.asc out --rotate 90", "kvarel-data: unknown option --rotate"},
+        {"import slope.asc out --drape missing.jpg", "kvarel-data: missing.jpg: cannot open: No such file or directory"},
+        {"import slope.asc out --drape colour.ppm --drape-bands 1,2",
+         "kvarel-data: bad value for --drape-bands (one band or three, from 1, separated by commas)"},
+        {"import slope.asc out --drape colour.ppm --drape-scale 5 5",
+         "kvarel-data: bad value for --drape-scale (an ascending pair)"},
+        {"import slope.asc out --drape-texels 4",
+         "kvarel-data: --drape-bands, --drape-scale and --drape-texels shape a drape: give --drape IMAGE too"},
     };
     writeFile("colour.ppm", "P6 1 1 255\nabc");
     for (const auto& f : failures) {
@@ -1746,10 +1753,19 @@ std::string text(const Rgb& c)
     return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
-bool importWithDrape(const std::string& dem, const ImportOptions& options, ImportedTerrain& t, std::string& error)
+// The terrain read and the drape made over it as the import does, its tiles written to
+// out/data without the rest of a data directory, which takes far longer to make.
+bool drapeOver(const std::string& dem, const ImportOptions& options, ImportedTerrain& t, std::string& error)
 {
     fs::remove_all("out");
-    return importTerrain(dem, "out", options, t, error);
+    ProgressLine progress(dem);
+    if (!convertRaster(dem, options, t, progress, error) ||
+        !drapeImage(options.drape, t.ground, t.drape, progress, error))
+        return false;
+    fs::create_directories("out/data");
+    for (size_t k = 0; k < t.drape.tiles.size(); ++k) writeFile("out/data/" + t.drape.tiles[k].name, t.drape.tileFiles[k]);
+    t.description.drape = t.drape.tiles;
+    return true;
 }
 
 }  // namespace
@@ -1807,14 +1823,13 @@ TEST(ImportDrape, TwoColoursLandOnTheirSides)
         options.drape.image = c.image;
         ImportedTerrain t;
         std::string error;
-        ASSERT_TRUE(importWithDrape("dem.tif", options, t, error)) << error;
+        ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
         ASSERT_EQ(t.description.drape.size(), 1u);
         const DrapeTile& tile = t.description.drape[0];
         EXPECT_EQ(tile.name, "drape_00_00.jpg");
         const std::array<int, 4> block = {tile.column, tile.row, tile.cellsX, tile.cellsZ};
         const std::array<int, 4> whole = {0, 0, t.description.cellsX, t.description.cellsZ};
         EXPECT_EQ(block, whole);
-        EXPECT_NE(readFile("out/data/kvarel.txt").find("\nDRAPE "), std::string::npos);
         const Tile image(tile.name);
         ASSERT_NE(image.image, nullptr);
         for (double across : {0.1, 0.5, 0.9}) {
@@ -1827,7 +1842,7 @@ TEST(ImportDrape, TwoColoursLandOnTheirSides)
         }
         EXPECT_FALSE(near(image.atShare(0.5, 0.5), grey, 12));
         EXPECT_LT(t.drape.uncoveredShare, 0.001);
-        const bool noted = std::find(t.notes.begin(), t.notes.end(), c.note) != t.notes.end();
+        const bool noted = std::find(t.drape.notes.begin(), t.drape.notes.end(), c.note) != t.drape.notes.end();
         EXPECT_EQ(noted, *c.note != '\0');
     }
 }
@@ -1849,7 +1864,7 @@ TEST(ImportDrape, AColourReliefOfTheTerrainMatchesItsHeights)
     options.drape.image = "relief.tif";
     ImportedTerrain t;
     std::string error;
-    ASSERT_TRUE(importWithDrape("dem.tif", options, t, error)) << error;
+    ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
     ASSERT_EQ(t.description.drape.size(), 1u);
     const Tile tile(t.description.drape[0].name);
     ASSERT_NE(tile.image, nullptr);
@@ -1896,7 +1911,7 @@ TEST(ImportDrape, BandsOfASceneAreChosenAndStretched)
         options.drape.scaleHigh = 4400;
         ImportedTerrain t;
         std::string error;
-        ASSERT_TRUE(importWithDrape("dem.tif", options, t, error)) << error;
+        ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
         const Tile tile(t.description.drape[0].name);
         ASSERT_NE(tile.image, nullptr);
         EXPECT_LT(tile.atShare(0.02, 0.5)[0], 25);
@@ -1914,7 +1929,7 @@ TEST(ImportDrape, BandsOfASceneAreChosenAndStretched)
     options.drape.image = "grey.tif";
     ImportedTerrain t;
     std::string error;
-    ASSERT_TRUE(importWithDrape("dem.tif", options, t, error)) << error;
+    ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
     const Tile tile(t.description.drape[0].name);
     const Rgb middle = tile.atShare(0.5, 0.5), eastEdge = tile.atShare(0.99, 0.5);
     EXPECT_TRUE(near(middle, {127, 127, 127}, 10)) << text(middle);
@@ -1942,7 +1957,10 @@ TEST(ImportDrape, TilesRepeatTheirNeighboursEdges)
     options.drape.texelsPerCell = 20;
     ImportedTerrain t;
     std::string error;
-    ASSERT_TRUE(importWithDrape("flat.tif", options, t, error)) << error;
+    fs::remove_all("out");
+    ASSERT_TRUE(importTerrain("flat.tif", "out", options, t, error)) << error;
+    EXPECT_NE(readFile("out/data/kvarel.txt").find(descriptionFileText(t.description)), std::string::npos);
+    EXPECT_NE(readFile("out/data/kvarel.txt").find("\nDRAPE "), std::string::npos);
     ASSERT_EQ(t.description.drape.size(), 4u);
     std::map<std::pair<int, int>, const DrapeTile*> byCorner;
     for (const DrapeTile& tile : t.description.drape) {
