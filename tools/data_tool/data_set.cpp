@@ -1,7 +1,9 @@
 #include "data_set.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "drape_import.h"
 #include "font_image.h"
 #include "ground_textures.h"
 #include "format/bmp.h"
@@ -40,6 +42,27 @@ WrittenDescription landscapeDescription(int cells)
     return d;
 }
 
+// The tiles of an earlier import's drape, which the description in the directory
+// lists: only names of the import's own pattern, drape_C_R.jpg, since a description
+// edited by hand may drape the user's own pictures.
+std::vector<std::string> earlierDrapeTiles(const std::string& directory)
+{
+    TerrainDescription earlier;
+    std::string ignored;
+    std::vector<std::string> names;
+    if (!readDescription((directory + "/kvarel.txt").c_str(), earlier, ignored)) return names;
+    for (const DescriptionSection& section : earlier.sections) {
+        for (const DrapeTile& tile : section.drapeTiles) {
+            unsigned column = 0, row = 0;
+            char end = 0;
+            if (std::sscanf(tile.name.c_str(), "drape_%u_%u.jp%c", &column, &row, &end) == 3 && end == 'g' &&
+                tile.name == drapeTileName(column, row))
+                names.push_back(tile.name);
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool addCommonFiles(FileSet& files, std::string& error)
@@ -74,7 +97,8 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
 
 bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
                           const std::string& heightMap, const ImportedTextureMap& textureMap,
-                          const std::string& description, std::string& error)
+                          const std::string& description, const std::vector<DataFile>& drapeTiles,
+                          std::string& error)
 {
     FileSet files(directory);
     if (!addCommonFiles(files, error)) return false;
@@ -90,6 +114,8 @@ bool writeImportedDataSet(const std::string& directory, const std::string& heigh
     } else {
         files.removeStale(WaterTextureName);
     }
+    for (const std::string& name : earlierDrapeTiles(directory)) files.removeStale(name);
+    for (const DataFile& tile : drapeTiles) files.add(tile.name, tile.bytes);
     // Last: until it is in place, the viewer reads the earlier description.
     files.add("kvarel.txt", description);
     files.removeStale("kvarel.oct");

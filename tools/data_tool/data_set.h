@@ -26,15 +26,21 @@ struct ImportedTextureMap {
     bool water = false;
 };
 
+struct DataFile {
+    std::string name;
+    std::string bytes;
+};
+
 // An imported terrain into the data directory `directory` (made when missing): the
-// common files, the height map, the texture map and the description replace their
-// earlier versions, start-up settings are added when there are none, and the stale
-// octree cache goes, as do a texture map of that name and the water texture that the
-// terrain no longer uses. Every other file stays: the user's viewpoints, their own
-// init.txt, anything else.
+// common files, the height map, the texture map, the drape's tiles and the description
+// replace their earlier versions, start-up settings are added when there are none, and
+// the stale octree cache goes, as do a texture map of that name, the water texture that
+// the terrain no longer uses and the tiles of an earlier drape. Every other file stays:
+// the user's viewpoints, their own init.txt, anything else.
 bool writeImportedDataSet(const std::string& directory, const std::string& heightMapName,
                           const std::string& heightMap, const ImportedTextureMap& textureMap,
-                          const std::string& description, std::string& error);
+                          const std::string& description, const std::vector<DataFile>& drapeTiles,
+                          std::string& error);
 
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);

@@ -1,6 +1,7 @@
 #include "elevation_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -14,64 +15,15 @@
 
 #include <unistd.h>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include "gdal_support.h"
 #include "progress_line.h"
 
 namespace {
-
-// GDAL's own messages would reach standard error as lines of their own; the last one
-// becomes part of ours instead.
-class QuietGdal {
-public:
-    QuietGdal()
-    {
-        GDALAllRegister();
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
-
-class Dataset {
-public:
-    explicit Dataset(GDALDatasetH handle) : handle_(handle) {}
-    ~Dataset()
-    {
-        if (handle_) GDALClose(handle_);
-    }
-    Dataset(const Dataset&) = delete;
-    Dataset& operator=(const Dataset&) = delete;
-    GDALDatasetH get() const { return handle_; }
-
-private:
-    GDALDatasetH handle_;
-};
-
-std::string lastGdalMessage()
-{
-    std::string message = CPLGetLastErrorMsg();
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    return message;
-}
-
-bool openFailure(const std::string& path, std::string& error)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    const std::string reason = lastGdalMessage();
-    error = "not a raster that GDAL reads";
-    if (!reason.empty() && reason.find("not recognized") == std::string::npos) error += " (" + reason + ")";
-    return false;
-}
 
 std::string unitOf(GDALRasterBandH band)
 {
@@ -374,6 +326,34 @@ void mirror(std::vector<float>& values, int width, int height, bool columns, boo
         for (int y = 0; y < height / 2; ++y) std::swap_ranges(row(y), row(y) + width, row(height - 1 - y));
 }
 
+// Where samples 0 and 1 of an axis of n pixels resampled to m samples lie, in pixels
+// from the window's edge: the centres of the pixels interpolated between, or of those
+// averaged.
+std::array<double, 2> samplePlacement(int n, int m)
+{
+    const double step = m > n ? double(n - 1) / (m - 1) : double(n) / m;
+    return {m > n ? 0.5 : step / 2, step};
+}
+
+// Composes the raster's geotransform with the samples' placement in the window.
+std::array<double, 6> sampleTransformOf(const double* t, const RasterRequest& r)
+{
+    const std::array<double, 2> x = samplePlacement(r.windowWidth, r.samplesX);
+    const std::array<double, 2> z = samplePlacement(r.windowHeight, r.samplesZ);
+    const double column = r.windowX + x[0], row = r.windowY + z[0];
+    return {t[0] + t[1] * column + t[2] * row, t[1] * x[1], t[2] * z[1],
+            t[3] + t[4] * column + t[5] * row, t[4] * x[1], t[5] * z[1]};
+}
+
+std::string wktOf(OGRSpatialReferenceH system)
+{
+    char* text = nullptr;
+    OSRExportToWkt(system, &text);
+    std::string wkt = text ? text : "";
+    CPLFree(text);
+    return wkt;
+}
+
 std::string decimal(double value)
 {
     char text[64];
@@ -382,6 +362,13 @@ std::string decimal(double value)
 }
 
 }  // namespace
+
+void moveSampleOrigin(ElevationRaster& raster, double column, double row)
+{
+    std::array<double, 6>& t = raster.sampleTransform;
+    t[0] += t[1] * column + t[2] * row;
+    t[3] += t[4] * column + t[5] * row;
+}
 
 bool readElevationRaster(const std::string& path, const RasterRequest& asked, ElevationRaster& raster,
                          ProgressLine& progress, std::string& error)
@@ -525,8 +512,23 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     // Row 0 is to be the northern edge and column 0 the western one, whatever the
     // signs of the geotransform's steps.
     double t[6];
-    if (GDALGetGeoTransform(dataset.get(), t) == CE_None && (t[1] < 0 || t[5] > 0)) {
+    const bool transformed = GDALGetGeoTransform(dataset.get(), t) == CE_None;
+    if (raster.georeferenced) {
+        raster.sampleTransform = sampleTransformOf(t, request);
+        raster.coordinateSystemWkt = wktOf(GDALGetSpatialRef(dataset.get()));
+    }
+    if (transformed && (t[1] < 0 || t[5] > 0)) {
         mirror(raster.values, raster.width, raster.height, t[1] < 0, t[5] > 0);
+        moveSampleOrigin(raster, t[1] < 0 ? raster.width - 1 : 0, t[5] > 0 ? raster.height - 1 : 0);
+        std::array<double, 6>& s = raster.sampleTransform;
+        if (t[1] < 0) {
+            s[1] = -s[1];
+            s[4] = -s[4];
+        }
+        if (t[5] > 0) {
+            s[2] = -s[2];
+            s[5] = -s[5];
+        }
         raster.notes.push_back(std::string("its ") + (t[5] > 0 ? "rows run from south to north" : "") +
                                (t[1] < 0 && t[5] > 0 ? " and its " : "") +
                                (t[1] < 0 ? "columns from east to west" : "") + ": turned north up");

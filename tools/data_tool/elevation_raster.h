@@ -4,6 +4,7 @@
 // for, north up, and the ground distance between its samples from its georeferencing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct ElevationRaster {
     double spacingZ = 1;
     std::string coordinateSystem;    // its name, when georeferenced
     bool metres = false;  // known to be metres: georeferenced, or the band names metres or feet as its unit
+    // Sample column and row to the coordinates of the raster's coordinate system (given as
+    // WKT), as a GDAL geotransform maps pixels; a drape is warped into it. Set when
+    // georeferenced.
+    std::array<double, 6> sampleTransform = {0, 1, 0, 0, 0, 1};
+    std::string coordinateSystemWkt;
     std::vector<std::string> notes;  // what the reading changed: values outside the range, the crop, the turn
 };
 
@@ -53,3 +59,7 @@ const double RasterCacheBytes = 256e6;
 // fewer than 1 % of its cells hold valid elevations, or a read fails.
 bool readElevationRaster(const std::string& path, const RasterRequest& request, ElevationRaster& raster,
                          ProgressLine& progress, std::string& error);
+
+// Makes sample (column, row) of the sample transform the new sample (0, 0), after the
+// grid is turned or gains rows and columns on its west or north side.
+void moveSampleOrigin(ElevationRaster& raster, double column, double row);

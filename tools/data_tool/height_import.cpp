@@ -177,6 +177,7 @@ void putStartOverData(ElevationRaster& r, const ImportOptions& options, std::vec
         std::copy_n(r.values.begin() + ptrdiff_t(z) * r.width, r.width,
                     padded.begin() + ptrdiff_t(z + top) * width + left);
     r.values = std::move(padded);
+    moveSampleOrigin(r, -left, -top);
     notes.push_back("no data under the start view: " + std::to_string(width - r.width) + " columns and " +
                     std::to_string(height - r.height) + " rows without data added, so that it starts over data");
     r.width = width;
@@ -229,6 +230,13 @@ void placeGroundByMetres(const ElevationRaster& raster, const std::vector<bool>&
     terrain.textureMap.bytes = rawTextureMapBytes(map.indices);
     terrain.textureMap.water = map.water;
     terrain.groundByMetres = true;
+}
+
+std::vector<DataFile> drapeFiles(const DrapedImage& drape)
+{
+    std::vector<DataFile> files;
+    for (size_t k = 0; k < drape.tiles.size(); ++k) files.push_back({drape.tiles[k].name, drape.tileFiles[k]});
+    return files;
 }
 
 std::string decimal(double value, int decimals)
@@ -299,6 +307,7 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     terrain.spacingX = raster.spacingX;
     terrain.spacingZ = raster.spacingZ;
     terrain.coordinateSystem = raster.coordinateSystem;
+    terrain.ground = {d.cellsX, d.cellsZ, raster.georeferenced, raster.sampleTransform, raster.coordinateSystemWkt};
     if (!raster.georeferenced)
         terrain.notes.push_back("no georeferencing: one world unit per pixel, and a relief of a quarter of the width");
     return true;
@@ -317,10 +326,18 @@ bool importTerrain(const std::string& path, const std::string& directory, const 
         error = path + ": " + error;
         return false;
     }
+    if (!options.drape.image.empty()) {
+        if (!drapeImage(options.drape, terrain.ground, terrain.drape, progress, error)) {
+            error = options.drape.image + ": " + error;
+            return false;
+        }
+        terrain.description.drape = terrain.drape.tiles;
+        terrain.notes.insert(terrain.notes.end(), terrain.drape.notes.begin(), terrain.drape.notes.end());
+    }
     progress.show("writing");
     const bool created = !fs::exists(directory);
     if (writeImportedDataSet(data, terrain.heightMapName, terrain.heightMap, terrain.textureMap,
-                             descriptionFileText(terrain.description), error))
+                             descriptionFileText(terrain.description), drapeFiles(terrain.drape), error))
         return true;
     std::error_code ignored;
     if (created) fs::remove_all(directory, ignored);
@@ -350,5 +367,6 @@ std::string importSummary(const std::string& path, const std::string& directory,
     out += t.groundByMetres ? "  ground by elevation and slope in metres" +
                                   std::string(t.textureMap.water ? ", with sea" : "") + " (--ground auto)\n"
                             : std::string("  ground by the shares of the relief (--ground share)\n");
+    if (!t.drape.tiles.empty()) out += "  " + drapeSummary(t.drape) + "\n";
     return out;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_set.h"
+#include "drape_import.h"
 #include "elevation_raster.h"
 #include "format/description.h"
 #include "ground_map.h"
@@ -25,6 +26,7 @@ struct ImportOptions {
     GroundPlacement ground = GroundPlacement::ByUnits;  // --ground
     GroundRules groundRules;        // --sea-level, --bands-m
     bool groundRulesGiven = false;  // either of them
+    DrapeRequest drape;         // --drape and its options
 };
 
 // What an import made: the files' contents and the facts the tool reports.
@@ -42,6 +44,8 @@ struct ImportedTerrain {
     double spacingX = 1;  // ground distance between samples, as in ElevationRaster
     double spacingZ = 1;
     std::string coordinateSystem;
+    DrapeGround ground;  // the grid a drape is warped into
+    DrapedImage drape;
     std::vector<std::string> notes;  // what the reading changed, and defaults that stood in for missing information
 };
 
@@ -59,7 +63,7 @@ extern const int ShippedBandPermille[4];
 bool convertRaster(const std::string& path, const ImportOptions& options, ImportedTerrain& terrain,
                    ProgressLine& progress, std::string& error);
 
-// convertRaster, then directory/data with everything the viewer reads
+// convertRaster, the drape when one is asked for, then directory/data with everything the viewer reads
 // (writeImportedDataSet: the user's files there stay); an earlier data directory is
 // written into only when it holds a kvarel.txt. On any failure nothing is replaced, so
 // `kvarel directory` flies the new terrain or the old one.

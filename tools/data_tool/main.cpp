@@ -43,7 +43,15 @@ const char* const Usage =
     "                              degrees of slope, at least earth from 25\n"
     "      --bands E1 E2 E3 E4     share: highest elevations of sand, grass, earth and rock\n"
     "                              (default: the shares of the shipped landscape)\n"
-    "      --bits 8|16             height-map samples (default: 16 for more than 256 levels)\n";
+    "      --bits 8|16             height-map samples (default: 16 for more than 256 levels)\n"
+    "      --drape IMAGE           drape an image (anything GDAL reads) over the terrain, warped\n"
+    "                              into its grid; stretched over it without georeferencing\n"
+    "      --drape-bands R,G,B     the image's bands for red, green and blue, or one for grey\n"
+    "                              (default: by their colour tags, else the first three)\n"
+    "      --drape-scale MIN MAX   samples that become 0 and 255 in every band (default: 8-bit\n"
+    "                              colour bands as they are, others from 2nd to 98th percentile)\n"
+    "      --drape-texels N        texels along a cell side at most (default: the image's own\n"
+    "                              resolution, up to 16384 x 16384 texels in all)\n";
 
 int fail(const std::string& message)
 {
@@ -91,7 +99,26 @@ const OptionRule OptionRules[] = {
     {"--sea-level", 1, "metres"},
     {"--bands-m", 1, "four ascending metres, comma-separated"},
     {"--bits", 1, "8 or 16"},
+    {"--drape", 1, "an image file"},
+    {"--drape-bands", 1, "one band or three, from 1, separated by commas"},
+    {"--drape-scale", 2, "an ascending pair"},
+    {"--drape-texels", 1, "above 0"},
 };
+
+// "4,3,2" or "1": band numbers from 1.
+bool parseBands(const char* text, std::vector<int>& bands)
+{
+    bands.clear();
+    for (const char* p = text;; ++p) {
+        char* end = nullptr;
+        const long band = std::strtol(p, &end, 10);
+        if (end == p || band < 1 || band > 65535 || (*end != ',' && *end != '\0')) return false;
+        bands.push_back(static_cast<int>(band));
+        if (*end == '\0') break;
+        p = end;
+    }
+    return bands.size() == 1 || bands.size() == 3;
+}
 
 // Stores the values of one option; false when one of them is out of its range.
 bool setOption(const std::string& name, char** v, ImportOptions& o)
@@ -118,6 +145,18 @@ bool setOption(const std::string& name, char** v, ImportOptions& o)
     if (name == "--world") return parsePositive(v[0], o.worldSizeX) && parsePositive(v[1], o.worldSizeZ);
     if (name == "--height-scale") return parsePositive(v[0], o.heightScale);
     if (name == "--exaggerate") return parsePositive(v[0], o.exaggerate);
+    DrapeRequest& drape = o.drape;
+    if (name == "--drape") {
+        drape.image = v[0];
+        return !drape.image.empty();
+    }
+    if (name == "--drape-bands") return parseBands(v[0], drape.bands);
+    if (name == "--drape-scale") {
+        drape.scaleGiven = true;
+        return parseNumber(v[0], drape.scaleLow) && parseNumber(v[1], drape.scaleHigh) &&
+               drape.scaleLow < drape.scaleHigh;
+    }
+    if (name == "--drape-texels") return parsePositive(v[0], drape.texelsPerCell);
     if (name == "--bits") return parseWhole(v[0], 8, 16, o.bits) && (o.bits == 8 || o.bits == 16);
     if (name == "--ground") {
         const std::string placement = v[0];
@@ -201,6 +240,9 @@ int runImport(int argc, char** argv)
     }
     const std::string conflict = groundOptionConflict(options);
     if (!conflict.empty()) return fail(conflict);
+    const DrapeRequest& drape = options.drape;
+    if (drape.image.empty() && (!drape.bands.empty() || drape.scaleGiven || drape.texelsPerCell > 0))
+        return fail("--drape-bands, --drape-scale and --drape-texels shape a drape: give --drape IMAGE too");
     ImportedTerrain terrain;
     std::string error;
     if (!importTerrain(raster, directory, options, terrain, error)) return fail(error);

@@ -18,11 +18,13 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
 #include "app/settings.h"
 #include "data_set.h"
+#include "format/jpeg.h"
 #include "height_import.h"
 #include "image/image.h"
 #include "nodata_fill.h"
@@ -1572,6 +1574,13 @@ TEST(DataToolCommand, ImportsReportsAndNamesTheViewerCommand)
         {"import slope.asc out --bands 1 2 3", "kvarel-data: --bands needs 4 values"},
         {"import slope.asc out --bands 1 3 2 4", "kvarel-data: bad value for --bands (four ascending elevations)"},
         {"import slope.asc out --rotate 90", "kvarel-data: unknown option --rotate"},
+        {"import slope.asc out --drape missing.jpg", "kvarel-data: missing.jpg: cannot open: No such file or directory"},
+        {"import slope.asc out --drape colour.ppm --drape-bands 1,2",
+         "kvarel-data: bad value for --drape-bands (one band or three, from 1, separated by commas)"},
+        {"import slope.asc out --drape colour.ppm --drape-scale 5 5",
+         "kvarel-data: bad value for --drape-scale (an ascending pair)"},
+        {"import slope.asc out --drape-texels 4",
+         "kvarel-data: --drape-bands, --drape-scale and --drape-texels shape a drape: give --drape IMAGE too"},
     };
     writeFile("colour.ppm", "P6 1 1 255\nabc");
     for (const auto& f : failures) {
@@ -2018,5 +2027,457 @@ TEST(DataToolCommand, GroundOptionsAreCheckedAndReachTheMap)
         ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
         EXPECT_EQ(readFile("out/data/flat_ground.raw"), std::string(6, a.index));
         EXPECT_EQ(fs::exists("out/data/water.jpg"), a.water);
+    }
+}
+
+// ---- drape ----
+
+namespace {
+
+// An image of several bands that GDAL writes, through MEM as the rasters above.
+struct ImageFile {
+    const char* driver;
+    GDALDataType type;
+    int width;
+    int height;
+    std::vector<std::vector<double>> bands;  // each row-major, top row first
+    std::vector<GDALColorInterp> tags;       // per band; none: GDAL's choice
+    const char* system = nullptr;            // with the transform, or neither
+    std::array<double, 6> transform = {0, 1, 0, 0, 0, -1};
+};
+
+// With a palette for band 1 when one is given.
+void writeImage(const std::string& path, const ImageFile& image, const std::vector<std::array<short, 3>>& palette = {})
+{
+    GDALAllRegister();
+    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", image.width, image.height,
+                                     int(image.bands.size()), image.type, nullptr);
+    ASSERT_NE(memory, nullptr);
+    for (size_t b = 0; b < image.bands.size(); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(memory, int(b) + 1);
+        std::vector<double> values = image.bands[b];
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, image.width, image.height, values.data(), image.width,
+                               image.height, GDT_Float64, 0, 0),
+                  CE_None);
+        if (b < image.tags.size()) GDALSetRasterColorInterpretation(band, image.tags[b]);
+    }
+    if (!palette.empty()) {
+        GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+        for (size_t k = 0; k < palette.size(); ++k) {
+            const GDALColorEntry entry = {palette[k][0], palette[k][1], palette[k][2], 255};
+            GDALSetColorEntry(table, int(k), &entry);
+        }
+        GDALSetRasterColorTable(GDALGetRasterBand(memory, 1), table);
+        GDALDestroyColorTable(table);
+    }
+    if (image.system) {
+        OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(system, image.system), OGRERR_NONE);
+        GDALSetSpatialRef(memory, system);
+        OSRDestroySpatialReference(system);
+        std::array<double, 6> transform = image.transform;
+        GDALSetGeoTransform(memory, transform.data());
+    }
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(image.driver), path.c_str(), memory, FALSE, nullptr,
+                                       nullptr, nullptr);
+    ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
+    GDALClose(copy);
+    GDALClose(memory);
+}
+
+using Rgb = std::array<int, 3>;
+
+// A terrain in UTM zone 32N: 64 x 48 cells of 30 m, the first sample's centre at
+// 500015 E, 5499985 N; heights rising to the east and to the south.
+const double DemEast = 500015, DemNorth = 5499985, DemCell = 30;
+const int DemCellsX = 64, DemCellsZ = 48;
+
+double demHeight(int column, int row)
+{
+    return 100 + 5 * column + 3 * row;
+}
+
+void writeDem(const std::string& path)
+{
+    writeRaster(path, {"GTiff", GDT_Float32, DemCellsX + 1, DemCellsZ + 1,
+                       grid(DemCellsX + 1, DemCellsZ + 1, demHeight), false, 0, "EPSG:32632",
+                       {DemEast - DemCell / 2, DemCell, 0, DemNorth + DemCell / 2, 0, -DemCell}});
+}
+
+// Longitude and latitude of a UTM 32N point.
+std::array<double, 2> lonLat(double east, double north)
+{
+    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr), wgs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(utm, 32632);
+    OSRImportFromEPSG(wgs, 4326);
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(wgs, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(utm, wgs);
+    double x = east, y = north;
+    OCTTransform(t, 1, &x, &y, nullptr);
+    OCTDestroyCoordinateTransformation(t);
+    OSRDestroySpatialReference(utm);
+    OSRDestroySpatialReference(wgs);
+    return {x, y};
+}
+
+// Bands of width x height bytes, colour(column, row) a pixel.
+template <typename F>
+std::vector<std::vector<double>> colourBands(int width, int height, F colour)
+{
+    std::vector<std::vector<double>> bands(3);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const Rgb c = colour(i, j);
+            for (int k = 0; k < 3; ++k) bands[k].push_back(c[k]);
+        }
+    return bands;
+}
+
+const std::vector<GDALColorInterp> RgbTags = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+
+// A decoded tile of out/data and its texels by column and row from the north-west.
+struct Tile {
+    RgbImage* image = nullptr;
+    explicit Tile(const std::string& name)
+    {
+        std::string reason;
+        image = decodeJpegFile(("out/data/" + name).c_str(), reason);
+    }
+    ~Tile() { freeImage(image); }
+    Tile(const Tile&) = delete;
+    Tile& operator=(const Tile&) = delete;
+    Rgb at(int i, int j) const
+    {
+        const uint8_t* p = image->pixels + (size_t(image->height - 1 - j) * image->width + i) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    Rgb atShare(double x, double z) const
+    {
+        return at(int(std::lround(x * (image->width - 1))), int(std::lround(z * (image->height - 1))));
+    }
+};
+
+bool near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(a[k] - b[k]) > tolerance) return false;
+    return true;
+}
+
+std::string text(const Rgb& c)
+{
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+// The terrain read and the drape made over it as the import does, its tiles written to
+// out/data without the rest of a data directory, which takes far longer to make.
+bool drapeOver(const std::string& dem, const ImportOptions& options, ImportedTerrain& t, std::string& error)
+{
+    fs::remove_all("out");
+    ProgressLine progress(dem);
+    if (!convertRaster(dem, options, t, progress, error) ||
+        !drapeImage(options.drape, t.ground, t.drape, progress, error))
+        return false;
+    fs::create_directories("out/data");
+    for (size_t k = 0; k < t.drape.tiles.size(); ++k) writeFile("out/data/" + t.drape.tiles[k].name, t.drape.tileFiles[k]);
+    t.description.drape = t.drape.tiles;
+    return true;
+}
+
+}  // namespace
+
+// Images of two colours, in another coordinate system, turned, paletted or without any
+// georeferencing, land on the sides of the terrain where they belong; a window of the
+// terrain takes the image's part over it.
+TEST(ImportDrape, TwoColoursLandOnTheirSides)
+{
+    ScratchDir scratch;
+    writeDem("dem.tif");
+    const Rgb west = {220, 40, 30}, east = {30, 60, 210}, grey = {128, 128, 128};
+    // The meridian through the terrain's centre, and an extent around the terrain.
+    const std::array<double, 2> middle = lonLat(DemEast + DemCellsX / 2 * DemCell, DemNorth - DemCellsZ / 2 * DemCell);
+    const std::array<double, 2> northWest = lonLat(DemEast - 300, DemNorth + 300);
+    const std::array<double, 2> southEast = lonLat(DemEast + DemCellsX * DemCell + 300, DemNorth - DemCellsZ * DemCell - 300);
+    const int width = 200, height = 150;
+    const double lonStep = (southEast[0] - northWest[0]) / width, latStep = (northWest[1] - southEast[1]) / height;
+    const auto byLongitude = [&](int i, int) { return northWest[0] + (i + 0.5) * lonStep < middle[0] ? west : east; };
+    const std::array<double, 6> northUp = {northWest[0], lonStep, 0, northWest[1], 0, -latStep};
+    writeImage("lonlat.tif", {"GTiff", GDT_Byte, width, height, colourBands(width, height, byLongitude), RgbTags,
+                              "EPSG:4326", northUp});
+    // Rows from the south: row j lies at latitude south + (j + 0.5) * step, west above the middle latitude.
+    const auto byLatitude = [&](int, int j) { return southEast[1] + (j + 0.5) * latStep > middle[1] ? west : east; };
+    writeImage("south_up.tif", {"GTiff", GDT_Byte, width, height, colourBands(width, height, byLatitude), RgbTags,
+                                "EPSG:4326", {northWest[0], lonStep, 0, southEast[1], 0, latStep}});
+    std::vector<double> indices;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) indices.push_back(byLongitude(i, j) == west ? 0 : 1);
+    writeImage("paletted.tif", {"GTiff", GDT_Byte, width, height, {indices}, {GCI_PaletteIndex}, "EPSG:4326", northUp},
+               {{220, 40, 30}, {30, 60, 210}});
+    writeImage("plain.png", {"PNG", GDT_Byte, 64, 32, colourBands(64, 32, [&](int i, int) { return i < 32 ? west : east; }),
+                             RgbTags, nullptr});
+    ImportOptions eastHalf;
+    eastHalf.raster.windowX = 40;
+    eastHalf.raster.windowWidth = 25;
+    eastHalf.raster.windowHeight = 49;
+    struct Case {
+        const char* image;
+        ImportOptions options;
+        bool northSouth;  // the colours' border runs east to west
+        Rgb first, second;  // west and east, or north and south
+        const char* note;   // the line that says what stood in for georeferencing; none: ""
+    };
+    const std::vector<Case> cases = {
+        {"lonlat.tif", {}, false, west, east, ""},
+        {"south_up.tif", {}, true, west, east, ""},
+        {"paletted.tif", {}, false, west, east, ""},
+        {"plain.png", {}, false, west, east, "the drape has no georeferencing: the drape is stretched over the whole terrain"},
+        {"lonlat.tif", eastHalf, false, east, east, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        ImportOptions options = c.options;
+        options.drape.image = c.image;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
+        ASSERT_EQ(t.description.drape.size(), 1u);
+        const DrapeTile& tile = t.description.drape[0];
+        EXPECT_EQ(tile.name, "drape_00_00.jpg");
+        const std::array<int, 4> block = {tile.column, tile.row, tile.cellsX, tile.cellsZ};
+        const std::array<int, 4> whole = {0, 0, t.description.cellsX, t.description.cellsZ};
+        EXPECT_EQ(block, whole);
+        const Tile image(tile.name);
+        ASSERT_NE(image.image, nullptr);
+        for (double across : {0.1, 0.5, 0.9}) {
+            for (double share : {0.05, 0.4}) {
+                const Rgb a = c.northSouth ? image.atShare(across, share) : image.atShare(share, across);
+                const Rgb b = c.northSouth ? image.atShare(across, 1 - share) : image.atShare(1 - share, across);
+                EXPECT_TRUE(near(a, c.first, 12)) << text(a) << " at " << share << ", " << across;
+                EXPECT_TRUE(near(b, c.second, 12)) << text(b) << " at " << 1 - share << ", " << across;
+            }
+        }
+        EXPECT_FALSE(near(image.atShare(0.5, 0.5), grey, 12));
+        EXPECT_LT(t.drape.uncoveredShare, 0.001);
+        const bool noted = std::find(t.drape.notes.begin(), t.drape.notes.end(), c.note) != t.drape.notes.end();
+        EXPECT_EQ(noted, *c.note != '\0');
+    }
+}
+
+// gdaldem color-relief of the terrain's own heights: every texel has the colour of the
+// height beneath it, wherever it falls between the samples.
+TEST(ImportDrape, AColourReliefOfTheTerrainMatchesItsHeights)
+{
+    ScratchDir scratch;
+    writeDem("dem.tif");
+    writeFile("ramp.txt", "100 0 0 255\n600 255 0 0\n");
+    GDALDatasetH dem = GDALOpen("dem.tif", GA_ReadOnly);
+    ASSERT_NE(dem, nullptr);
+    GDALDatasetH relief = GDALDEMProcessing("relief.tif", dem, "color-relief", "ramp.txt", nullptr, nullptr);
+    ASSERT_NE(relief, nullptr);
+    GDALClose(relief);
+    GDALClose(dem);
+    ImportOptions options;
+    options.drape.image = "relief.tif";
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
+    ASSERT_EQ(t.description.drape.size(), 1u);
+    const Tile tile(t.description.drape[0].name);
+    ASSERT_NE(tile.image, nullptr);
+    const int w = tile.image->width, h = tile.image->height;
+    for (int j = 0; j < h; j += 7) {
+        for (int i = 0; i < w; i += 5) {
+            const double x = double(i) * DemCellsX / (w - 1), z = double(j) * DemCellsZ / (h - 1);
+            const double height = 100 + 5 * x + 3 * z;
+            const int red = int(std::lround(255 * (height - 100) / 500));
+            const Rgb expected = {red, 0, 255 - red};
+            EXPECT_TRUE(near(tile.at(i, j), expected, 6)) << text(tile.at(i, j)) << " at " << i << ", " << j;
+        }
+    }
+}
+
+// Four bands of 16 bits, none of them colours: the three asked for become red, green and
+// blue, stretched between their 2nd and 98th percentiles or over the range given.
+TEST(ImportDrape, BandsOfASceneAreChosenAndStretched)
+{
+    ScratchDir scratch;
+    writeDem("dem.tif");
+    const int width = 80, height = 60;
+    const std::vector<std::vector<double>> bands = {
+        grid(width, height, [](int, int) { return 500; }),
+        grid(width, height, [](int, int j) { return 1000 + 20 * j; }),
+        grid(width, height, [](int i, int) { return 3000 - 30 * i; }),
+        grid(width, height, [](int i, int) { return 2000 + 30 * i; }),
+    };
+    const double pixelX = DemCellsX * DemCell / width, pixelZ = DemCellsZ * DemCell / height;
+    writeImage("scene.tif", {"GTiff", GDT_UInt16, width, height, bands, {}, "EPSG:32632",
+                             {DemEast, pixelX, 0, DemNorth, 0, -pixelZ}});
+    struct Case {
+        const char* name;
+        bool scale;
+        int greenWest;  // band 3 at the west edge: 3000
+    };
+    for (const Case& c : {Case{"percentiles", false, 255}, Case{"2000 to 4400", true, 106}}) {
+        SCOPED_TRACE(c.name);
+        ImportOptions options;
+        options.drape.image = "scene.tif";
+        options.drape.bands = {4, 3, 2};
+        options.drape.scaleGiven = c.scale;
+        options.drape.scaleLow = 2000;
+        options.drape.scaleHigh = 4400;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
+        const Tile tile(t.description.drape[0].name);
+        ASSERT_NE(tile.image, nullptr);
+        EXPECT_LT(tile.atShare(0.02, 0.5)[0], 25);
+        EXPECT_NEAR(tile.atShare(0.5, 0.5)[0], 127, 12);
+        EXPECT_GT(tile.atShare(0.98, 0.5)[0], c.scale ? 230 : 240);
+        EXPECT_NEAR(tile.atShare(0.02, 0.5)[1], c.greenWest, 12);
+        EXPECT_LT(tile.atShare(0.98, 0.5)[1], 15);
+        EXPECT_LT(tile.atShare(0.5, 0.02)[2], 25);
+        EXPECT_GT(tile.atShare(0.5, 0.98)[2], c.scale ? -1 : 230);
+    }
+    // A grey band of bytes without colour tags is stretched into grey.
+    writeImage("grey.tif", {"GTiff", GDT_Byte, width, height, {grid(width, height, [](int i, int) { return 100 + i; })},
+                            {}, "EPSG:32632", {DemEast, pixelX, 0, DemNorth, 0, -pixelZ}});
+    ImportOptions options;
+    options.drape.image = "grey.tif";
+    ImportedTerrain t;
+    std::string error;
+    ASSERT_TRUE(drapeOver("dem.tif", options, t, error)) << error;
+    const Tile tile(t.description.drape[0].name);
+    const Rgb middle = tile.atShare(0.5, 0.5), eastEdge = tile.atShare(0.99, 0.5);
+    EXPECT_TRUE(near(middle, {127, 127, 127}, 10)) << text(middle);
+    EXPECT_TRUE(near(eastEdge, {255, 255, 255}, 10)) << text(eastEdge);
+}
+
+// A drape finer than a tile holds is cut into tiles of whole cells, powers of two a
+// side, that repeat their neighbours' edge texels: a steep wave across both seams
+// shows the same values on both sides.
+TEST(ImportDrape, TilesRepeatTheirNeighboursEdges)
+{
+    ScratchDir scratch;
+    writeRaster("flat.tif", {"GTiff", GDT_Int16, 65, 65, grid(65, 65, [](int i, int j) { return i + j; }), false, 0,
+                             "EPSG:32632", {DemEast - DemCell / 2, DemCell, 0, DemNorth + DemCell / 2, 0, -DemCell}});
+    // 1.5 m pixels, their centres from the first sample to the last; grey waves of 60 m
+    // along x and z, steepest on the lines of cell 52.
+    const int side = 1281;
+    const double pixel = 64 * DemCell / (side - 1);
+    const auto wave = [](double metres) { return 60 * std::sin(2 * M_PI * metres / 60); };
+    const auto grey = grid(side, side, [&](int i, int j) { return 128 + wave(i * pixel) + wave(j * pixel); });
+    writeImage("wave.tif", {"GTiff", GDT_Byte, side, side, {grey, grey, grey}, RgbTags, "EPSG:32632",
+                            {DemEast - pixel / 2, pixel, 0, DemNorth + pixel / 2, 0, -pixel}});
+    ImportOptions options;
+    options.drape.image = "wave.tif";
+    options.drape.texelsPerCell = 20;
+    ImportedTerrain t;
+    std::string error;
+    fs::remove_all("out");
+    ASSERT_TRUE(importTerrain("flat.tif", "out", options, t, error)) << error;
+    EXPECT_NE(readFile("out/data/kvarel.txt").find(descriptionFileText(t.description)), std::string::npos);
+    EXPECT_NE(readFile("out/data/kvarel.txt").find("\nDRAPE "), std::string::npos);
+    ASSERT_EQ(t.description.drape.size(), 4u);
+    std::map<std::pair<int, int>, const DrapeTile*> byCorner;
+    for (const DrapeTile& tile : t.description.drape) {
+        byCorner[{tile.column, tile.row}] = &tile;
+        const Tile image(tile.name);
+        ASSERT_NE(image.image, nullptr) << tile.name;
+        for (int texels : {image.image->width, image.image->height}) {
+            EXPECT_LE(texels, 1024);
+            EXPECT_EQ(texels & (texels - 1), 0) << texels;
+        }
+        EXPECT_LE((image.image->width - 1.0) / tile.cellsX, 20);
+        EXPECT_TRUE(fs::exists("out/data/" + tile.name));
+    }
+    ASSERT_EQ(byCorner.size(), 4u);
+    const DrapeTile& northWest = *byCorner.begin()->second;
+    ASSERT_EQ(northWest.name, "drape_00_00.jpg");
+    const DrapeTile& northEast = *byCorner.at({northWest.cellsX, 0});
+    const DrapeTile& southWest = *byCorner.at({0, northWest.cellsZ});
+    EXPECT_EQ(northWest.cellsX + northEast.cellsX, 64);
+    EXPECT_EQ(northWest.cellsZ + southWest.cellsZ, 64);
+    const Tile a(northWest.name), east(northEast.name), south(southWest.name);
+    ASSERT_EQ(a.image->height, east.image->height);
+    ASSERT_EQ(a.image->width, south.image->width);
+    int worst = 0;
+    for (int j = 0; j < a.image->height; ++j)
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(a.at(a.image->width - 1, j)[k] - east.at(0, j)[k]));
+    for (int i = 0; i < a.image->width; ++i)
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(a.at(i, a.image->height - 1)[k] - south.at(i, 0)[k]));
+    EXPECT_LE(worst, 8);
+    // Both sides of a seam show the image on the cells' line, where its wave across the
+    // seam stands at its middle.
+    const double seamMetres = northWest.cellsX * DemCell;
+    ASSERT_NEAR(wave(seamMetres), 0, 1e-9);
+    for (int k = 0; k < a.image->width; k += 50) {
+        const double along = k * northWest.cellsX * DemCell / (a.image->width - 1.0);
+        EXPECT_NEAR(a.at(a.image->width - 1, k)[0], 128 + wave(along), 6) << k;
+        EXPECT_NEAR(a.at(k, a.image->height - 1)[0], 128 + wave(along), 6) << k;
+    }
+    EXPECT_NE(importSummary("flat.tif", "out", t).find("  drape: 1152 x 1152 texels in 4 tiles"), std::string::npos)
+        << importSummary("flat.tif", "out", t);
+
+    // Imported again without a drape: the earlier tiles go with their section.
+    ImportedTerrain plain;
+    ASSERT_TRUE(importTerrain("flat.tif", "out", ImportOptions(), plain, error)) << error;
+    for (const DrapeTile& tile : t.description.drape) EXPECT_FALSE(fs::exists("out/data/" + tile.name));
+    EXPECT_EQ(readFile("out/data/kvarel.txt").find("\nDRAPE "), std::string::npos);
+}
+
+// Each bad drape fails the whole import in one line that names the image, and nothing
+// of the earlier terrain is replaced.
+TEST(ImportDrape, BadDrapesFailWithOneLineAndWriteNothing)
+{
+    ScratchDir scratch;
+    writeDem("dem.tif");
+    writeImage("rgb.tif", {"GTiff", GDT_Byte, 64, 64, colourBands(64, 64, [](int i, int j) { return Rgb{i, j, 9}; }),
+                           RgbTags, "EPSG:32632", {DemEast, 30, 0, DemNorth, 0, -22.5}});
+    const std::string tiff = readFile("rgb.tif");
+    // Width and height of 100000, as 32-bit values.
+    std::string huge = tiff;
+    const uint32_t directory = littleEndian(huge, 4, 4);
+    for (uint32_t e = 0; e < littleEndian(huge, directory, 2); ++e) {
+        const size_t at = directory + 2 + 12 * e;
+        const uint32_t tag = littleEndian(huge, at, 2);
+        if (tag != 256 && tag != 257) continue;
+        const char value[6] = {4, 0, char(100000 & 0xff), char(100000 >> 8 & 0xff), char(100000 >> 16), 0};
+        huge.replace(at + 2, 2, value, 2);
+        huge.replace(at + 8, 4, value + 2, 4);
+    }
+    writeImage("far.tif", {"GTiff", GDT_Byte, 8, 8, colourBands(8, 8, [](int, int) { return Rgb{1, 2, 3}; }), RgbTags,
+                           "EPSG:4326", {20, 0.01, 0, 60, 0, -0.01}});
+    struct Case {
+        const char* image;
+        std::string bytes;  // empty: written above
+        std::vector<int> bands;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"truncated.tif", tiff.substr(0, tiff.size() / 3), {}, "cannot read the image"},
+        {"bandless.vrt", "<VRTDataset rasterXSize=\"64\" rasterYSize=\"64\"></VRTDataset>", {}, ""},
+        {"huge.tif", huge, {}, "declares 100000 x 100000 pixels in 3 bands, more than its "},
+        {"far.tif", "", {}, "the drape does not cover the terrain anywhere"},
+        {"rgb.tif", "", {5, 6, 7}, "band 5 asked for by --drape-bands, but the image has 3 bands"},
+        {"missing.tif", "", {}, "cannot open: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        if (!c.bytes.empty()) writeFile(c.image, c.bytes);
+        fs::remove_all("out");
+        placeOldData();
+        ImportOptions options;
+        options.drape.image = c.image;
+        options.drape.bands = c.bands;
+        ImportedTerrain t;
+        std::string error;
+        EXPECT_FALSE(importTerrain("dem.tif", "out", options, t, error));
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(error.find(std::string(c.image) + ": " + c.reason), 0u) << error;
+        EXPECT_EQ(fileNames("out/data"), std::set<std::string>{"kvarel.txt"});
+        EXPECT_EQ(readFile("out/data/kvarel.txt"), "old");
     }
 }

@@ -1,0 +1,41 @@
+#include "gdal_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <cpl_error.h>
+
+QuietGdal::QuietGdal()
+{
+    GDALAllRegister();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+
+QuietGdal::~QuietGdal()
+{
+    CPLPopErrorHandler();
+}
+
+std::string lastGdalMessage()
+{
+    std::string message = CPLGetLastErrorMsg();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    return message;
+}
+
+bool openFailure(const std::string& path, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    const std::string reason = lastGdalMessage();
+    error = "not a raster that GDAL reads";
+    if (!reason.empty() && reason.find("not recognized") == std::string::npos) error += " (" + reason + ")";
+    return false;
+}
