@@ -38,6 +38,7 @@ struct ImmediateSink {
     bool opaqueHalf = false;
 
     void texture(unsigned index) { glBindTexture(GL_TEXTURE_2D, textures.names[index]); }
+    void drapeTile(size_t index) { glBindTexture(GL_TEXTURE_2D, textures.drape[index].name); }
     void endTexture() {
         if (opaqueHalf) resetToWhite<S>();
     }
@@ -97,6 +98,13 @@ void drawTerrainWith(const Terrain& terrain, const TerrainTextures& textures, Te
     if (drawsAdditiveHalf(S, switches)) drawAdditiveHalf<S>(terrain, textures, view);
 }
 
+template <Shading S>
+void drawDrapeWith(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view) {
+    ImmediateSink<S> sink{terrain, textures};
+    view.trianglesDrawn = walkDrape(terrain, textures, view, sink);
+    if constexpr (S == Shading::CpuLighting) resetToWhite<S>();
+}
+
 }  // namespace
 
 void ImmediateTerrainPass::drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
@@ -109,3 +117,12 @@ void ImmediateTerrainPass::drawTerrain(const Terrain& terrain, const TerrainText
 }
 
 void ImmediateTerrainPass::drawFogOverlay(const Terrain& terrain, TerrainView& view) { ::drawFogOverlay(terrain, view); }
+
+void ImmediateTerrainPass::drawDrape(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                                     Shading shading) {
+    switch (shading) {
+    case Shading::Unlit: drawDrapeWith<Shading::Unlit>(terrain, textures, view); break;
+    case Shading::GlLighting: drawDrapeWith<Shading::GlLighting>(terrain, textures, view); break;
+    case Shading::CpuLighting: drawDrapeWith<Shading::CpuLighting>(terrain, textures, view); break;
+    }
+}
