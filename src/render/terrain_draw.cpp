@@ -1,7 +1,8 @@
 // The three terrain walks take the cells in the order of the terrain walk: plain cells
 // texture by texture, then the opaque and the additive half of the transitions. They
 // differ only in what goes with each vertex, which the Shading parameter picks at
-// compile time, so each costs what its own variant sends.
+// compile time, so each costs what its own variant sends. The drape's walk sends its
+// strips with the same vertices, only its own texture coordinates.
 #include "render/terrain_draw.h"
 
 #include <cstdint>
