@@ -106,7 +106,8 @@ struct DrapeSink {
         const Vec3& v = terrain.vertices[index];
         vertices.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
         const GLuint last = GLuint(vertices.size() - 1);
-        if (sent % 2 == 1 && sent > 1) indices.insert(indices.end(), {last - 3, last - 2, last - 1, last - 1, last - 2, last});
+        if (sent % 2 == 1 && sent > 1)
+            indices.insert(indices.end(), {last - 3, last - 2, last - 1, last - 1, last - 2, last});
         ++sent;
     }
 };

@@ -68,7 +68,8 @@ std::string drapeSection(const std::vector<DrapeTile>& tiles) {
     std::ostringstream text;
     text << DrapeKeyword << "   written by kvarel-bench\n" << tiles.size() << "   tiles\n";
     for (const DrapeTile& tile : tiles)
-        text << tile.name << "\n" << tile.column << "\n" << tile.row << "\n" << tile.cellsX << "\n" << tile.cellsZ << "\n";
+        text << tile.name << "\n"
+             << tile.column << "\n" << tile.row << "\n" << tile.cellsX << "\n" << tile.cellsZ << "\n";
     text << SectionEndKeyword << "\n";
     return text.str();
 }

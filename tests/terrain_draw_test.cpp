@@ -677,8 +677,9 @@ TEST_F(TerrainDrawTest, DrapeCoversEveryVisibleCellOfEachBlockWithItsPlaceInTheT
     auto westS = [](int k) { return (0.5f + 2.0f * float(k)) / 5; };
     auto eastS = [](int k) { return (0.5f + 2.0f * float(k - 2)) / 5; };
     auto t = [](int r) { return 1 - (0.5f + float(r)) / 3; };
-    const std::vector<std::string> expected = sorted(joined({drapeStrip(0, 0, 2, westS, t), drapeStrip(1, 1, 1, westS, t),
-                                                             drapeStrip(0, 2, 2, eastS, t), drapeStrip(1, 2, 1, eastS, t)}));
+    const std::vector<std::string> expected =
+        sorted(joined({drapeStrip(0, 0, 2, westS, t), drapeStrip(1, 1, 1, westS, t), drapeStrip(0, 2, 2, eastS, t),
+                       drapeStrip(1, 2, 1, eastS, t)}));
     for (const Walk& walk : AllWalks) {
         SCOPED_TRACE(walk.name);
         auto terrain = makeDrapedGrid();
@@ -734,7 +735,7 @@ void loadTiles(ViewedTerrain& terrain) {
     }
 }
 
-// The walk's drape drawn into the window, unlit, and the pixel at window (x, y) read.
+// The pixel at window (x, y) of the picture drawn last.
 Rgb drapePixel(int x, int y) {
     uint8_t bytes[3];
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -743,6 +744,7 @@ Rgb drapePixel(int x, int y) {
     return {bytes[0], bytes[1], bytes[2]};
 }
 
+// The drape drawn by the walk onto a black window, in window pixels.
 void drawDrapeIntoWindow(const Walk& walk, ViewedTerrain& terrain) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -762,7 +764,8 @@ bool near(const Rgb& pixel, const Rgb& expected) {
 TEST_F(TerrainDrawTest, DrapeTileLiesUprightOverItsBlock) {
     ScratchDir dir;
     const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
-    writeTile(dir, "quadrants.jpg", 8, 8, [&](int x, int y) { return y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white); });
+    writeTile(dir, "quadrants.jpg", 8, 8,
+              [&](int x, int y) { return y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white); });
     auto terrain = makeGrid(2, 2, 1);
     terrain->drapeTiles = {{"quadrants.jpg", 0, 0, 2, 2}};
     loadTiles(*terrain);
@@ -777,8 +780,9 @@ TEST_F(TerrainDrawTest, DrapeTileLiesUprightOverItsBlock) {
         } cells[] = {{0, 0, red}, {1, 0, green}, {0, 1, blue}, {1, 1, white}};
         for (const auto& cell : cells) {
             Rgb pixel = drapePixel(10 * cell.column + 10, 10 * cell.row + 10);
-            EXPECT_TRUE(near(pixel, cell.colour)) << "cell (" << cell.column << ", " << cell.row << "): " << int(pixel.r)
-                                                  << " " << int(pixel.g) << " " << int(pixel.b);
+            EXPECT_TRUE(near(pixel, cell.colour)) << "cell (" << cell.column << ", " << cell.row
+                                                  << "): " << int(pixel.r) << " " << int(pixel.g) << " "
+                                                  << int(pixel.b);
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }

@@ -29,8 +29,6 @@ int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFai
 // 0 with the boxes, textureName untouched, for an image that does not load and for one
 // whose side exceeds the driver's largest texture (GL_MAX_TEXTURE_SIZE).
 int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& height, LoadFailure& failure);
-// The box that refuses an image larger than the driver's largest texture.
-FailureBox oversizedImageFailure(const char* path, int largestSide);
 
 // The decoders of format/, their reasons added to failure as boxes captioned "Error";
 // null then. A BMP that does not exist adds no box here, only the caller's.

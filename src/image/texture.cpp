@@ -48,6 +48,12 @@ int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureN
     return 1;
 }
 
+FailureBox oversizedImageFailure(const char* path, int largestSide) {
+    return {"Obrázok je väčší než najväčšia textúra grafickej karty (" + std::to_string(largestSide) +
+                " bodov na stranu).",
+            path};
+}
+
 }  // namespace
 
 FailureBox imageFailure(const char* path) {
@@ -72,12 +78,6 @@ void uploadRgbImage(const RgbImage& image, bool mipmapped) {
         glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                      image.pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-}
-
-FailureBox oversizedImageFailure(const char* path, int largestSide) {
-    return {"Obrázok je väčší než najväčšia textúra grafickej karty (" + std::to_string(largestSide) +
-                " bodov na stranu).",
-            path};
 }
 
 // The other sides of a drape tile come from its neighbours, never from wrapping around.
