@@ -86,6 +86,32 @@ struct CornerSink {
     }
 };
 
+// The drape's strips as indexed triangles, each pair after the first of a strip closing
+// a cell of two, wound as the strip winds them; the vertices carry the drape's own
+// texture coordinates, tile by tile.
+struct DrapeSink {
+    const Terrain& terrain;
+    Shading shading;
+    std::vector<ArrayPassCorner>& vertices;
+    std::vector<GLuint>& indices;
+    std::vector<size_t>& tileStarts;
+    int sent = 0;  // vertices of the current strip
+
+    void drapeTile(size_t) { tileStarts.push_back(indices.size()); }
+    void beginStrip() { sent = 0; }
+    void endStrip() {}
+    void plainVertex(int index, float s, float t) {
+        ColorRgb colour = shading == Shading::CpuLighting ? terrain.vertexColors[index] : ColorRgb{1, 1, 1};
+        const Vec3& n = terrain.normals[index];
+        const Vec3& v = terrain.vertices[index];
+        vertices.push_back({s, t, colour.r, colour.g, colour.b, n.x, n.y, n.z, v.x, v.y, v.z});
+        const GLuint last = GLuint(vertices.size() - 1);
+        if (sent % 2 == 1 && sent > 1)
+            indices.insert(indices.end(), {last - 3, last - 2, last - 1, last - 1, last - 2, last});
+        ++sent;
+    }
+};
+
 }  // namespace
 
 ArrayTerrainPass::ArrayTerrainPass(const Terrain& terrain) {
@@ -233,4 +259,40 @@ void ArrayTerrainPass::drawFogOverlay(const Terrain& terrain, TerrainView& view)
     }
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+}
+
+// As in the viewer, the unlit drape keeps the current colour and the lit one the
+// material: only the CPU colours and OpenGL's normals go with the vertices.
+void ArrayTerrainPass::drawDrape(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                                 Shading shading) {
+    drapeVertices.clear();
+    drapeIndices.clear();
+    drapeTileStarts.clear();
+    DrapeSink sink{terrain, shading, drapeVertices, drapeIndices, drapeTileStarts};
+    view.trianglesDrawn = walkDrape(terrain, textures, view, sink);
+    drapeTileStarts.push_back(drapeIndices.size());
+    if (drapeIndices.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ArrayPassCorner), &drapeVertices.data()->x);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayPassCorner), &drapeVertices.data()->s);
+    if (shading == Shading::GlLighting) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, sizeof(ArrayPassCorner), &drapeVertices.data()->nx);
+    }
+    if (shading == Shading::CpuLighting) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, sizeof(ArrayPassCorner), &drapeVertices.data()->r);
+    }
+    for (size_t tile = 0; tile + 1 < drapeTileStarts.size(); ++tile) {
+        const size_t first = drapeTileStarts[tile], count = drapeTileStarts[tile + 1] - first;
+        if (count == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, textures.drape[tile].name);
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, drapeIndices.data() + first);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (shading == Shading::CpuLighting) glColor3f(1, 1, 1);  // the colour array left it undefined
 }

@@ -15,7 +15,7 @@ struct ArrayPassOverlayVertex {
     float x, y, z;
 };
 
-// A transition corner as the halves send it.
+// A transition corner as the halves send it, and a drape vertex as the drape sends it.
 struct ArrayPassCorner {
     float s, t;
     float r, g, b;
@@ -32,6 +32,8 @@ public:
     void drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view, Shading shading,
                      const TerrainDrawSwitches& switches) override;
     void drawFogOverlay(const Terrain& terrain, TerrainView& view) override;
+    void drawDrape(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                   Shading shading) override;
 
 private:
 
@@ -44,6 +46,9 @@ private:
     std::vector<GLuint> quadIndices;
     std::vector<ArrayPassOverlayVertex> overlayVertices;
     std::vector<GLuint> overlayIndices;
+    std::vector<ArrayPassCorner> drapeVertices;
+    std::vector<GLuint> drapeIndices;
+    std::vector<size_t> drapeTileStarts;  // per tile: its first index, then the end
 
     void gatherPlainCells(const Terrain& terrain, const TerrainView& view, Shading shading, bool hidden);
     int drawPlainCells(const Terrain& terrain, const TerrainTextures& textures, const TerrainView& view,

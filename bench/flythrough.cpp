@@ -26,6 +26,7 @@
 #include "render/blending_fog.h"
 #include "report.h"
 #include "sandbox.h"
+#include "synthetic_drape.h"
 #include "scene/render_method.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
@@ -45,9 +46,13 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...]\n"
-                 "                    [--rows viewer,limit,notext,naive] [--size WxH] [--startup]\n"
+                 "                    [--rows viewer,limit,notext,naive,drape] [--size WxH] [--startup]\n"
+                 "                    [--drape N]\n"
                  "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
-                 "      limit without the statistics text), naive (the viewer without culling)\n"
+                 "      limit without the statistics text), naive (the viewer without culling), drape (the\n"
+                 "      viewer's frame with the data set's drape, where it has one)\n"
+                 "--drape N: over the data set (in the bench's own copy of its description) a drape of\n"
+                 "      N x N JPEG tiles of 512 x 512 texels, replacing any drape it has\n"
                  "--startup: instead of flying, time a start without the octree cache and one with the\n"
                  "      cache it wrote, and print one table row: grid, threads, both times (s), both peak\n"
                  "      resident sizes (MiB)\n"
@@ -92,6 +97,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--methods") options.methods = splitList(value());
         else if (arg == "--rows") options.rows = splitList(value());
         else if (arg == "--startup") options.startup = true;
+        else if (arg == "--drape") options.drapeTiles = std::max(1, positive(value(), "--drape"));
         else if (arg == "--size") {
             if (std::sscanf(value(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
                 options.height < 64)
@@ -104,7 +110,7 @@ Options parseOptions(int argc, char** argv) {
         if (!known) usage(("unknown method " + id).c_str());
     }
     for (const std::string& row : options.rows) {
-        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive")
+        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive" && row != "drape")
             usage(("unknown row " + row).c_str());
     }
     if (options.naiveFrames == 0) options.naiveFrames = options.frames;
@@ -168,6 +174,7 @@ struct Runner {
         }
         InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
+        scene.showDrape = kind == RowKind::Drape;
         // The frame turns the light by its rate over fps; it lands on the pose's angle.
         scene.lightAngle = pose.lightAngle - LightTurnRate / scene.fps;
         if (scene.lightAngle < 0) scene.lightAngle += 360;
@@ -230,6 +237,12 @@ int main(int argc, char** argv) {
     if (!directory.enter(options.data)) return 1;
 
     platformSetMessageBoxRecorder(printBox);
+    std::string reason;
+    if (options.drapeTiles > 0 && !writeSyntheticDrape(options.drapeTiles, reason)) {
+        std::fprintf(stderr, "kvarel-bench: no drape written: %s\n", reason.c_str());
+        directory.leave();
+        return 1;
+    }
     DisplaySettings.width = options.width;
     DisplaySettings.height = options.height;
     DisplaySettings.colorbit = 24;
@@ -268,6 +281,7 @@ int main(int argc, char** argv) {
     if (wanted(options.rows, "limit")) kinds.push_back(RowKind::Limit);
     if (wanted(options.rows, "notext")) kinds.push_back(RowKind::NoText);
     if (wanted(options.rows, "naive")) kinds.push_back(RowKind::Naive);
+    if (wanted(options.rows, "drape") && !scene.terrainTextures.drape.empty()) kinds.push_back(RowKind::Drape);
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);

@@ -27,10 +27,11 @@ struct Options {
     std::string pathFile;
     std::string csv = "kvarel-bench.csv";
     std::vector<std::string> methods;  // empty: all
-    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive"};
+    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive", "drape"};  // drape: where there is one
     int width = 800;
     int height = 600;
     bool startup = false;
+    int drapeTiles = 0;  // tiles a side of the drape written over the data set; 0: its own
 };
 
 }  // namespace flythrough

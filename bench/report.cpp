@@ -25,6 +25,7 @@ const char* rowName(RowKind kind) {
         case RowKind::Viewer: return "viewer";
         case RowKind::Limit: return "limit";
         case RowKind::NoText: return "notext";
+        case RowKind::Drape: return "drape";
         default: return "naive";
     }
 }

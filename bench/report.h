@@ -12,8 +12,9 @@ class Terrain;
 
 namespace flythrough {
 
-enum class RowKind { Viewer, Limit, NoText, Naive };
-const int RowKinds = 4;
+// Drape: the viewer's frame with the data set's drape instead of the ground textures.
+enum class RowKind { Viewer, Limit, NoText, Naive, Drape };
+const int RowKinds = 5;
 
 // What one row of the table measured.
 struct RowResult {

@@ -1,7 +1,8 @@
 // The three terrain walks, captured in GL feedback mode: strips and texture coordinates,
 // transition weights, the triangle counts with Z, M and J, and the GL state left behind;
-// and drawn under OpenGL fog and read back as pictures. The benchmark's limit pass must
-// draw what the viewer's pass draws.
+// and drawn under OpenGL fog and read back as pictures. The drape's strips, its texture
+// coordinates and pictures of its JPEG tiles. The benchmark's limit pass must draw what
+// the viewer's pass draws.
 #include "render/terrain_draw.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "array_pass.h"
+#include "format/jpeg.h"
+#include "image/image.h"
 #include "platform/gl.h"
 #include "support/feedback.h"
 #include "support/shared_gl_context.h"
@@ -626,6 +629,222 @@ TEST_F(TerrainDrawTest, LimitPassShowsTheViewersPictureUnderOpenGlFog) {
         Picture viewer = drawPicture(walk, *terrain, true, 0, 400);
         Picture limited = drawPicture(walk, *terrain, true, 0, 400, limit);
         EXPECT_EQ(countMisses(limited, [&](size_t i) { return float(viewer[i]); }), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The drape: strips over the visible cells of each tile's block, whatever their ground
+// texture, with the coordinates of their place in the tile.
+// ---------------------------------------------------------------------------------
+
+void drapeWalk(const Walk& walk, ViewedTerrain& terrain, TerrainPass& pass = ViewerPass) {
+    pass.drawDrape(terrain, terrain.textures, terrain.view, walk.shading);
+}
+
+// The triangles of one drape strip over `cells` cells of `row` from column `first`,
+// the columns' s and the rows' t given by column and row.
+std::vector<std::string> drapeStrip(int row, int first, int cells, const std::function<float(int)>& s,
+                                    const std::function<float(int)>& t) {
+    std::vector<std::string> strip;
+    for (int k = first; k <= first + cells; ++k) {
+        strip.push_back(vertexName(k, row, s(k), t(row)));
+        strip.push_back(vertexName(k, row + 1, s(k), t(row + 1)));
+    }
+    std::vector<std::string> result;
+    for (size_t i = 0; i + 2 < strip.size(); ++i)
+        result.push_back(triangleName({strip[i], strip[i + 1], strip[i + 2]}));
+    return result;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// The fog grid (plain and transition cells) under two tiles of 5 x 3 texels, each over
+// two columns of both rows; row 1 sees only columns 1 and 2.
+std::unique_ptr<ViewedTerrain> makeDrapedGrid() {
+    auto terrain = makeFogGrid();
+    terrain->drapeTiles = {{"west.jpg", 0, 0, 2, 2}, {"east.jpg", 2, 0, 2, 2}};
+    terrain->textures.drape = {{0, 5, 3}, {0, 5, 3}};
+    terrain->view.rowSpans[1] = {{1, 2}};
+    return terrain;
+}
+
+TEST_F(TerrainDrawTest, DrapeCoversEveryVisibleCellOfEachBlockWithItsPlaceInTheTile) {
+    // Five texels over two cells, their centres on the block's edges: s = (0.5 + 2 k) / 5;
+    // three rows over two cells, the first image row (the texture's top) at row 0.
+    auto westS = [](int k) { return (0.5f + 2.0f * float(k)) / 5; };
+    auto eastS = [](int k) { return (0.5f + 2.0f * float(k - 2)) / 5; };
+    auto t = [](int r) { return 1 - (0.5f + float(r)) / 3; };
+    const std::vector<std::string> expected =
+        sorted(joined({drapeStrip(0, 0, 2, westS, t), drapeStrip(1, 1, 1, westS, t), drapeStrip(0, 2, 2, eastS, t),
+                       drapeStrip(1, 2, 1, eastS, t)}));
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeDrapedGrid();
+        if (walk.shading == Shading::GlLighting) lightByFullAmbient();
+        auto triangles = capture([&] { drapeWalk(walk, *terrain); });
+        glDisable(GL_LIGHTING);
+        EXPECT_EQ(sorted(names(triangles)), expected);
+        EXPECT_EQ(terrain->view.trianglesDrawn, 12);
+    }
+}
+
+TEST_F(TerrainDrawTest, DrapeLeavesOutTheCellsOutsideEveryBlock) {
+    auto terrain = makeDrapedGrid();
+    terrain->drapeTiles.resize(1);
+    terrain->textures.drape.resize(1);
+    auto triangles = capture([&] { drapeWalk(Unlit, *terrain); });
+    EXPECT_EQ(triangles.size(), 6u);
+    EXPECT_EQ(terrain->view.trianglesDrawn, 6);
+    for (const Triangle& triangle : triangles)
+        for (const DrawnVertex& vertex : triangle) EXPECT_LE(vertex.column, 2);
+}
+
+// ---------------------------------------------------------------------------------
+// Pictures of JPEG tiles, written with the project's encoder and loaded as the load
+// loads them.
+// ---------------------------------------------------------------------------------
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A tile image under data/ of the scratch folder; pixel(column, row) gives its colours,
+// row 0 the picture's first (top) row.
+void writeTile(const ScratchDir& dir, const std::string& name, int width, int height,
+               const std::function<Rgb(int, int)>& pixel) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb colour = pixel(x, y);
+            rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+        }
+    }
+    dir.write("data/" + name, encodeJpeg(width, height, rgb.data(), 100));
+}
+
+void loadTiles(ViewedTerrain& terrain) {
+    for (const DrapeTile& tile : terrain.drapeTiles) {
+        DrapeTexture texture;
+        LoadFailure failure;
+        ASSERT_TRUE(loadDrapeTexture(tile.name.c_str(), texture.name, texture.width, texture.height, failure))
+            << tile.name;
+        terrain.textures.drape.push_back(texture);
+    }
+}
+
+// The pixel at window (x, y) of the picture drawn last.
+Rgb drapePixel(int x, int y) {
+    uint8_t bytes[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, bytes);
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+// The drape drawn by the walk onto a black window, in window pixels.
+void drawDrapeIntoWindow(const Walk& walk, ViewedTerrain& terrain) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (walk.shading == Shading::GlLighting) lightByFullAmbient();
+    drapeWalk(walk, terrain);
+    glDisable(GL_LIGHTING);
+    glFinish();
+}
+
+bool near(const Rgb& pixel, const Rgb& expected) {
+    return std::abs(pixel.r - expected.r) <= 24 && std::abs(pixel.g - expected.g) <= 24 &&
+           std::abs(pixel.b - expected.b) <= 24;
+}
+
+// The picture's first row lies at the block's first cell row, its first column at the
+// block's first cell column: decoder, upload and walk together keep the picture upright.
+TEST_F(TerrainDrawTest, DrapeTileLiesUprightOverItsBlock) {
+    ScratchDir dir;
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    writeTile(dir, "quadrants.jpg", 8, 8,
+              [&](int x, int y) { return y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white); });
+    auto terrain = makeGrid(2, 2, 1);
+    terrain->drapeTiles = {{"quadrants.jpg", 0, 0, 2, 2}};
+    loadTiles(*terrain);
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        for (int i = 0; i < 9; ++i) terrain->vertexColors[i] = {1, 1, 1};
+        drawDrapeIntoWindow(walk, *terrain);
+        // The centre of cell (c, r) is at window (10 c + 10, 10 r + 10).
+        const struct {
+            int column, row;
+            Rgb colour;
+        } cells[] = {{0, 0, red}, {1, 0, green}, {0, 1, blue}, {1, 1, white}};
+        for (const auto& cell : cells) {
+            Rgb pixel = drapePixel(10 * cell.column + 10, 10 * cell.row + 10);
+            EXPECT_TRUE(near(pixel, cell.colour)) << "cell (" << cell.column << ", " << cell.row
+                                                  << "): " << int(pixel.r) << " " << int(pixel.g) << " "
+                                                  << int(pixel.b);
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// Two tiles of one ramp, 28 levels a cell, each repeating the shared edge column: read
+// back across the shared edge, every pixel lies on the ramp, with no step or flat.
+TEST_F(TerrainDrawTest, TwoTilesOfOneRampShowNoSeamAtTheirSharedEdge) {
+    ScratchDir dir;
+    const int texels = 8;
+    auto ramp = [&](int firstColumn) {
+        return [=](int x, int) {
+            const float column = float(firstColumn) + float(x) * 4.0f / float(texels - 1);
+            const uint8_t level = uint8_t(std::lround(20 + 28 * column));
+            return Rgb{level, level, level};
+        };
+    };
+    writeTile(dir, "west.jpg", texels, 2, ramp(0));
+    writeTile(dir, "east.jpg", texels, 2, ramp(4));
+    auto terrain = makeGrid(8, 1, 1);
+    terrain->drapeTiles = {{"west.jpg", 0, 0, 4, 1}, {"east.jpg", 4, 0, 4, 1}};
+    loadTiles(*terrain);
+    drawDrapeIntoWindow(Unlit, *terrain);
+    std::vector<uint8_t> bytes(3 * 80);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(5, 10, 80, 1, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    int misses = 0;
+    for (int x = 0; x < 80; ++x) {
+        const float expected = 20 + 28 * (float(x) + 0.5f) / 10;
+        if (std::fabs(float(bytes[3 * x]) - expected) > 4 && misses++ == 0)
+            ADD_FAILURE() << "pixel " << x << ": " << int(bytes[3 * x]) << ", expected " << expected;
+    }
+    EXPECT_EQ(misses, 0);
+}
+
+TEST_F(TerrainDrawTest, LimitPassDrawsTheViewersDrapeInEveryWalk) {
+    for (const Walk& walk : AllWalks) {
+        SCOPED_TRACE(walk.name);
+        auto terrain = makeDrapedGrid();
+        ArrayTerrainPass limit(*terrain);
+        std::vector<std::string> drawn[2];
+        int counts[2] = {};
+        TerrainPass* passes[2] = {&ViewerPass, &limit};
+        for (int p = 0; p < 2; ++p) {
+            if (walk.shading == Shading::GlLighting) lightByFullAmbient();
+            auto feedback = captureFeedback([&] { drapeWalk(walk, *terrain, *passes[p]); });
+            glDisable(GL_LIGHTING);
+            drawn[p] = shapes(feedback);
+            std::vector<Triangle> triangles = capture([&] { drapeWalk(walk, *terrain, *passes[p]); });
+            std::vector<std::string> textured = sorted(names(triangles));
+            drawn[p].insert(drawn[p].end(), textured.begin(), textured.end());
+            counts[p] = terrain->view.trianglesDrawn;
+            GLfloat colour[4];
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_EQ((std::array<GLfloat, 4>{colour[0], colour[1], colour[2], colour[3]}),
+                      (std::array<GLfloat, 4>{1, 1, 1, 1}));
+            EXPECT_FALSE(glIsEnabled(GL_BLEND));
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+        EXPECT_FALSE(drawn[0].empty());
+        EXPECT_EQ(drawn[1], drawn[0]);
+        EXPECT_EQ(counts[1], counts[0]);
     }
 }
 

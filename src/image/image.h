@@ -24,6 +24,12 @@ int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailur
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 
+// A drape tile's texture from a JPEG or BMP under data/: clamped at its edges, filtered
+// linearly within and between its mipmap levels; width and height get its image's size.
+// 0 with the boxes, textureName untouched, for an image that does not load and for one
+// whose side exceeds the driver's largest texture (GL_MAX_TEXTURE_SIZE).
+int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& height, LoadFailure& failure);
+
 // The decoders of format/, their reasons added to failure as boxes captioned "Error";
 // null then. A BMP that does not exist adds no box here, only the caller's.
 RgbImage* loadJpegImage(const char* path, LoadFailure& failure);

@@ -48,6 +48,12 @@ int createMipmappedTexture(RgbImage* image, const char* path, unsigned& textureN
     return 1;
 }
 
+FailureBox oversizedImageFailure(const char* path, int largestSide) {
+    return {"Obrázok je väčší než najväčšia textúra grafickej karty (" + std::to_string(largestSide) +
+                " bodov na stranu).",
+            path};
+}
+
 }  // namespace
 
 FailureBox imageFailure(const char* path) {
@@ -72,6 +78,37 @@ void uploadRgbImage(const RgbImage& image, bool mipmapped) {
         glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                      image.pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// The other sides of a drape tile come from its neighbours, never from wrapping around.
+int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& height, LoadFailure& failure) {
+    const std::string extension = extensionOf(name);
+    const std::string path = std::string("data/") + name;
+    RgbImage* image = nullptr;
+    if (extension == "bmp") image = loadBmpImage(path.c_str(), failure);
+    if (extension == "jpg" || extension == "jpeg") image = loadJpegImage(path.c_str(), failure);
+    if (!image) {
+        failure.push_back(imageFailure(path.c_str()));
+        return 0;
+    }
+    GLint largestSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestSide);
+    if (image->width > largestSide || image->height > largestSide) {
+        failure.push_back(oversizedImageFailure(path.c_str(), largestSide));
+        freeImage(image);
+        return 0;
+    }
+    textureName = createBoundTexture();
+    const GLint wrap = EdgeClampSupported ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    uploadRgbImage(*image, true);
+    width = image->width;
+    height = image->height;
+    freeImage(image);
+    return 1;
 }
 
 int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure) {

@@ -1,7 +1,8 @@
 // The three terrain walks take the cells in the order of the terrain walk: plain cells
 // texture by texture, then the opaque and the additive half of the transitions. They
 // differ only in what goes with each vertex, which the Shading parameter picks at
-// compile time, so each costs what its own variant sends.
+// compile time, so each costs what its own variant sends. The drape's walk sends its
+// strips with the same vertices, only its own texture coordinates.
 #include "render/terrain_draw.h"
 
 #include <cstdint>
@@ -38,6 +39,7 @@ struct ImmediateSink {
     bool opaqueHalf = false;
 
     void texture(unsigned index) { glBindTexture(GL_TEXTURE_2D, textures.names[index]); }
+    void drapeTile(size_t index) { glBindTexture(GL_TEXTURE_2D, textures.drape[index].name); }
     void endTexture() {
         if (opaqueHalf) resetToWhite<S>();
     }
@@ -97,6 +99,13 @@ void drawTerrainWith(const Terrain& terrain, const TerrainTextures& textures, Te
     if (drawsAdditiveHalf(S, switches)) drawAdditiveHalf<S>(terrain, textures, view);
 }
 
+template <Shading S>
+void drawDrapeWith(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view) {
+    ImmediateSink<S> sink{terrain, textures};
+    view.trianglesDrawn = walkDrape(terrain, textures, view, sink);
+    if constexpr (S == Shading::CpuLighting) resetToWhite<S>();
+}
+
 }  // namespace
 
 void ImmediateTerrainPass::drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
@@ -109,3 +118,12 @@ void ImmediateTerrainPass::drawTerrain(const Terrain& terrain, const TerrainText
 }
 
 void ImmediateTerrainPass::drawFogOverlay(const Terrain& terrain, TerrainView& view) { ::drawFogOverlay(terrain, view); }
+
+void ImmediateTerrainPass::drawDrape(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                                     Shading shading) {
+    switch (shading) {
+    case Shading::Unlit: drawDrapeWith<Shading::Unlit>(terrain, textures, view); break;
+    case Shading::GlLighting: drawDrapeWith<Shading::GlLighting>(terrain, textures, view); break;
+    case Shading::CpuLighting: drawDrapeWith<Shading::CpuLighting>(terrain, textures, view); break;
+    }
+}

@@ -1,5 +1,5 @@
-// A terrain pass: draws the cells the terrain walk picks and the blending-fog overlay
-// over them. The viewer's pass sends them in immediate mode (render/terrain_draw.h);
+// A terrain pass: draws the cells the terrain walk picks, or the drape over them, and
+// the blending-fog overlay over them. The viewer's pass sends them in immediate mode (render/terrain_draw.h);
 // the benchmark's limit row sends the same cells with vertex arrays.
 #pragma once
 
@@ -35,6 +35,11 @@ public:
     // OpenGL fog are the caller's.
     virtual void drawTerrain(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
                              Shading shading, const TerrainDrawSwitches& switches) = 0;
+    // The drape's tiles over every visible cell instead of the ground textures; sets the
+    // view's trianglesDrawn. The image is modulated by white (unlit), the lit material
+    // (GlLighting) or the vertex colours (CpuLighting). Enters and leaves as drawTerrain.
+    virtual void drawDrape(const Terrain& terrain, const TerrainTextures& textures, TerrainView& view,
+                           Shading shading) = 0;
     // The grey blending-fog layer over the view's cells; adds to its trianglesDrawn. Enter
     // with texturing on and blending off; leave the same, the blend function set to
     // (ONE_MINUS_SRC_ALPHA, SRC_ALPHA).

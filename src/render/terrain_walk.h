@@ -1,8 +1,11 @@
 // The terrain walk: which cells the terrain passes draw, in which order and with which
 // strips, texture coordinates and corner weights, emitted to a sink that draws them —
-// immediate mode in the viewer, vertex arrays in the benchmark's limit row.
+// immediate mode in the viewer, vertex arrays in the benchmark's limit row; and the
+// drape's walk over the same row spans, tile by tile.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -151,6 +154,52 @@ int walkTransitionHalf(const Terrain& terrain, const TerrainView& view, bool add
             triangles += 2;
         });
         sink.endTexture();
+    }
+    return triangles;
+}
+
+// ---------------------------------------------------------------------------------
+// The drape's texture coordinates: the centres of a tile's first and last texel columns
+// on its block's west and east edges, of its first and last image rows on the north and
+// south edges. Images come bottom row first, so the first row of the picture, the one
+// at the block's first cell row, is the texture's top: t runs down from there.
+// ---------------------------------------------------------------------------------
+inline float drapeS(const DrapeTile& tile, const DrapeTexture& image, int column) {
+    return (0.5f + float(column - tile.column) * float(image.width - 1) / float(tile.cellsX)) / float(image.width);
+}
+inline float drapeT(const DrapeTile& tile, const DrapeTexture& image, int row) {
+    return 1.0f - (0.5f + float(row - tile.row) * float(image.height - 1) / float(tile.cellsZ)) / float(image.height);
+}
+
+// Every visible cell under the drape, tile by tile (drapeTile(i) before the cells of
+// tile i): for each row of its block, each row span clipped to the block's columns one
+// strip of column pairs, top vertex (k, r) then bottom (k, r + 1) as plainVertex with
+// its place in the tile. Transition cells too: the one image covers the ground. The
+// tiles' textures stand beside the terrain's tiles, one each.
+template <class Sink>
+int walkDrape(const Terrain& terrain, const TerrainTextures& textures, const TerrainView& view, Sink& sink) {
+    const int stride = terrain.cellsX + 1;
+    int triangles = 0;
+    for (size_t i = 0; i < terrain.drapeTiles.size() && i < textures.drape.size(); ++i) {
+        const DrapeTile& tile = terrain.drapeTiles[i];
+        const DrapeTexture& image = textures.drape[i];
+        sink.drapeTile(i);
+        for (int row = tile.row; row < tile.row + tile.cellsZ; ++row) {
+            const float top = drapeT(tile, image, row), bottom = drapeT(tile, image, row + 1);
+            for (const CellSpan& span : view.rowSpans[row]) {
+                const int first = std::max(int(span.first), tile.column);
+                const int last = std::min(int(span.last), tile.column + tile.cellsX - 1);
+                if (first > last) continue;
+                sink.beginStrip();
+                for (int k = first; k <= last + 1; ++k) {
+                    const float s = drapeS(tile, image, k);
+                    sink.plainVertex(row * stride + k, s, top);
+                    sink.plainVertex((row + 1) * stride + k, s, bottom);
+                }
+                sink.endStrip();
+                triangles += 2 * (last - first + 1);
+            }
+        }
     }
     return triangles;
 }

@@ -160,6 +160,10 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     toggle(input, 'P', wireframe);
     toggle(input, 'N', showNormals);
     toggle(input, 'C', cullFace);
+    // Without a drape G is no command and stays unconsumed.
+    const bool drapeLoaded = !terrainTextures.drape.empty();
+    if (drapeLoaded) toggle(input, 'G', showDrape);
+    drawing.drape = drapeLoaded && showDrape;
     if (input.consume('F')) {
         fogMode = nextFogMode(fogMode);
         if (fogMode == FogMode::Blending) fogFactorsStale = true;  // the camera may have moved meanwhile
@@ -220,6 +224,14 @@ void Scene::recomputeVertexColors() {
     vertexColorsStale = false;
 }
 
+// The drape covers the ground whole: the held keys that hide parts of it have none there.
+void Scene::drawTerrain(const FrameDrawing& drawing, TerrainPass& pass) {
+    if (drawing.drape)
+        pass.drawDrape(*terrain, terrainTextures, terrainView, drawing.shading);
+    else
+        pass.drawTerrain(*terrain, terrainTextures, terrainView, drawing.shading, drawing.terrainParts);
+}
+
 // ---------------------------------------------------------------------------------
 // drawScene: the Scene's state as `drawing` says, each step setting the GL state it
 // needs in the frame's fixed order. The view's own CPU work (the selection, the CPU
@@ -261,11 +273,11 @@ void Scene::drawScene(const FrameDrawing& drawing, TerrainPass& pass) {
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
         glEnable(GL_LIGHTING);
-        pass.drawTerrain(*terrain, terrainTextures, terrainView, Shading::GlLighting, drawing.terrainParts);
+        drawTerrain(drawing, pass);
         glDisable(GL_LIGHTING);
     } else {
         if (drawing.shading == Shading::CpuLighting && vertexColorsStale) recomputeVertexColors();
-        pass.drawTerrain(*terrain, terrainTextures, terrainView, drawing.shading, drawing.terrainParts);
+        drawTerrain(drawing, pass);
     }
 
     if (fogMode == FogMode::Blending) {

@@ -82,6 +82,7 @@ const HelpRow HelpRows[] = {
     {15, 2, 1, {"V - on/off sky box", "V - zapne/vypne sky box"}},
     {16, 2, 1, {"R - reset camera", "R - reset kamery"}},
     {17, 2, 1, {"H - help", "H - help"}},
+    {17, 20, 1, {"G - drape / ground textures", "G - prehoz / textury terenu"}},
     {18, 2, 0, {"Setting for lighting", "Nastavenie svetla"}},
     {19, 2, 1, {"L - on/off lighting", "L - zapne/vypne svetlo"}},
     {20, 2, 1, {"N - on/off show normal vectors", "N - zapne/vypne zobrazovanie normalovych vektorov"}},

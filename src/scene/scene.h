@@ -67,6 +67,7 @@ struct FrameDrawing {
     bool selectCells = false;   // the visible cells are selected again
     bool normaliseSpans = true; // false while T is down: the runs are gathered as found
     Shading shading = Shading::Unlit;
+    bool drape = false;         // the drape instead of the ground textures
     TerrainDrawSwitches terrainParts;
     bool fogFactors = false;    // the blending-fog factors are computed again
     FogDensityKeys fogDensity;
@@ -125,6 +126,7 @@ public:
     bool cullFace = true;
     bool showSkyBox = false;
     bool rotateLight = true;
+    bool showDrape = true;  // G: a loaded drape, or the ground textures under it
     FogMode fogMode = FogMode::Blending;
     int viewportWidth = 0;
     int viewportHeight = 0;
@@ -161,6 +163,7 @@ public:
     // The frame's lighting commands, while lightingOn.
     Shading applyLightCommands(const FrameInput& held, InputSnapshot& input, float frameRate);
     void drawScene(const FrameDrawing& drawing, TerrainPass& pass);
+    void drawTerrain(const FrameDrawing& drawing, TerrainPass& pass);  // the drape or the ground
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
     // Statistics, screenshot and help in the font's text mode (begin2D ... end2D); the

@@ -1,4 +1,4 @@
-// The terrain load: description file, texture map, vertices, normals and colours, row
+// The terrain load: description file, drape, texture map, vertices, normals and colours, row
 // spans, transitions, the octree from its cache file or built and cached, fog volumes.
 
 #include <algorithm>
@@ -22,6 +22,7 @@ BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainVie
     if (!terrain.hasHeightMap() || !terrain.textureMap || !textures.names || !(terrain.worldSizeX > 0) ||
         !(terrain.worldSizeZ > 0))
         return initialisationError();
+    showLoadFailure(loadDrape(terrain, textures, progress));
 
     showLoadingMessage(progress, "Computing point of terrain", "Vypocitavam body kvarelu");
     if (BuildResult resampled = resampleTextureMap(terrain); !resampled) return resampled;

@@ -9,12 +9,20 @@
 bool (*TerrainAllocationFails)() = nullptr;
 
 void TerrainTextures::release() {
+    releaseDrape();
     if (!names) return;
     for (uint32_t i = 0; i < count; i++) {
         if (names[i] != 0) glDeleteTextures(1, &names[i]);
     }
     delete[] names;
     names = nullptr;
+}
+
+void TerrainTextures::releaseDrape() {
+    for (const DrapeTexture& tile : drape) {
+        if (tile.name != 0) glDeleteTextures(1, &tile.name);
+    }
+    drape.clear();
 }
 
 Terrain::~Terrain() {

@@ -1,6 +1,7 @@
 // The terrain model: height samples, texture indices by cell, the vertex grid with
 // normals and lighting colours, the transition lists, the fog volumes and the octree
-// root; beside it the ground textures' GL names and the per-frame view the passes walk.
+// root; beside it the GL names of the ground textures and the drape's tiles, and the
+// per-frame view the passes walk.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +48,21 @@ struct LightFactors {
     float ambient = 0.2f;
 };
 
-// The ground textures on the GL side, by texture index: the names the passes bind.
+// A drape tile on the GL side: its texture and the size of the image it was made from,
+// which the tile's texture coordinates are reckoned in.
+struct DrapeTexture {
+    uint32_t name = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The ground textures on the GL side, by texture index, and the drape's tiles, one for
+// each of the terrain's drapeTiles or none: the names the passes bind.
 class TerrainTextures {
 public:
     uint32_t* names = nullptr;  // 0: none loaded
     uint32_t count = 0;
+    std::vector<DrapeTexture> drape;
 
     TerrainTextures() = default;
     ~TerrainTextures() { release(); }
@@ -59,8 +70,10 @@ public:
     TerrainTextures& operator=(const TerrainTextures&) = delete;
 
     // Deletes the GL textures and the array of their names: at the release, and when a
-    // TEXTURE section replaces earlier ones.
+    // TEXTURE section replaces earlier ones; with them the drape's.
     void release();
+    // Deletes the drape's textures alone: a drape that cannot be shown is dropped.
+    void releaseDrape();
 };
 
 // What one frame sees of the terrain: the runs of visible cells of every row, which the

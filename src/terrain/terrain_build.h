@@ -30,6 +30,11 @@ BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, con
                                 const LoadProgress& progress);
 BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
                              const LoadProgress& progress);
+// The drape's tiles as textures. A drape that cannot be shown (a tile whose block lies
+// outside the grid, one that does not load or is larger than the driver's largest
+// texture) is dropped, tiles and textures, and its boxes returned: the load goes on
+// with the ground textures, and only the load sequence shows the boxes.
+LoadFailure loadDrape(Terrain& terrain, TerrainTextures& textures, const LoadProgress& progress);
 BuildResult resampleTextureMap(Terrain& terrain);
 BuildResult buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
 BuildResult buildNormals(Terrain& terrain);

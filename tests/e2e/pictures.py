@@ -122,6 +122,7 @@ def same_scene(a, b):
 KINDS = {
     "yellow": lambda r, g, b: r >= 200 and g >= 200 and b <= 90,
     "blue": lambda r, g, b: b >= r + 40 and b >= g + 15,
+    "red": lambda r, g, b: r >= g + 40 and r >= b + 40,
     # the clear colour (0.6, 0.6, 0.6)
     "grey": lambda r, g, b: abs(r - 153) <= 2 and abs(g - 153) <= 2 and abs(b - 153) <= 2,
 }
