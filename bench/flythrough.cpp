@@ -46,11 +46,13 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
     std::fprintf(stderr,
                  "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...]\n"
-                 "                    [--rows viewer,limit,notext,naive,drape] [--size WxH] [--startup]\n"
+                 "                    [--rows viewer,limit,notext,naive,drape,drape-limit] [--size WxH]\n"
+                 "                    [--startup]\n"
                  "                    [--drape N]\n"
                  "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
                  "      limit without the statistics text), naive (the viewer without culling), drape (the\n"
-                 "      viewer's frame with the data set's drape, where it has one)\n"
+                 "      viewer's frame with the data set's drape, where it has one), drape-limit (the same\n"
+                 "      drape with vertex arrays, which the drape row is measured against)\n"
                  "--drape N: over the data set (in the bench's own copy of its description) a drape of\n"
                  "      N x N JPEG tiles of 512 x 512 texels, replacing any drape it has\n"
                  "--startup: instead of flying, time a start without the octree cache and one with the\n"
@@ -110,7 +112,8 @@ Options parseOptions(int argc, char** argv) {
         if (!known) usage(("unknown method " + id).c_str());
     }
     for (const std::string& row : options.rows) {
-        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive" && row != "drape")
+        if (row != "viewer" && row != "limit" && row != "notext" && row != "naive" && row != "drape" &&
+            row != "drape-limit")
             usage(("unknown row " + row).c_str());
     }
     if (options.naiveFrames == 0) options.naiveFrames = options.frames;
@@ -174,13 +177,13 @@ struct Runner {
         }
         InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
-        scene.showDrape = kind == RowKind::Drape;
+        scene.showDrape = kind == RowKind::Drape || kind == RowKind::DrapeLimit;
         // The frame turns the light by its rate over fps; it lands on the pose's angle.
         scene.lightAngle = pose.lightAngle - LightTurnRate / scene.fps;
         if (scene.lightAngle < 0) scene.lightAngle += 360;
 
         // The limit rows draw the viewer's own frame through the array pass.
-        const bool arrays = kind == RowKind::Limit || kind == RowKind::NoText;
+        const bool arrays = kind == RowKind::Limit || kind == RowKind::NoText || kind == RowKind::DrapeLimit;
         scene.statisticsShown = kind != RowKind::NoText;
         Clock::time_point start = Clock::now();
         scene.drawFrame(input, arrays ? pass : scene.terrainPass);
@@ -281,7 +284,10 @@ int main(int argc, char** argv) {
     if (wanted(options.rows, "limit")) kinds.push_back(RowKind::Limit);
     if (wanted(options.rows, "notext")) kinds.push_back(RowKind::NoText);
     if (wanted(options.rows, "naive")) kinds.push_back(RowKind::Naive);
-    if (wanted(options.rows, "drape") && !scene.terrainTextures.drape.empty()) kinds.push_back(RowKind::Drape);
+    if (!scene.terrainTextures.drape.empty()) {
+        if (wanted(options.rows, "drape")) kinds.push_back(RowKind::Drape);
+        if (wanted(options.rows, "drape-limit")) kinds.push_back(RowKind::DrapeLimit);
+    }
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);

@@ -26,6 +26,7 @@ const char* rowName(RowKind kind) {
         case RowKind::Limit: return "limit";
         case RowKind::NoText: return "notext";
         case RowKind::Drape: return "drape";
+        case RowKind::DrapeLimit: return "drape-limit";
         default: return "naive";
     }
 }
@@ -68,13 +69,18 @@ void setRatios(std::vector<RowResult>& rows) {
     const RowResult* limitRow = nullptr;
     const RowResult* naiveRow = nullptr;
     const RowResult* noTextRow = nullptr;
+    const RowResult* drapeLimitRow = nullptr;
     for (const RowResult& row : rows) {
         if (row.row == "limit") limitRow = &row;
+        if (row.row == "drape-limit") drapeLimitRow = &row;
         if (row.row == "naive") naiveRow = &row;
         if (row.row == "notext") noTextRow = &row;
     }
+    // A drape row is measured against the same drape drawn with vertex arrays.
     for (RowResult& row : rows) {
-        if (limitRow && limitRow->fps > 0) row.vsLimit = row.fps / limitRow->fps;
+        const bool draped = row.row == "drape" || row.row == "drape-limit";
+        const RowResult* limit = draped && drapeLimitRow ? drapeLimitRow : limitRow;
+        if (limit && limit->fps > 0) row.vsLimit = row.fps / limit->fps;
         if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
         if (noTextRow && noTextRow->fps > 0) row.vsNoText = row.fps / noTextRow->fps;
     }
