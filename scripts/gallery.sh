@@ -87,3 +87,30 @@ shot luxembourg
 e2e_key_down Escape
 e2e_wait_exit 60
 e2e_key_up Escape
+
+# Luxembourg again with colours for its heights draped over it (the image warped from
+# the Luxembourg grid, EPSG:2169), lit and in OpenGL fog, flown the same way.
+printf '140 40 110 40\n300 150 170 70\n450 190 150 100\n547 245 245 240\nnv 0 0 0 0\n' >"$E2E_WORK/ramp.txt"
+gdaldem color-relief -q -alpha tests/data/elev.tif "$E2E_WORK/ramp.txt" "$E2E_WORK/colours.tif"
+gdalwarp -q -overwrite -t_srs EPSG:2169 -tr 100 100 "$E2E_WORK/colours.tif" "$E2E_WORK/colours_2169.tif"
+draped="$E2E_WORK/luxembourg_drape"
+build/tools/kvarel-data import tests/data/elev.tif "$draped" --exaggerate 10 --drape "$E2E_WORK/colours_2169.tif" >/dev/null
+E2E_RUN=$draped
+e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
+(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$draped") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+E2E_KVAREL_PID=$!
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+e2e_key_down t
+e2e_hold_for_screenshot 120
+e2e_key_up t
+rm -f "$draped"/screen*.tga
+press f; press f               # blending fog -> no fog -> OpenGL fog
+press k
+e2e_hold_key Down 5
+e2e_hold_key Home 3
+e2e_hold_key Prior 0.12
+shot luxembourg_drape
+e2e_key_down Escape
+e2e_wait_exit 60
+e2e_key_up Escape
