@@ -34,7 +34,11 @@ prepare_prefix
 echo "wine prefix ready in $((SECONDS - started)) s"
 started=$SECONDS
 status=0
-on_display ctest --test-dir build-win --output-on-failure -j 4 || status=$?
+# The wine server and the desktop's process start first, their output to nowhere:
+# started by the first test programs, they would keep those programs' output open, and
+# ctest would wait on them until the last test ended.
+on_display sh -c 'wineserver -p && wine cmd /c exit </dev/null >/dev/null 2>&1 &&
+  exec ctest --test-dir build-win --output-on-failure -j 4' || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS
