@@ -161,7 +161,7 @@ std::vector<int> gridMap(int grid) {
     return map;
 }
 
-// The grids whose building is checked. Under wine a build costs a hundred times what it
+// The grids whose building is checked. Under wine a build costs twenty times what it
 // does on Linux, so the Windows build checks only the grids that reach something no
 // grid before them does: a pair of neighbouring cells, across or down, with their
 // textures and expected values. Together they reach every pair the whole table does.
