@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the viewer for 64-bit Windows with mingw-w64: build-win/kvarel.exe,
 # linked statically, its tests that run under wine, and build-win/kvarel-windows.zip
-# with the viewer, data/ and a README. OpenGL and GLU are Windows' own; libjpeg-turbo,
-# which Debian has no mingw package of, is built from Debian's source package and
-# GoogleTest from Debian's googletest sources, both once, into build-win/deps.
+# with the viewer, data/, a README and the licences. OpenGL and GLU are Windows' own; zlib is Debian's
+# mingw package; libjpeg-turbo, libvpx and FFmpeg's libraries, which Debian has no mingw
+# packages of, are built from Debian's source packages and GoogleTest from Debian's
+# googletest sources, each once, into build-win/deps.
 # As root it installs what is missing with apt-get; any other user gets the exact
 # command to run and a failure. JOBS sets the build parallelism (default: all cores).
 set -euo pipefail
@@ -29,19 +30,78 @@ enable_source_packages() {
   apt-get update -qq
 }
 
+# fetch_source <package>: Debian's source of the package, unpacked afresh into
+# build-win/deps/<package>-source; prints the unpacked folder.
+fetch_source() {
+  enable_source_packages
+  rm -rf "$deps/$1-source" && mkdir -p "$deps/$1-source"
+  (cd "$deps/$1-source" && apt-get source -qq "$1" >/dev/null 2>&1)
+  find "$deps/$1-source" -mindepth 1 -maxdepth 1 -type d -name "$1-*"
+}
+
 # libjpeg-turbo as a static library with the libjpeg 6b interface, as Debian's
 # libjpeg62-turbo; its SIMD code needs nasm and is left out without it.
 build_libjpeg() {
   [ -f "$deps/lib/libjpeg.a" ] && return 0
-  enable_source_packages
-  rm -rf "$deps/libjpeg-turbo-source" && mkdir -p "$deps/libjpeg-turbo-source"
-  (cd "$deps/libjpeg-turbo-source" && apt-get source -qq libjpeg-turbo >/dev/null)
   local source
-  source=$(find "$deps/libjpeg-turbo-source" -mindepth 1 -maxdepth 1 -type d -name 'libjpeg-turbo-*')
+  source=$(fetch_source libjpeg-turbo)
   cmake -S "$source" -B "$deps/libjpeg-turbo-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF >/dev/null
   cmake --build "$deps/libjpeg-turbo-build" -j "$jobs" --target install >/dev/null
+}
+
+# built <name> <options...>: whether the deps hold <name> built with these options; a
+# build of other options is made again.
+built() {
+  local stamp=$deps/$1.options
+  shift
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ]
+}
+
+# configure_and_make <name> <source> <options...>: configures the source in a build
+# folder of its own, builds and installs it into the deps and stamps the options. Its
+# output goes to <name>.log there, shown when it fails.
+configure_and_make() {
+  local name=$1 source=$2
+  shift 2
+  local folder=$deps/$name-build
+  rm -rf "$folder" "$deps/$name.options" && mkdir -p "$folder"
+  if ! (cd "$folder" && "$source/configure" "$@" && make -j "$jobs" install) >"$folder/$name.log" 2>&1; then
+    tail -n 40 "$folder/$name.log" >&2
+    exit 1
+  fi
+  echo "$*" >"$deps/$name.options"
+}
+
+# libvpx with its VP9 encoder only, for FFmpeg's VP9 in WebM; its x86 code needs nasm.
+build_libvpx() {
+  local options=(--target=x86_64-win64-gcc --prefix="$deps" --enable-static --disable-shared
+    --disable-vp8 --disable-vp9-decoder --disable-examples --disable-tools --disable-docs
+    --disable-unit-tests)
+  built libvpx "${options[@]}" && return 0
+  local source
+  source=$(fetch_source libvpx)
+  CROSS=x86_64-w64-mingw32- configure_and_make libvpx "$source" "${options[@]}"
+  rm -f "$deps/ffmpeg.options"  # FFmpeg is built again on this libvpx
+}
+
+# FFmpeg's libraries, static, with nothing but what the video export uses: the PNG
+# (zlib), GIF and VP9 (libvpx) encoders, the GIF and WebM muxers (WebM's VP9 packets
+# go through the superframe filter) and files.
+build_ffmpeg() {
+  local options=(--prefix="$deps" --target-os=mingw32 --arch=x86_64 --enable-cross-compile
+    --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix
+    --pkg-config=pkg-config --pkg-config-flags=--static
+    --enable-static --disable-shared --disable-programs --disable-doc --disable-network
+    --disable-autodetect --disable-everything --disable-avdevice --disable-avfilter
+    --disable-swresample --disable-postproc --disable-stripping
+    --enable-zlib --enable-libvpx --enable-encoder=png,gif,libvpx_vp9
+    --enable-muxer=gif,webm --enable-bsf=vp9_superframe --enable-protocol=file)
+  built ffmpeg "${options[@]}" && return 0
+  local source
+  source=$(fetch_source ffmpeg)
+  PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" configure_and_make ffmpeg "$source" "${options[@]}"
 }
 
 build_googletest() {
@@ -51,7 +111,9 @@ build_googletest() {
   cmake --build "$deps/googletest-build" -j "$jobs" --target install >/dev/null
 }
 
+# FFmpeg's libraries are found through their pkg-config files in the deps alone.
 build_viewer() {
+  export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKVAREL_BENCH=OFF -DKVAREL_TOOLS=OFF \
     -DJPEG_INCLUDE_DIR="$deps/include" -DJPEG_LIBRARY="$deps/lib/libjpeg.a" \
@@ -59,26 +121,25 @@ build_viewer() {
   cmake --build "$build" -j "$jobs"
 }
 
-# The zip unpacks into one folder that the viewer runs from: kvarel.exe beside data/.
+# The zip unpacks into one folder that the viewer runs from: kvarel.exe, stripped,
+# beside data/, the README for Windows users, the licences (LICENSE once the branch has
+# one). The debug information stays out of it, in build-win/kvarel.debug, which the
+# stripped program names (a debugger beside it finds it).
 pack_zip() {
   local stage=$build/package/kvarel
   rm -rf "$build/package" "$build/kvarel-windows.zip"
   mkdir -p "$stage"
-  cp "$build/kvarel.exe" "$stage/"
+  x86_64-w64-mingw32-objcopy --only-keep-debug "$build/kvarel.exe" "$build/kvarel.debug"
+  x86_64-w64-mingw32-objcopy --strip-all "$build/kvarel.exe" "$stage/kvarel.exe"
+  (cd "$build" && x86_64-w64-mingw32-objcopy --add-gnu-debuglink=kvarel.debug "$stage/kvarel.exe")
   cp -r data "$stage/data"
   rm -f "$stage/data/kvarel.oct" "$stage/data/kvarel.oct.tmp"
-  cat >"$stage/README.txt" <<'EOF'
-Kvarel, a real-time terrain viewer (64-bit Windows, OpenGL 1.1)
-
-Run kvarel.exe from this folder: it reads everything from data\ beside it and
-writes its octree cache data\kvarel.oct on the first start and screenshots
-screenNN.tga here. data\init.txt sets the window size, colour depth, full
-screen (y, n, or m to ask) and language (0 English, 1 Slovak).
-
-Keys: hold H for the help page. F1 switches between full screen and a window,
-S writes a screenshot, Escape quits.
-EOF
+  cp docs/windows/README.txt "$stage/README.txt"
   sed -i 's/$/\r/' "$stage/README.txt"
+  local licence
+  for licence in LICENSE THIRD-PARTY.md; do
+    [ -f "$licence" ] && cp "$licence" "$stage/"
+  done
   (cd "$build/package" && zip -qr "$build/kvarel-windows.zip" kvarel)
 }
 
@@ -86,6 +147,8 @@ bash scripts/setup.sh --windows
 mkdir -p "$deps"
 started=$SECONDS
 build_libjpeg
+build_libvpx
+build_ffmpeg
 build_googletest
 echo "dependencies ready in $((SECONDS - started)) s"
 started=$SECONDS

@@ -14,9 +14,9 @@ case "${1:-}" in
   --viewer) packages=("${viewer[@]}") ;;
   --windows)
     packages=(
-      cmake make dpkg-dev zip
+      cmake make pkg-config dpkg-dev zip python3 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
       g++-mingw-w64-x86-64 mingw-w64 nasm googletest
-      wine wine64 libgl1-mesa-dri xvfb xauth xdotool x11-utils
+      wine wine64 libgl1-mesa-dri xvfb xauth xdotool x11-utils ffmpeg
     ) ;;
   *)
     packages=(

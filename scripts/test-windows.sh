@@ -23,6 +23,19 @@ prepare_prefix() {
   wineserver -w
 }
 
+# The unit tests on a wine desktop that is up before them and stays up, its output to
+# nowhere: started by the first test programs, the desktop's process would keep their
+# output open, and ctest would wait on them until it ends after the last test.
+unit_tests() {
+  local i
+  wine explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+  for i in $(seq 600); do
+    xwininfo -root -tree | grep -q '"Default - Wine desktop"' && break
+    sleep 0.1
+  done
+  ctest --test-dir build-win --output-on-failure -j 4
+}
+
 [ -f build-win/kvarel-windows.zip ] || { echo "No build-win/kvarel-windows.zip: run scripts/build-windows.sh first." >&2; exit 1; }
 if [ ! -x build/kvarel ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -34,7 +47,7 @@ prepare_prefix
 echo "wine prefix ready in $((SECONDS - started)) s"
 started=$SECONDS
 status=0
-on_display ctest --test-dir build-win --output-on-failure -j 4 || status=$?
+on_display bash -c "$(declare -f unit_tests); unit_tests" || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS

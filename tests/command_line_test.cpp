@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "support/test_support.h"
+#include "video/video_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -176,4 +177,13 @@ TEST(CommandLine, HelpListsTheKeysWithTheNewOnes) {
                              "  F5                           record the flight to flightNN.txt on/off\n",
                              "  --replay FILE", "  --export OUT", "gl-blendfog, cpu, cpu-glfog"})
         EXPECT_NE(o.out.find(line), std::string::npos) << line;
+}
+
+// The export's formats in the usage are those the build writes, each on a line of its own.
+TEST(CommandLine, HelpListsTheExportFormatsTheBuildWrites) {
+    Outcome o = run({"kvarel", "--help"});
+    for (int i = 0; i < VideoFormatCount; ++i) {
+        const std::string line = std::string("    ") + VideoFormatNames[i].target + " ";
+        EXPECT_EQ(o.out.find(line) != std::string::npos, videoFormatWritten(VideoFormat(i))) << line;
+    }
 }

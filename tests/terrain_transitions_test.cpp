@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,18 +152,49 @@ std::vector<int> expectedValues(const std::vector<int>& map, int cellsX, int cel
     return values;
 }
 
+const int GridCellsX = 3, GridCellsZ = 3, GridCellCount = 9, GridCount = 19683;  // 3 to the 9th
+
+// Grid number `grid` of every 3 x 3 grid of the textures 0, 1 and 2, one base-3 digit a cell.
+std::vector<int> gridMap(int grid) {
+    std::vector<int> map(GridCellCount);
+    for (int i = 0, rest = grid; i < GridCellCount; i++, rest /= 3) map[i] = rest % 3;
+    return map;
+}
+
+// The grids whose building is checked. Under wine a build costs twenty times what it
+// does on Linux, so the Windows build checks only the grids that reach something no
+// grid before them does: a pair of neighbouring cells, across or down, with their
+// textures and expected values. Together they reach every pair the whole table does.
+std::vector<int> gridsChecked() {
+    std::vector<int> grids;
+#ifdef _WIN32
+    std::set<std::vector<int>> reached;
+    for (int grid = 0; grid < GridCount; grid++) {
+        const std::vector<int> map = gridMap(grid);
+        const std::vector<int> values = expectedValues(map, GridCellsX, GridCellsZ);
+        bool reachesNew = false;
+        for (int i = 0; i < GridCellCount; i++) {
+            const int c = i % GridCellsX, r = i / GridCellsX;
+            for (int next : {c + 1 < GridCellsX ? i + 1 : -1, r + 1 < GridCellsZ ? i + GridCellsX : -1})
+                if (next >= 0) reachesNew |= reached.insert({next - i, map[i], values[i], map[next], values[next]}).second;
+        }
+        if (reachesNew) grids.push_back(grid);
+    }
+#else
+    for (int grid = 0; grid < GridCount; grid++) grids.push_back(grid);
+#endif
+    return grids;
+}
+
 }  // namespace
 
 // Every 3 x 3 grid of texture 0, texture 1 and a texture of neither: the middle row takes
 // all sixteen values above the bottom row's 0, 1, 90 and 91, so the whole vertical table
 // and every horizontal rule are reached.
 TEST(BuildTransitions, EveryThreeByThreeGridFollowsTheCornerRule) {
-    const int cellsX = 3, cellsZ = 3, cellCount = 9;
-    std::vector<int> map(cellCount);
-    int grids = 1;
-    for (int i = 0; i < cellCount; i++) grids *= 3;
-    for (int grid = 0; grid < grids; grid++) {
-        for (int i = 0, rest = grid; i < cellCount; i++, rest /= 3) map[i] = rest % 3;
+    const int cellsX = GridCellsX, cellsZ = GridCellsZ;
+    for (int grid : gridsChecked()) {
+        const std::vector<int> map = gridMap(grid);
         Terrain terrain;
         prepare(terrain, {"", cellsX, cellsZ, 2, map, {}, {}});
         ASSERT_TRUE(shown(buildTransitions(terrain)));

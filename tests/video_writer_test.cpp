@@ -1,5 +1,5 @@
 // The video writer: numbered PNG pictures of the frame size in a folder it makes; an
-// MP4 file with H.264 and its index in front; odd sizes and unwritable targets
+// MP4 file with H.264 and its index in front; a GIF and a WebM file by their names; odd sizes and unwritable targets
 // refused with their reason; an MP4 that replaces the old one only when finished; a
 // folder of earlier frames refused or cleared; a frame cut off by a full disk.
 
@@ -66,6 +66,36 @@ TEST(VideoWriter, AnMp4FileHoldsH264WithItsIndexInFront) {
     EXPECT_NE(mp4.find("avc1"), std::string::npos) << "H.264";
     ASSERT_NE(mp4.find("moov"), std::string::npos);
     EXPECT_LT(mp4.find("moov"), mp4.find("mdat"));
+}
+
+// The other files by their names, each written as TARGET.part and renamed when
+// finished: an animated GIF, and VP9 in WebM, whose EBML header names its doc type.
+TEST(VideoWriter, AGifAndAWebmFileByTheirNames) {
+    struct Case {
+        const char* target;
+        VideoFormat format;
+        std::string start;
+        std::string inside;
+    } cases[] = {
+        {"flight.gif", VideoGif, "GIF89a", "NETSCAPE2.0"},  // the loop: it plays over and over
+        {"flight.webm", VideoWebm, "\x1a\x45\xdf\xa3", "V_VP9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ScratchDir dir;
+        EXPECT_EQ(videoFormatOf(c.target), c.format);
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(c.target, 33, 17, 10, false, error)) << error;
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(writer.addFrame(gradient(33, 17, 5 * k).data(), error)) << error;
+        EXPECT_TRUE(exists((std::string(c.target) + ".part").c_str()));
+        EXPECT_FALSE(exists(c.target));
+        ASSERT_TRUE(writer.finish(error)) << error;
+        std::string file = dir.read(c.target);
+        EXPECT_EQ(file.substr(0, c.start.size()), c.start);
+        EXPECT_NE(file.find(c.inside), std::string::npos);
+        EXPECT_FALSE(exists((std::string(c.target) + ".part").c_str()));
+    }
 }
 
 TEST(VideoWriter, RefusedTargetsGiveTheirReason) {

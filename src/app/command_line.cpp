@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "scene/render_method.h"
+#include "video/video_writer.h"
 
 ReplayOptions Replay;
 
@@ -27,8 +28,8 @@ const char* const Usage =
     "  recorded flights go to that folder.\n"
     "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
     "                  and over; the method keys still work\n"
-    "  --export OUT    renders the flight once instead, at a fixed time step, into OUT: an\n"
-    "                  H.264 MP4 file, or numbered PNG pictures when OUT ends in /\n"
+    "  --export OUT    renders the flight once instead, at a fixed time step, into OUT:\n"
+    "%s"
     "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
     "  --fps N         frames a second of the video (default 30)\n"
     "  --method ID     the rendering method of the video (default gl-blendfog), one of\n"
@@ -57,8 +58,21 @@ const char* const Keys =
     "  F1                           full screen / window\n"
     "  Escape                       quit\n";
 
+// The lines of the export's formats, those this build writes only.
+std::string exportFormats() {
+    std::string lines;
+    for (int i = 0; i < VideoFormatCount; ++i) {
+        if (!videoFormatWritten(VideoFormat(i))) continue;
+        char line[128];
+        std::snprintf(line, sizeof line, "                    %-10s %s%s\n", VideoFormatNames[i].target,
+                      VideoFormatNames[i].what, i == VideoMp4 ? " (any other name too)" : "");
+        lines += line;
+    }
+    return lines.empty() ? "                    nothing: this kvarel was built without a video encoder\n" : lines;
+}
+
 void printUsage(FILE* stream) {
-    std::fputs(Usage, stream);
+    std::fprintf(stream, Usage, exportFormats().c_str());
     for (int i = 0; i < RenderMethodCount; ++i)
         std::fprintf(stream, "%s%s", i == 0 ? "" : i % 5 == 0 ? ",\n                  " : ", ", RenderMethods[i].id);
     std::fputs("\n  --overlay       the statistics in the video as well\n"

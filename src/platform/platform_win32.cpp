@@ -58,6 +58,18 @@ void receiveSize(LPARAM lParam) {
     receive(message);
 }
 
+RECT frameAround(HWND window, int width, int height);
+
+// On a monitor of another DPI the frame is redrawn thicker or thinner: the window is
+// resized around the client area, which keeps its pixels, at the place Windows suggests.
+void keepClientSize(HWND window, const RECT& suggested) {
+    RECT client;
+    GetClientRect(window, &client);
+    RECT frame = frameAround(window, client.right, client.bottom);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Turns the messages the viewer handles into window messages; everything else, and
 // the system keys too, goes on to the default window procedure as Windows expects.
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,6 +82,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_RBUTTONUP: receiveKey(MsgKeyUp, KeyRButton); return 0;
     case WM_ACTIVATE: receiveActivation(wParam); return 0;
     case WM_SIZE: receiveSize(lParam); return 0;
+    case WM_DPICHANGED: keepClientSize(window, *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_CLOSE: {
         PlatformMessage close;
         close.type = MsgClose;
@@ -168,16 +181,54 @@ bool platformUnregisterClass() {
     return UnregisterClassW(ClassName, GetModuleHandleW(nullptr)) != 0;
 }
 
+namespace {
+
+// The frame around a client area of width x height at the window's DPI: the manifest
+// makes the program per-monitor DPI aware, so the sizes are the monitor's own pixels and
+// the frame is as thick as that monitor draws it. Windows before 10 (1607) know one DPI
+// for the whole system, which AdjustWindowRectEx takes.
+RECT frameAround(HWND window, int width, int height) {
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    using DpiOfWindow = UINT(WINAPI*)(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    auto dpiOfWindow =
+        reinterpret_cast<DpiOfWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const DWORD extendedStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    RECT frame = {0, 0, width, height};
+    if (adjustForDpi && dpiOfWindow) adjustForDpi(&frame, style, FALSE, extendedStyle, dpiOfWindow(window));
+    else AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    return frame;
+}
+
+// A window of the frame's size in the middle of the work area of its monitor, or at the
+// work area's top left when larger, so that its title bar stays on the screen.
+void centreWindow(HWND window, const RECT& frame) {
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcWork;
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int x = area.left + (width < area.right - area.left ? (area.right - area.left - width) / 2 : 0);
+    const int y = area.top + (height < area.bottom - area.top ? (area.bottom - area.top - height) / 2 : 0);
+    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 PlatformWindow* platformCreateWindow(const char* title, int width, int height, int colorBits,
                                      bool fullscreen) {
     DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
     DWORD extendedStyle = fullscreen ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
-    RECT frame = {0, 0, width, height};
-    AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
     HWND window = CreateWindowExW(extendedStyle, ClassName, wide(title).data(),
-                                  style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                  style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) return nullptr;
+    // The full-screen window covers the mode at its origin; a window gets its frame,
+    // whose size depends on the monitor it is on, once it is.
+    if (!fullscreen) centreWindow(window, frameAround(window, width, height));
     MainWindow = window;
     return reinterpret_cast<PlatformWindow*>(window);
 }

@@ -1,6 +1,7 @@
-// The video writer on FFmpeg's libraries: libx264 through libavcodec into an MP4 file
-// by libavformat, or libavcodec's PNG encoder into one file a frame; libswscale turns
-// the frames the right way up and into the encoder's pixel format.
+// The video writer on FFmpeg's libraries: libavcodec's PNG encoder into one file a
+// frame, or its GIF encoder, libvpx's VP9 or libx264 through libavcodec into one file by
+// libavformat; libswscale turns the frames the right way up and into the encoder's
+// pixel format.
 
 #include "video/video_writer.h"
 
@@ -31,7 +32,39 @@ std::string errorText(int code) {
     return text;
 }
 
-bool isFolder(const std::string& target) { return !target.empty() && target.back() == '/'; }
+// How a format is encoded: the encoder, its pixel format and the muxer of the file
+// (none for PNG pictures, a file each).
+struct Encoding {
+    const AVCodec* encoder = nullptr;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    const char* muxer = nullptr;
+};
+
+const AVCodec* h264Encoder() {
+    const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
+    return encoder ? encoder : avcodec_find_encoder(AV_CODEC_ID_H264);
+}
+
+// GIF takes 8 bits a pixel: swscale's fixed 3-3-2 palette, dithered.
+Encoding encodingOf(VideoFormat format) {
+    switch (format) {
+    case VideoPngFrames: return {avcodec_find_encoder(AV_CODEC_ID_PNG), AV_PIX_FMT_RGB24, nullptr};
+    case VideoGif: return {avcodec_find_encoder(AV_CODEC_ID_GIF), AV_PIX_FMT_RGB8, "gif"};
+    case VideoWebm: return {avcodec_find_encoder_by_name("libvpx-vp9"), AV_PIX_FMT_YUV420P, "webm"};
+    default: return {h264Encoder(), AV_PIX_FMT_YUV420P, "mp4"};
+    }
+}
+
+// Constant quality for VP9, whose default in libvpx is a low fixed bit rate, at one of
+// libvpx's faster speeds: its default takes seconds a frame.
+void setEncoderOptions(VideoFormat format, AVCodecContext* codec, AVDictionary** options) {
+    if (format != VideoWebm) return;
+    codec->bit_rate = 0;
+    av_dict_set(options, "crf", "32", 0);
+    av_dict_set(options, "deadline", "good", 0);
+    av_dict_set(options, "cpu-used", "4", 0);
+    av_dict_set(options, "row-mt", "1", 0);
+}
 
 // frame00000.png ... frame99999.png, the names the pictures are written under.
 bool isFrameName(const std::string& name) {
@@ -68,7 +101,7 @@ bool clearFrames(const fs::path& folder, bool overwrite, std::string& error) {
 
 struct VideoWriter::Encoder {
     AVCodecContext* codec = nullptr;
-    AVFormatContext* format = nullptr;  // the MP4 file; null for PNG pictures
+    AVFormatContext* format = nullptr;  // the file; null for PNG pictures
     AVStream* stream = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
@@ -93,7 +126,8 @@ struct VideoWriter::Encoder {
         av_packet_free(&packet);
     }
 
-    bool openCodec(const AVCodec* encoder, AVPixelFormat pixelFormat, int fps, std::string& error) {
+    bool openCodec(VideoFormat videoFormat, const AVCodec* encoder, AVPixelFormat pixelFormat, int fps,
+                   std::string& error) {
         codec = avcodec_alloc_context3(encoder);
         frame = av_frame_alloc();
         packet = av_packet_alloc();
@@ -107,7 +141,10 @@ struct VideoWriter::Encoder {
         codec->time_base = AVRational{1, fps};
         codec->framerate = AVRational{fps, 1};
         if (format && (format->oformat->flags & AVFMT_GLOBALHEADER)) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int result = avcodec_open2(codec, encoder, nullptr);
+        AVDictionary* options = nullptr;
+        setEncoderOptions(videoFormat, codec, &options);
+        int result = avcodec_open2(codec, encoder, &options);
+        av_dict_free(&options);
         if (result < 0) {
             error = std::string("cannot open the ") + encoder->name + " encoder: " + errorText(result);
             return false;
@@ -134,32 +171,23 @@ struct VideoWriter::Encoder {
             return false;
         }
         if (!clearFrames(folder, overwrite, error)) return false;
-        const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
-        if (!png) {
-            error = "this libavcodec has no PNG encoder";
-            return false;
-        }
-        return openCodec(png, AV_PIX_FMT_RGB24, fps, error);
+        const Encoding png = encodingOf(VideoPngFrames);
+        return openCodec(VideoPngFrames, png.encoder, png.pixelFormat, fps, error);
     }
 
-    bool openVideo(const std::string& target, int fps, std::string& error) {
-        if (width % 2 || height % 2) {
+    bool openFile(const std::string& target, VideoFormat videoFormat, int fps, std::string& error) {
+        if (videoFormat == VideoMp4 && (width % 2 || height % 2)) {
             error = "an MP4 video needs an even width and height, not " + std::to_string(width) + " x " +
                     std::to_string(height);
             return false;
         }
-        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-        if (!h264) h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
-        if (!h264) {
-            error = "this libavcodec has no H.264 encoder";
-            return false;
-        }
-        // The format is named, so the partial file's name need not end in .mp4; libavformat
-        // opens it again by that name to move the index to the front.
+        const Encoding encoding = encodingOf(videoFormat);
+        // The format is named, so the partial file's name need not end in the format's;
+        // libavformat opens it again by that name to move an MP4's index to the front.
         const std::string partial = target + ".part";
-        int result = avformat_alloc_output_context2(&format, nullptr, "mp4", partial.c_str());
+        int result = avformat_alloc_output_context2(&format, nullptr, encoding.muxer, partial.c_str());
         if (result < 0) {
-            error = "cannot make an MP4 file: " + errorText(result);
+            error = std::string("cannot make a file of the format ") + encoding.muxer + ": " + errorText(result);
             return false;
         }
         stream = avformat_new_stream(format, nullptr);
@@ -167,7 +195,7 @@ struct VideoWriter::Encoder {
             error = "out of memory";
             return false;
         }
-        if (!openCodec(h264, AV_PIX_FMT_YUV420P, fps, error)) return false;
+        if (!openCodec(videoFormat, encoding.encoder, encoding.pixelFormat, fps, error)) return false;
         stream->time_base = codec->time_base;
         stream->avg_frame_rate = codec->framerate;
         avcodec_parameters_from_context(stream->codecpar, codec);
@@ -178,9 +206,9 @@ struct VideoWriter::Encoder {
         }
         videoPath = target;
         partialPath = partial;
-        // The index goes to the front, so that a player can start before the end arrives.
+        // An MP4's index goes to the front, so that a player can start before the end arrives.
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "movflags", "faststart", 0);
+        if (videoFormat == VideoMp4) av_dict_set(&options, "movflags", "faststart", 0);
         result = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (result < 0) {
@@ -242,17 +270,27 @@ struct VideoWriter::Encoder {
     }
 };
 
+bool videoFormatWritten(VideoFormat format) {
+    const Encoding encoding = encodingOf(format);
+    return encoding.encoder && (!encoding.muxer || av_guess_format(encoding.muxer, nullptr, nullptr));
+}
+
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
 bool VideoWriter::open(const std::string& target, int width, int height, int fps, bool overwrite,
                        std::string& error) {
+    const VideoFormat format = videoFormatOf(target);
+    if (!videoFormatWritten(format)) {
+        error = videoFormatRefusal(format);
+        return false;
+    }
     av_log_set_level(AV_LOG_ERROR);  // the encoder's own statistics stay off standard error
     encoder_ = std::make_unique<Encoder>();
     encoder_->width = width;
     encoder_->height = height;
-    bool opened = isFolder(target) ? encoder_->openPictures(target, fps, overwrite, error)
-                                   : encoder_->openVideo(target, fps, error);
+    bool opened = format == VideoPngFrames ? encoder_->openPictures(target, fps, overwrite, error)
+                                           : encoder_->openFile(target, format, fps, error);
     if (!opened) encoder_.reset();
     return opened;
 }

@@ -4,6 +4,8 @@
 
 struct VideoWriter::Encoder {};
 
+bool videoFormatWritten(VideoFormat) { return false; }
+
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 

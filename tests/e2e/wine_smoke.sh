@@ -1,15 +1,17 @@
 # The Windows build end to end under wine, on the virtual desktop of the wine prefix
 # that scripts/test-windows.sh sets up (WINEPREFIX): the window of the configured
-# client size, the loading screen and the first frame; screenshots byte for byte the
-# same below the frame rate as the Linux build's of the pictures that do not change
-# with time (unlit from the start pose, with blending fog and with no fog) and the
-# same octree cache; Alt+S and the numeric pad by Num Lock as Windows gives them; H;
-# F1 into a full-screen mode the screen has and back, with 16 and with the shipped 24
-# colour bits; closing the window; a missing texture's message boxes over the loading
-# screen and exit code 1; Escape. While another program has the focus, frames go on and
-# the cursor stays where the user takes it (both builds). The Windows build started
-# from another folder runs on the data beside it, and takes a folder and a flight whose
-# names are outside the ANSI code page (Ľ, Ж).
+# client size in the desktop's middle, the loading screen and the first frame;
+# screenshots byte for byte the same below the frame rate as the Linux build's of the
+# pictures that do not change with time (unlit from the start pose, with blending fog
+# and with no fog) and the same octree cache; Alt+S and the numeric pad by Num Lock as
+# Windows gives them; H; F1 into a full-screen mode the screen has and back, with 16
+# and with the shipped 24 colour bits; closing the window; a missing texture's message
+# boxes over the loading screen and exit code 1; Escape. While another program has the
+# focus, frames go on and the cursor stays where the user takes it (both builds). The
+# Windows build started from another folder runs on the data beside it, and takes a
+# folder and a flight whose names are outside the ANSI code page (Ľ, Ж). The video
+# export of a flight into every format the build writes, read back by ffprobe, and the
+# one line refusing an MP4.
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
 # Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
@@ -222,12 +224,18 @@ e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
 
-e2e_step "Windows build: a window \"Kvarel\" with a client area of 800 x 600 and its first frame"
+e2e_step "Windows build: a window \"Kvarel\" with a client area of 800 x 600 in the middle of the desktop, and its first frame"
 smoke_scratch "$PACKAGE/data"
 smoke_start "$WINE_KVAREL"
 smoke_client "$window"
 [ "$(e2e_window_size "$CLIENT")" = 800x600 ] || e2e_fail "client size $(e2e_window_size "$CLIENT")"
 [ "$(e2e_window_count Kvarel)" -eq 1 ] || e2e_fail "more than one window"
+# The frame in the middle of the desktop, which is all work area (no task bar).
+place=$(xwininfo -id "$window" | awk '/Relative upper-left X:/ {x=$4} /Relative upper-left Y:/ {y=$4}
+  /Width:/ {w=$2} /Height:/ {h=$2} END {print x "," y " of " w "x" h}')
+frame=${place#* of }
+[ "$place" = "$(((1024 - ${frame%x*}) / 2)),$(((768 - ${frame#*x}) / 2)) of $frame" ] ||
+  e2e_fail "the window is not centred on the 1024 x 768 desktop: at $place"
 smoke_focus "$window"
 e2e_take_screenshot wine-first
 e2e_check "the first frame's screenshot has another header" "header('wine-first.tga') == header('linux-first.tga')"
@@ -376,4 +384,39 @@ e2e_take_screenshot unicode
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
+
+# smoke_probe <file> <entries>: ffprobe's compact line of the file's video stream.
+smoke_probe() {
+  ffprobe -v error -select_streams v:0 -count_frames -show_entries "stream=$2" -of compact=p=0:nk=1 "$1"
+}
+
+e2e_step "Windows build: --export into PNG pictures, a GIF and VP9 in WebM, as ffprobe reads them; an MP4 refused in one line"
+smoke_scratch "$PACKAGE/data"
+cp "$E2E_WORK/flight00.txt" "$E2E_RUN/flight.txt"
+E2E_KVAREL=$WINE_KVAREL
+export_options=(--replay flight.txt --size 160x120 --fps 10)
+for export in frames/:png flight.gif:gif flight.webm:vp9; do
+  target=${export%:*} codec=${export#*:}
+  e2e_start_kvarel "${export_options[@]}" --export "$target"
+  e2e_wait_exit 300
+  [ "$E2E_EXIT_CODE" = 0 ] || e2e_fail "the export into $target ended with $E2E_EXIT_CODE: $(cat "$E2E_WORK/kvarel.err")"
+  frames=$(sed -n 's/^kvarel: exporting \([0-9]*\) frames .*/\1/p' "$E2E_WORK/kvarel.err")
+  [ "${frames:-0}" -gt 1 ] || e2e_fail "the export into $target said: $(cat "$E2E_WORK/kvarel.err")"
+  case $target in
+    frames/)
+      [ "$(ls "$E2E_RUN/frames" | grep -c '^frame[0-9]*\.png$')" = "$frames" ] || e2e_fail "not $frames pictures in frames/"
+      probed=$(smoke_probe "$E2E_RUN/frames/frame$(printf %05d $((frames - 1))).png" codec_name,width,height)
+      [ "$probed" = "$codec|160|120" ] || e2e_fail "the last picture is $probed" ;;
+    *)
+      probed=$(smoke_probe "$E2E_RUN/$target" codec_name,width,height,nb_read_frames)
+      [ "$probed" = "$codec|160|120|$frames" ] || e2e_fail "$target is $probed, not $frames frames of $codec" ;;
+  esac
+done
+e2e_start_kvarel "${export_options[@]}" --export flight.mp4
+e2e_wait_exit 120
+[ "$E2E_EXIT_CODE" = 1 ] || e2e_fail "the export into an MP4 ended with $E2E_EXIT_CODE"
+refusal="kvarel: this kvarel cannot write H.264 video in MP4 (NAME.mp4); it writes DIR/, NAME.gif, NAME.webm"
+# Windows' C runtime ends its lines with CR LF.
+[ "$(tr -d '\r' <"$E2E_WORK/kvarel.err")" = "$refusal" ] || e2e_fail "the MP4 was refused with: $(cat "$E2E_WORK/kvarel.err")"
+[ -z "$(ls "$E2E_RUN" | grep '\.mp4' || true)" ] || e2e_fail "the refused export left a file"
 echo "PASS"
