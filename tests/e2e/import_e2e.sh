@@ -3,7 +3,8 @@
 # 16-bit heights is lit without the contour bands that its 8-bit import shows; the
 # elevation of Luxembourg (tests/data/elev.tif) imports and draws; a tile that is nine
 # tenths void, imported into a folder with a space in its name, is cropped to its data
-# and flown by the pasted command the tool prints; a folder without a terrain is refused
+# and flown by the pasted command the tool prints; a flat tile with a drape in another
+# coordinate system shows it the right way round; a folder without a terrain is refused
 # in one line.
 # Usage: bash import_e2e.sh <kvarel binary> <repository root>, with KVAREL_DATA_TOOL
 # naming the data tool.
@@ -118,6 +119,31 @@ line=$(tail -n 1 "$E2E_WORK/import.out")
 fly "$E2E_WORK/void tile" void "${line#fly it: }"
 e2e_pictures check "share('void_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of the tile"
 e2e_pictures check "differs('void_lit.tga', 'void_unlit.tga') > 0.05" || e2e_fail "L changes nothing on the tile"
+
+e2e_step "a flat tile in UTM 32N with a drape warped to EPSG:4326, blue in the north and red in the south:" \
+  "the first frame looks north, at blue beyond red"
+python3 - "$E2E_WORK/flat.asc" "$E2E_WORK/halves.ppm" <<'PY'
+import sys
+n = 65
+with open(sys.argv[1], "w") as f:
+    f.write(f"ncols {n}\nnrows {n}\nxllcorner 500000\nyllcorner 5500000\ncellsize 30\n")
+    for j in range(n):
+        f.write(" ".join(["100"] * n) + "\n")
+side = 256
+with open(sys.argv[2], "wb") as f:
+    f.write(b"P6 %d %d 255\n" % (side, side))
+    for j in range(side):
+        f.write(bytes([0, 0, 255] if j < side // 2 else [255, 0, 0]) * side)
+PY
+gdal_translate -q -a_srs EPSG:32632 -ot Float32 "$E2E_WORK/flat.asc" "$E2E_WORK/flat.tif" || e2e_fail "gdal_translate"
+gdal_translate -q -of GTiff -a_srs EPSG:32632 -a_ullr 500000 5501950 501950 5500000 "$E2E_WORK/halves.ppm" \
+  "$E2E_WORK/halves_utm.tif" || e2e_fail "gdal_translate"
+gdalwarp -q -t_srs EPSG:4326 "$E2E_WORK/halves_utm.tif" "$E2E_WORK/halves.tif" || e2e_fail "gdalwarp"
+import flat.tif draped --drape halves.tif
+grep -q '^  drape: ' "$E2E_WORK/import.out" || e2e_fail "no drape in the summary: $(cat "$E2E_WORK/import.out")"
+fly "$E2E_WORK/draped" draped
+e2e_pictures check "share('draped_lit.tga', 'blue', (0, 330, 800, 370)) > 0.9" || e2e_fail "the north half is not beyond"
+e2e_pictures check "share('draped_lit.tga', 'red', (0, 440, 800, 600)) > 0.9" || e2e_fail "the south half is not in front"
 
 e2e_step "a folder without a terrain: one line, exit code 1, no window"
 mkdir -p "$E2E_WORK/empty"
