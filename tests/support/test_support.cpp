@@ -136,7 +136,9 @@ void ScratchDir::copyData(const std::string& file) const {
     fs::path to = fs::path(path_) / "data";
     fs::create_directories(to);
     if (!file.empty()) {
-        fs::copy_file(from / file, to / file, fs::copy_options::overwrite_existing);
+        // Removed first: mingw's copy_file refuses to overwrite, whatever the options say.
+        fs::remove(to / file);
+        fs::copy_file(from / file, to / file);
         return;
     }
     // Entry by entry: copying the folder onto the existing one fails with mingw, whose
