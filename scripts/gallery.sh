@@ -64,29 +64,44 @@ e2e_key_down Escape
 e2e_wait_exit 60
 e2e_key_up Escape
 
-# Luxembourg, heights times ten: T and F reach the first frame (the light stands, no
-# fog); then collision off, back, up, a look down and the sky box.
+# start_in <folder> <keys...>: the viewer flying the folder, the keys held into its first
+# frame (T: the light stands; F: no fog).
+start_in() {
+  E2E_RUN=$1
+  shift
+  e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
+  (cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+  E2E_KVAREL_PID=$!
+  e2e_wait_window Kvarel 120
+  e2e_focus "$E2E_WINDOW"
+  for key in "$@"; do e2e_key_down "$key"; done
+  e2e_hold_for_screenshot 120
+  for key in "$@"; do e2e_key_up "$key"; done
+  rm -f "$E2E_RUN"/screen*.tga
+}
+
+# Collision off, back, up and a look down.
+fly_out() {
+  press k
+  e2e_hold_key Down 5
+  e2e_hold_key Home 3
+  e2e_hold_key Prior 0.12
+}
+
+end_run() {
+  e2e_key_down Escape
+  e2e_wait_exit 60
+  e2e_key_up Escape
+}
+
+# Luxembourg, heights times ten, flown out with the sky box.
 lux="$E2E_WORK/luxembourg"
 build/tools/kvarel-data import tests/data/elev.tif "$lux" --exaggerate 10 --ground share >/dev/null
-E2E_RUN=$lux
-e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
-(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$lux") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
-E2E_KVAREL_PID=$!
-e2e_wait_window Kvarel 120
-e2e_focus "$E2E_WINDOW"
-e2e_key_down t; e2e_key_down f
-e2e_hold_for_screenshot 120
-e2e_key_up t; e2e_key_up f
-rm -f "$lux"/screen*.tga
-press k
-e2e_hold_key Down 5
-e2e_hold_key Home 3
-e2e_hold_key Prior 0.12
+start_in "$lux" t f
+fly_out
 press v
 shot luxembourg
-e2e_key_down Escape
-e2e_wait_exit 60
-e2e_key_up Escape
+end_run
 
 # Luxembourg again with colours for its heights draped over it (the image warped from
 # the Luxembourg grid, EPSG:2169), lit and in OpenGL fog, flown the same way.
@@ -95,22 +110,8 @@ gdaldem color-relief -q -alpha tests/data/elev.tif "$E2E_WORK/ramp.txt" "$E2E_WO
 gdalwarp -q -overwrite -t_srs EPSG:2169 -tr 100 100 "$E2E_WORK/colours.tif" "$E2E_WORK/colours_2169.tif"
 draped="$E2E_WORK/luxembourg_drape"
 build/tools/kvarel-data import tests/data/elev.tif "$draped" --exaggerate 10 --drape "$E2E_WORK/colours_2169.tif" >/dev/null
-E2E_RUN=$draped
-e2e_write_init 'width=800\nheight=600\ncolorbit=24\nfullscreen=n\nlanguage=0\n'
-(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$draped") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
-E2E_KVAREL_PID=$!
-e2e_wait_window Kvarel 120
-e2e_focus "$E2E_WINDOW"
-e2e_key_down t
-e2e_hold_for_screenshot 120
-e2e_key_up t
-rm -f "$draped"/screen*.tga
+start_in "$draped" t
 press f; press f               # blending fog -> no fog -> OpenGL fog
-press k
-e2e_hold_key Down 5
-e2e_hold_key Home 3
-e2e_hold_key Prior 0.12
+fly_out
 shot luxembourg_drape
-e2e_key_down Escape
-e2e_wait_exit 60
-e2e_key_up Escape
+end_run

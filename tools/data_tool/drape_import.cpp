@@ -91,15 +91,6 @@ std::string decimal(double value, int decimals)
     return text;
 }
 
-std::string wktOf(OGRSpatialReferenceH system)
-{
-    char* text = nullptr;
-    OSRExportToWkt(system, &text);
-    std::string wkt = text ? text : "";
-    CPLFree(text);
-    return wkt;
-}
-
 double fileBytes(GDALDatasetH dataset)
 {
     double bytes = 0;

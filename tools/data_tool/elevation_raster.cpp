@@ -345,15 +345,6 @@ std::array<double, 6> sampleTransformOf(const double* t, const RasterRequest& r)
             t[3] + t[4] * column + t[5] * row, t[4] * x[1], t[5] * z[1]};
 }
 
-std::string wktOf(OGRSpatialReferenceH system)
-{
-    char* text = nullptr;
-    OSRExportToWkt(system, &text);
-    std::string wkt = text ? text : "";
-    CPLFree(text);
-    return wkt;
-}
-
 std::string decimal(double value)
 {
     char text[64];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 
 QuietGdal::QuietGdal()
@@ -38,4 +39,13 @@ bool openFailure(const std::string& path, std::string& error)
     error = "not a raster that GDAL reads";
     if (!reason.empty() && reason.find("not recognized") == std::string::npos) error += " (" + reason + ")";
     return false;
+}
+
+std::string wktOf(OGRSpatialReferenceH system)
+{
+    char* text = nullptr;
+    OSRExportToWkt(system, &text);
+    std::string wkt = text ? text : "";
+    CPLFree(text);
+    return wkt;
 }

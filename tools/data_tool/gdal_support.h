@@ -1,10 +1,12 @@
 // What every reader of rasters through GDAL shares: GDAL's messages kept off standard
-// error, datasets closed with their owner, and the one-line reasons of a failed open.
+// error, datasets closed with their owner, coordinate systems as WKT, and the one-line
+// reasons of a failed open.
 #pragma once
 
 #include <string>
 
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 // GDAL's own messages would reach standard error as lines of their own; the last one
 // becomes part of ours instead.
@@ -30,6 +32,9 @@ public:
 private:
     GDALDatasetH handle_;
 };
+
+// The coordinate system as WKT; empty when GDAL cannot write it.
+std::string wktOf(OGRSpatialReferenceH system);
 
 // GDAL's last message on one line.
 std::string lastGdalMessage();
