@@ -17,6 +17,7 @@ namespace {
 
 const char* const Usage =
     "usage:\n"
+    "  kvarel-data --version       print the version\n"
     "  kvarel-data default [DIR]   write the default data set into DIR (default: data)\n"
     "  kvarel-data large DIR [N...]  write DIR/N/data for N cells a side (large landscapes;\n"
     "                              default N: 1024 4096)\n"
@@ -193,6 +194,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "import") return runImport(argc, argv);
+    if (command == "--version" && argc == 2) {
+        std::puts("kvarel-data " KVAREL_VERSION);
+        return 0;
+    }
     if (command == "-h" || command == "--help") {
         std::fputs(Usage, stdout);
         return 0;
