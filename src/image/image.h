@@ -1,6 +1,8 @@
-// Image loading: JPEG and BMP files under data/ decoded into RGB images (bottom row
+// Image loading: JPEG and BMP files of a terrain's folder decoded into RGB images (bottom row
 // first) and uploaded as GL textures, mipmapped or (for the font) level 0 only.
 #pragma once
+
+#include <string>
 
 #include "common/load_failure.h"
 #include "format/rgb_image.h"
@@ -19,8 +21,9 @@ unsigned createBoundTexture();
 void uploadRgbImage(const RgbImage& image, bool mipmapped);
 
 // 1 on success, the new texture left bound; 0 on failure, textureName untouched, the
-// decoder's box (if any) and the image's added to failure.
-int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure);
+// decoder's box (if any) and the image's added to failure. The image is `folder` + `name`:
+// the caller's folder ends in a separator ("data/" beside the working directory's terrain).
+int loadTexture(const std::string& folder, const char* name, unsigned& textureName, bool repeat, LoadFailure& failure);
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 

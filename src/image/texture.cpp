@@ -1,4 +1,4 @@
-// Image files under data/ turned into mipmapped textures, the decoder chosen by extension;
+// Image files of a terrain's folder turned into mipmapped textures, the decoder chosen by extension;
 // the decoders' reasons handed back as boxes for the load to show.
 
 #include <cctype>
@@ -74,9 +74,10 @@ void uploadRgbImage(const RgbImage& image, bool mipmapped) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure) {
+int loadTexture(const std::string& folder, const char* name, unsigned& textureName, bool repeat,
+                LoadFailure& failure) {
     std::string extension = extensionOf(name);
-    std::string path = std::string("data/") + name;
+    std::string path = folder + name;
     if (extension == "bmp") return loadBmpTexture(path.c_str(), textureName, repeat, failure);
     if (extension == "jpg" || extension == "jpeg")
         return loadJpegTexture(path.c_str(), textureName, repeat, failure);

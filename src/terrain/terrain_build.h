@@ -25,18 +25,20 @@ struct BuildResult {
 
 // Build steps, in the order the load runs them; none of them shows a box.
 // The description read, then its sections applied in file order: the maps they name
-// read, the textures loaded, the intervals turned into a texture map.
-BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
-                                const LoadProgress& progress);
-BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
-                             const LoadProgress& progress);
+// read, the textures loaded, the intervals turned into a texture map. The description's
+// relative paths start from root, the folder that holds data/ (empty: the working
+// directory; otherwise ending in a separator).
+BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                                const char* path, const LoadProgress& progress);
+BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                             const TerrainDescription& description, const LoadProgress& progress);
 BuildResult resampleTextureMap(Terrain& terrain);
 BuildResult buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
 BuildResult buildNormals(Terrain& terrain);
 BuildResult createRowSpans(const Terrain& terrain, TerrainView& view);
 BuildResult buildTransitions(Terrain& terrain);
 float octreeCubeSize(const Terrain& terrain);
-void loadOctree(Terrain& terrain, const LoadProgress& progress);
+void loadOctree(Terrain& terrain, const std::string& cachePath, const LoadProgress& progress);
 BuildResult createFogVolumes(Terrain& terrain);
 
 // Pieces of the steps above.

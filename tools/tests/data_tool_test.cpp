@@ -315,7 +315,7 @@ TEST_F(DefaultSet, SkyBoxShowsEveryImageUprightFromInside)
     MessageBoxLog boxes;
     SkyBox sky;
     LoadFailure failure;
-    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf", failure));
+    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf", "data/", failure));
     showLoadFailure(failure);
     EXPECT_TRUE(boxes.boxes.empty());
     const int size = 512;
@@ -407,7 +407,7 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
     {
         ViewedTerrain terrain;
         terrain.maxCellsPerLeaf = 0;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        ASSERT_TRUE(terrain.load(TerrainFiles(), terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(terrain.heightMapSizeX, 257);
         EXPECT_EQ(terrain.heightMapSizeZ, 257);
@@ -1503,7 +1503,7 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     fs::current_path("lux");
     {
         ViewedTerrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        ASSERT_TRUE(terrain.load(TerrainFiles(), terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         ASSERT_NE(terrain.heightMap16, nullptr);
         EXPECT_EQ(terrain.heightMap, nullptr);
