@@ -9,10 +9,9 @@ set -euo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 build=$(realpath "$1")
 e2e_init "$build/kvarel" "$2"
-e2e_start_display 800x600
 
 prefix="$E2E_WORK/prefix"
-export XDG_CACHE_HOME="$E2E_WORK/cache"
+
 
 e2e_step "cmake --install: the programs, the tracked data/, man pages, desktop file, icons"
 cmake --install "$build" --prefix "$prefix" >"$E2E_WORK/install.log" || e2e_fail "cmake --install failed"
@@ -27,36 +26,18 @@ tracked=$(git -C "$E2E_REPO" ls-files data | sort)
 for file in $tracked; do
   cmp -s "$E2E_REPO/$file" "$prefix/share/kvarel/$file" || e2e_fail "$file differs from the repository's"
 done
-file "$prefix/share/icons/hicolor/128x128/apps/kvarel.png" | grep -q "PNG image data, 128 x 128" ||
-  e2e_fail "the icon is no 128 x 128 PNG"
+python3 -c 'import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+sys.exit(head[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", head[16:24]) != (128, 128))' \
+  "$prefix/share/icons/hicolor/128x128/apps/kvarel.png" || e2e_fail "the icon is no 128 x 128 PNG"
 
-# installed_start <folder> <arguments...>: the installed viewer in the folder; the
-# shipped init.txt asks for full screen, answered no; then the window has the focus.
-installed_start() {
-  E2E_RUN=$1
-  shift
-  e2e_start_kvarel "$@"
-  e2e_answer_box "Start FullScreen?" no
-  e2e_wait_window Kvarel 120
-  e2e_focus "$E2E_WINDOW"
-}
-
-e2e_step "the installed kvarel, started in an empty folder, flies the installed landscape to its first frame"
-E2E_KVAREL="$prefix/bin/kvarel"
-mkdir "$E2E_WORK/empty"
-installed_start "$E2E_WORK/empty"
-e2e_hold_for_screenshot 120
-[ -s "$E2E_WORK/empty/screen00.tga" ] || e2e_fail "no screenshot in the working directory"
-e2e_key_down Escape
-e2e_wait_clean_end 120
-e2e_key_up Escape
-[ "$(ls "$E2E_WORK/empty")" = "screen00.tga" ] || e2e_fail "more than the screenshot in the folder: $(ls "$E2E_WORK/empty")"
-caches=$(ls "$XDG_CACHE_HOME/kvarel")
-[[ "$caches" =~ ^kvarel-[0-9a-f]{16}\.oct$ ]] || e2e_fail "not one cache file in \$XDG_CACHE_HOME/kvarel: $caches"
+bash "$(dirname "$0")/first_frame.sh" "$prefix/bin/kvarel" "$E2E_REPO" || e2e_fail "the installed viewer's first frame"
 [ "$(cd "$prefix/share/kvarel" && find data -type f | sort)" = "$tracked" ] || e2e_fail "the viewer wrote into the prefix"
 
+E2E_KVAREL="$prefix/bin/kvarel"
 e2e_step "a terrain folder on a read-only mount: cache in \$XDG_CACHE_HOME, screenshot and viewpoint in the working directory"
 if unshare -m --propagation private true 2>/dev/null; then
+  e2e_start_display 800x600
   terrain="$E2E_WORK/terrain"
   mkdir -p "$terrain/data" "$E2E_WORK/here"
   cp "$prefix"/share/kvarel/data/* "$terrain/data/"
