@@ -30,6 +30,7 @@ const char* const Usage =
     "  A terrain whose data/ may not be written is read where it is: screenshots, flights\n"
     "  and viewpoints.txt go to the working directory, the octree cache to\n"
     "  $XDG_CACHE_HOME/kvarel/ (~/.cache/kvarel/).\n"
+    "\n"
     "  --version       prints the version\n"
     "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
     "                  and over; the method keys still work\n"

@@ -24,6 +24,7 @@
 #include "app/settings.h"
 #include "data_set.h"
 #include "height_import.h"
+#include "icon.h"
 #include "image/image.h"
 #include "nodata_fill.h"
 #include "octree/octree.h"
@@ -1603,3 +1604,29 @@ TEST(DataToolCommand, CellsOptionSetsTheGridAndTheSamplesWritten)
               (std::vector<std::string>{"data/slope.raw", "4", "3"}));
     EXPECT_EQ(readFile("out/data/slope.raw").size(), 12u);
 }
+
+// The icon: a PNG of the size asked for, the same bytes every time, transparent at
+// the tile's rounded corners and opaque in its middle.
+TEST(Icon, IsTheSamePngOfTheSizeAskedFor)
+{
+    for (int size : {16, 48, 128}) {
+        const std::string png = iconPng(size);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n")) << size;
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), size) << "width";
+        EXPECT_EQ(uint8_t(png[22]) << 8 | uint8_t(png[23]), size) << "height";
+        EXPECT_EQ(iconPng(size), png) << size;
+        // Stored deflate: the first row's pixels follow the zlib header, a block header
+        // and the row's filter byte.
+        const size_t firstPixel = 33 + 8 + 2 + 5 + 1;
+        if (size >= 48) {
+            EXPECT_EQ(uint8_t(png[firstPixel + 3]), 0) << "the corner is transparent";
+        }
+        // The middle row lies in the first stored block below 65535 bytes.
+        const size_t middle = firstPixel + (size_t(size) * 4 + 1) * (size / 2) + size / 2 * 4;
+        if (size * (size * 4 + 1) / 2 < 65535) {
+            EXPECT_EQ(uint8_t(png[middle + 3]), 255) << "the middle is opaque";
+        }
+    }
+}
+
