@@ -41,10 +41,14 @@ namespace {
 using Method = RenderMethod;
 const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
 
+// The usage goes to standard output when asked for with --help, to standard error after
+// a mistake.
 [[noreturn]] void usage(const char* message) {
     if (message) std::fprintf(stderr, "kvarel-bench: %s\n", message);
-    std::fprintf(stderr,
-                 "usage: kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
+    FILE* stream = message ? stderr : stdout;
+    std::fprintf(stream,
+                 "usage: kvarel-bench --version\n"
+                 "       kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...]\n"
                  "                    [--rows viewer,limit,notext,naive,drape,drape-limit] [--size WxH]\n"
                  "                    [--startup]\n"
@@ -59,8 +63,8 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
                  "      cache it wrote, and print one table row: grid, threads, both times (s), both peak\n"
                  "      resident sizes (MiB)\n"
                  "methods:");
-    for (const Method& m : Methods) std::fprintf(stderr, " %s", m.id);
-    std::fprintf(stderr, "\n");
+    for (const Method& m : Methods) std::fprintf(stream, " %s", m.id);
+    std::fprintf(stream, "\n");
     std::exit(message ? 2 : 0);
 }
 
@@ -90,6 +94,10 @@ Options parseOptions(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--help") usage(nullptr);
+        else if (arg == "--version") {
+            std::puts("kvarel-bench " KVAREL_VERSION);
+            std::exit(0);
+        }
         else if (arg == "--data") options.data = value();
         else if (arg == "--frames") options.frames = std::max(1, positive(value(), "--frames"));
         else if (arg == "--warmup") options.warmup = positive(value(), "--warmup");

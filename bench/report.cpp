@@ -89,6 +89,7 @@ void setRatios(std::vector<RowResult>& rows) {
 void printTable(const std::vector<RowResult>& results, const Terrain& terrain, const Options& options,
                 float clipDistance) {
     std::string naive = wanted(options.rows, "naive") ? " (naive " + std::to_string(options.naiveFrames) + ")" : "";
+    std::printf("kvarel-bench " KVAREL_VERSION "\n");
     std::printf("Grid %d x %d cells, %d frames%s after %d warm-up, window %d x %d, clipping distance "
                 "%.0f, GL: %s\n\n",
                 terrain.cellsX, terrain.cellsZ, options.frames, naive.c_str(), options.warmup, options.width,

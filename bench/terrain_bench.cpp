@@ -42,7 +42,7 @@ void BM_ReadDescriptionFile(benchmark::State& state) {
     for (auto _ : state) {
         Terrain terrain;
         TerrainTextures textures;
-        if (!readDescriptionFile(terrain, textures, path.c_str(), LoadProgress()) || !terrain.textureMap)
+        if (!readDescriptionFile(terrain, textures, "", path.c_str(), LoadProgress()) || !terrain.textureMap)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(terrain.textureMap);
     }

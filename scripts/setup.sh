@@ -25,6 +25,7 @@ case "${1:-}" in
       libfreetype-dev fonts-dejavu-core libgdal-dev gdal-bin
       xvfb xauth xdotool x11-utils x11-xserver-utils libxfixes-dev python3
       clang libclang-rt-dev
+      help2man dpkg-dev lintian zlib1g-dev
     ) ;;
 esac
 

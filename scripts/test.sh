@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit and GL tests on a virtual display and the
-# end-to-end tests, which start virtual displays of their own; the Windows build and
-# its tests under wine; a smoke run of the benchmarks; the same tests with sanitizers;
-# and a minute of fuzzing for every reader.
+# end-to-end tests, which start virtual displays of their own; the Debian package with
+# lintian and its installed viewer; the Windows build and its tests under wine; a smoke
+# run of the benchmarks; the same tests with sanitizers; and a minute of fuzzing for
+# every reader.
 #
 #   scripts/test.sh            everything, as CI runs it
 #   scripts/test.sh --load     the Linux suite only, while a CPU hog keeps every core busy
@@ -44,6 +45,9 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --test-dir build --output-on-failure -j "$(nproc)" "${ctest_order[@]}"
 echo "Linux tests in $((SECONDS - started)) s"
 if $linux_only; then exit 0; fi
+
+# The Debian package: lintian, and the installed viewer's first frame.
+bash scripts/package_check.sh build
 
 # The Windows build, cross-built and run under wine.
 bash scripts/build-windows.sh

@@ -66,6 +66,14 @@ TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
     }
 }
 
+TEST(CommandLine, VersionPrintsTheProjectsVersionAndEnds) {
+    Outcome o = run({"kvarel", "--version"});
+    EXPECT_FALSE(o.starts);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.out, "kvarel " KVAREL_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+}
+
 TEST(CommandLine, RefusedArgumentsEndWithoutAWindow) {
     ScratchDir dir;
     dir.write("empty/readme.txt", "no terrain here");

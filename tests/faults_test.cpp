@@ -406,7 +406,7 @@ protected:
         Terrain terrain;
         TerrainTextures textures;
         TerrainView view;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt", textures, view, LoadProgress()));
+        EXPECT_TRUE(terrain.load(TerrainFiles(), textures, view, LoadProgress()));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_EQ(terrain.octree->subdivided, 1);

@@ -108,7 +108,7 @@ TEST_F(ImageTest, ExtensionChoosesTheDecoder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unsigned texture = 12345;
-        EXPECT_EQ(loadTexture(c.name, texture, true, failure), c.result);
+        EXPECT_EQ(loadTexture("data/", c.name, texture, true, failure), c.result);
         if (c.result) {
             GLint bound = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -130,8 +130,8 @@ TEST_F(ImageTest, MissingFilesShowTheirBoxesInOrder) {
     MessageBoxLog log;
     unsigned texture = 7;
     LoadFailure failure;
-    EXPECT_EQ(loadTexture("missing.jpg", texture, true, failure), 0);
-    EXPECT_EQ(loadTexture("missing.bmp", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("data/", "missing.jpg", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("data/", "missing.bmp", texture, true, failure), 0);
     EXPECT_TRUE(log.boxes.empty());  // the loader only hands its boxes back
     showLoadFailure(failure);
     EXPECT_EQ(texture, 7u);
@@ -156,8 +156,8 @@ TEST_F(ImageTest, ADirectoryInPlaceOfAnImageTakesTheReadersCannotOpenPath) {
     MessageBoxLog log;
     unsigned texture = 7;
     LoadFailure failure;
-    EXPECT_EQ(loadTexture("folder.jpg", texture, true, failure), 0);
-    EXPECT_EQ(loadTexture("folder.bmp", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("data/", "folder.jpg", texture, true, failure), 0);
+    EXPECT_EQ(loadTexture("data/", "folder.bmp", texture, true, failure), 0);
     showLoadFailure(failure);
     EXPECT_EQ(texture, 7u);
     ASSERT_EQ(log.boxes.size(), 4u);
@@ -191,7 +191,7 @@ TEST_F(ImageTest, DamagedJpegsFailWithLibjpegsTextAndTheProcessGoesOn) {
         unsigned texture = 7;
         LoadFailure failure;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(loadTexture(c.name, texture, true, failure), 0);
+        EXPECT_EQ(loadTexture("data/", c.name, texture, true, failure), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         showLoadFailure(failure);
         EXPECT_EQ(texture, 7u);
@@ -211,7 +211,7 @@ TEST_F(ImageTest, JpegCutInsideThePictureStillLoadsSilently) {
     unsigned texture = 0;
     LoadFailure failure;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(loadTexture("cut.jpg", texture, true, failure), 1);
+    EXPECT_EQ(loadTexture("data/", "cut.jpg", texture, true, failure), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     showLoadFailure(failure);
     EXPECT_TRUE(log.boxes.empty());
@@ -233,7 +233,7 @@ TEST_F(ImageTest, DamagedBmpsShowTheReadersBoxThenTheLoaders) {
         MessageBoxLog log;
         unsigned texture = 7;
         LoadFailure failure;
-        EXPECT_EQ(loadTexture(c.name, texture, false, failure), 0);
+        EXPECT_EQ(loadTexture("data/", c.name, texture, false, failure), 0);
         showLoadFailure(failure);
         EXPECT_EQ(texture, 7u);
         ASSERT_EQ(log.boxes.size(), 2u);
@@ -259,7 +259,7 @@ TEST_F(ImageTest, WrapModesFollowRepeatAndEdgeClamp) {
         EdgeClampSupported = c.edgeClamp;
         unsigned texture = 0;
         LoadFailure failure;
-        ASSERT_EQ(loadTexture("stone.bmp", texture, c.repeat, failure), 1);
+        ASSERT_EQ(loadTexture("data/", "stone.bmp", texture, c.repeat, failure), 1);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_WRAP_S), c.wrap);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_WRAP_T), c.wrap);
         EXPECT_EQ(wrapParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
@@ -271,7 +271,7 @@ TEST_F(ImageTest, TextureHoldsTheImageWithAllMipmapLevels) {
     dir.write("data/stone.bmp", smallBmp());
     unsigned texture = 0;
     LoadFailure failure;
-    ASSERT_EQ(loadTexture("stone.bmp", texture, true, failure), 1);
+    ASSERT_EQ(loadTexture("data/", "stone.bmp", texture, true, failure), 1);
     GLint format = 0, levelOneWidth = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
@@ -293,7 +293,7 @@ TEST_F(ImageTest, RowsOfAnyWidthUploadWithoutSkew) {
     dir.write("data/rows.jpg", makeJpeg(2, 4, 3, JCS_RGB, picture));
     unsigned texture = 0;
     LoadFailure failure;
-    ASSERT_EQ(loadTexture("rows.jpg", texture, true, failure), 1);
+    ASSERT_EQ(loadTexture("data/", "rows.jpg", texture, true, failure), 1);
     GLint alignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);  // put back after the upload

@@ -68,7 +68,7 @@ TEST(Regression, ALoadOfAWorldFarLargerAlongOneAxisEnds) {
         Terrain terrain;
         TerrainTextures textures;
         TerrainView view;
-        EXPECT_TRUE(terrain.load("data/kvarel.txt", textures, view, LoadProgress()));
+        EXPECT_TRUE(terrain.load(TerrainFiles(), textures, view, LoadProgress()));
         EXPECT_TRUE(log.boxes.empty());
         ASSERT_NE(terrain.octree, nullptr);
         EXPECT_NE(terrain.fogFactors, nullptr) << "the load stopped before its last step";

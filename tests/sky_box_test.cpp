@@ -56,7 +56,7 @@ protected:
     void load(const std::string& text) {
         scratch.write("sky.dxf", text);
         LoadFailure failure;
-        loaded = sky->loadSkyBox("sky.dxf", failure);
+        loaded = sky->loadSkyBox("sky.dxf", "data/", failure);
         showLoadFailure(failure);
     }
     int usedSlots() const {
@@ -291,7 +291,7 @@ TEST_F(SkyBoxTest, MissingFileFailsWithoutMessage) {
     std::filesystem::create_directory("folder.dxf");
     for (const char* path : {"no_such_file.dxf", "folder.dxf"}) {
         LoadFailure failure;
-        EXPECT_FALSE(sky->loadSkyBox(path, failure)) << path;
+        EXPECT_FALSE(sky->loadSkyBox(path, "data/", failure)) << path;
         showLoadFailure(failure);
         EXPECT_TRUE(boxes.boxes.empty()) << path;
     }

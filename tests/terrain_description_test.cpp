@@ -38,7 +38,7 @@ struct DescriptionFixture : ::testing::Test {
     }
     bool read(const std::string& description) {
         dir.write("kvarel.txt", description);
-        return shown(readDescriptionFile(terrain, terrain.textures, "kvarel.txt", LoadProgress()));
+        return shown(readDescriptionFile(terrain, terrain.textures, "", "kvarel.txt", LoadProgress()));
     }
     void expectOnlyInitialisationError() {
         ASSERT_EQ(log.boxes.size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(DescriptionFixture, WhereTheReadingEnds) {
     for (const Case& c : cases) {
         ViewedTerrain fresh;
         dir.write("kvarel.txt", c.text);
-        EXPECT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()))) << c.what;
+        EXPECT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress()))) << c.what;
         EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead) << c.what;
         EXPECT_EQ(fresh.heightMap != nullptr, c.heightsRead) << c.what;
     }
@@ -152,7 +152,7 @@ TEST_F(DescriptionFixture, LeafLimitIsBounded) {
     for (const auto& c : cases) {
         ViewedTerrain fresh;
         dir.write("kvarel.txt", "TERRAIN_SETTING\n1\n1\n1\n1\n" + std::to_string(c[0]) + "\n1\n");
-        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())));
+        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress())));
         EXPECT_EQ(fresh.maxCellsPerLeaf, c[1]) << c[0];
     }
 }
@@ -168,7 +168,7 @@ TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
     // Sizes 0 open nothing and leave the map to the intervals, generated at the grid size.
     ViewedTerrain generated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\nmissing.raw\n0\n0\n" + Intervals);
-    ASSERT_TRUE(shown(readDescriptionFile(generated, generated.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(generated, generated.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_TRUE(log.boxes.empty());
     EXPECT_EQ(generated.textureMapSizeX, 8);
     EXPECT_EQ(generated.textureMapSizeZ, 4);
@@ -177,11 +177,11 @@ TEST_F(DescriptionFixture, TextureMapFromAFileOrFromIntervals) {
     // Intervals before the height map are skipped, as are intervals after a map file.
     ViewedTerrain early;
     dir.write("kvarel.txt", std::string(Settings) + Intervals + Heights);
-    ASSERT_TRUE(shown(readDescriptionFile(early, early.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(early, early.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(early.textureMap, nullptr);
     ViewedTerrain fromFile;
     dir.write("kvarel.txt", std::string(Heights) + "TEXTURE_MAP\nt.raw\n3\n2\n" + Intervals);
-    ASSERT_TRUE(shown(readDescriptionFile(fromFile, fromFile.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(fromFile, fromFile.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(fromFile.textureMapSizeX, 3);
     EXPECT_EQ(fromFile.textureMap[5], 5);
 }
@@ -217,7 +217,7 @@ TEST_F(DescriptionFixture, EightBitMinimumLevelRaisesEverySample) {
         ViewedTerrain fresh;
         dir.write("m.raw", c.bytes);
         dir.write("kvarel.txt", "HEIGHT_MAP\nm.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
-        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()))) << c.what;
+        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress()))) << c.what;
         ASSERT_NE(fresh.heightMap, nullptr) << c.what;
         EXPECT_EQ(std::vector<int>(fresh.heightMap, fresh.heightMap + 6), c.heights) << c.what;
     }
@@ -261,13 +261,13 @@ TEST_F(DescriptionFixture, AHeightMapOfAnotherLengthThanDeclaredIsDamaged) {
         log.boxes.clear();
         ViewedTerrain fresh;
         dir.write("kvarel.txt", Heights);
-        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())));
+        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress())));
         dir.write("m.raw", c.bytes);
         dir.write("kvarel.txt", std::string(c.section) + "\nm.raw\n" + c.sizes + "0\n" + Settings);
         CountedAllocations = 0;
         TerrainAllocationFails = CountAllocation;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())));
+        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress())));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         TerrainAllocationFails = nullptr;
         EXPECT_EQ(CountedAllocations, 0);
@@ -302,7 +302,7 @@ TEST_F(DescriptionFixture, SixteenBitMapsReadLittleEndianPairs) {
         ViewedTerrain fresh;
         dir.write("h16.raw", c.bytes);
         dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n3\n2\n" + std::to_string(c.minimum) + "\n");
-        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()))) << c.what;
+        ASSERT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress()))) << c.what;
         EXPECT_EQ(fresh.heightMap, nullptr) << c.what;
         ASSERT_NE(fresh.heightMap16, nullptr) << c.what;
         EXPECT_TRUE(fresh.hasHeightMap());
@@ -322,7 +322,7 @@ TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
     EXPECT_EQ(terrain.heightMapSizeX, 2);
     ViewedTerrain bytes;
     dir.write("kvarel.txt", "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + std::string(Heights));
-    ASSERT_TRUE(shown(readDescriptionFile(bytes, bytes.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(bytes, bytes.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(bytes.heightMap16, nullptr);
     ASSERT_NE(bytes.heightMap, nullptr);
     EXPECT_EQ(bytes.heightMapSizeX, 4);
@@ -330,7 +330,7 @@ TEST_F(DescriptionFixture, EitherMapKindReplacesTheOther) {
     // steps; columns 0 ... 3 of the 8 cells take sample 0, columns 4 ... 7 sample 1.
     ViewedTerrain generated;
     dir.write("kvarel.txt", std::string(Settings) + "HEIGHT_MAP_16\nh16.raw\n2\n1\n0\n" + Intervals);
-    ASSERT_TRUE(shown(readDescriptionFile(generated, generated.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(generated, generated.textures, "", "kvarel.txt", LoadProgress())));
     ASSERT_NE(generated.textureMap, nullptr);
     EXPECT_EQ(generated.textureMap[3], 0);
     EXPECT_EQ(generated.textureMap[4], 1);
@@ -343,19 +343,19 @@ TEST_F(DescriptionFixture, TextureSlots) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(terrain.textures.names[i], 0u);
     ViewedTerrain most;
     dir.write("kvarel.txt", "TEXTURE\n254\nEND\n");
-    ASSERT_TRUE(shown(readDescriptionFile(most, most.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(most, most.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(most.textureCount, 255u);
     ASSERT_NE(most.textures.names, nullptr);
     EXPECT_EQ(most.textures.names[254], 0u);
     ViewedTerrain tooMany;
     dir.write("kvarel.txt", "TEXTURE\n255\n0\nx.bmp\nEND\n" + std::string(Settings));
-    ASSERT_TRUE(shown(readDescriptionFile(tooMany, tooMany.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(tooMany, tooMany.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(tooMany.textures.names, nullptr);
     EXPECT_FLOAT_EQ(tooMany.worldSizeX, 400);  // the rest of the section was skipped line by line
     // An empty line inside the section ends the reading.
     ViewedTerrain cut;
     dir.write("kvarel.txt", "TEXTURE\n1\n\n" + std::string(Settings));
-    ASSERT_TRUE(shown(readDescriptionFile(cut, cut.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(cut, cut.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_FLOAT_EQ(cut.worldSizeX, 0);
     EXPECT_TRUE(log.boxes.empty());
 }
@@ -373,7 +373,7 @@ TEST_F(DescriptionFixture, ASectionGivenTwiceReplacesTheFirst) {
     // A later map section with sizes 0 drops the earlier map, so intervals can follow.
     ViewedTerrain regenerated;
     dir.write("kvarel.txt", std::string(Settings) + Heights + "TEXTURE_MAP\ng.raw\n2\n1\nTEXTURE_MAP\nx\n0\n0\n" + Intervals);
-    ASSERT_TRUE(shown(readDescriptionFile(regenerated, regenerated.textures, "kvarel.txt", LoadProgress())));
+    ASSERT_TRUE(shown(readDescriptionFile(regenerated, regenerated.textures, "", "kvarel.txt", LoadProgress())));
     EXPECT_EQ(regenerated.textureMapSizeX, 8);
 }
 
@@ -397,7 +397,7 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
         log.boxes.clear();
         ViewedTerrain fresh;
         dir.write("kvarel.txt", std::string(c[1]) + Settings);
-        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()))) << c[0];
+        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress()))) << c[0];
         expectOnlyInitialisationError();
         EXPECT_EQ(fresh.textures.names, nullptr) << c[0];
     }
@@ -413,7 +413,7 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
     std::filesystem::create_directory("folder.txt");
     for (const char* path : {"absent.txt", "folder.txt"}) {
         ViewedTerrain fresh;
-        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, path, LoadProgress()))) << path;
+        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "", path, LoadProgress()))) << path;
         EXPECT_TRUE(log.boxes.empty()) << path;
     }
 
@@ -426,7 +426,7 @@ TEST_F(DescriptionFixture, FilesThatCannotBeOpened) {
         log.boxes.clear();
         ViewedTerrain fresh;
         dir.write("kvarel.txt", std::string(c[0]) + Settings);
-        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())));
+        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress())));
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Nemozem otvorit subor !");
         EXPECT_EQ(log.boxes[0].caption, c[1]);
@@ -449,7 +449,7 @@ TEST_F(DescriptionFixture, NoMemoryForAMap) {
         dir.write("kvarel.txt", std::string(cases[i][0]) + Settings);
         CallsToFail = i == 2 ? 1 : 0;  // the generated map is the second allocation
         TerrainAllocationFails = FailChosenCall;
-        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress()))) << cases[i][1];
+        EXPECT_FALSE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress()))) << cases[i][1];
         ASSERT_EQ(log.boxes.size(), 1u);
         EXPECT_EQ(log.boxes[0].text, "Chyba");
         EXPECT_EQ(log.boxes[0].caption, cases[i][1]);
@@ -473,7 +473,7 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
     {
         ViewedTerrain loaded;
         dir.write("kvarel.txt", "TEXTURE\n3\n2\ngrass.bmp\n0\nrock.bmp\nEND\n");
-        ASSERT_TRUE(shown(readDescriptionFile(loaded, loaded.textures, "kvarel.txt", LoadProgress())));
+        ASSERT_TRUE(shown(readDescriptionFile(loaded, loaded.textures, "", "kvarel.txt", LoadProgress())));
         EXPECT_NE(loaded.textures.names[0], 0u);
         EXPECT_EQ(loaded.textures.names[1], 0u);
         EXPECT_NE(loaded.textures.names[2], 0u);
@@ -484,7 +484,7 @@ TEST_F(DescriptionFixture, TexturesAreLoadedIntoTheirSlotsAndDeletedWithTheTerra
         // A second TEXTURE section deletes the textures of the first: only the two above live.
         ViewedTerrain replaced;
         dir.write("kvarel.txt", "TEXTURE\n0\n0\ngrass.bmp\nEND\nTEXTURE\n0\nEND\n");
-        ASSERT_TRUE(shown(readDescriptionFile(replaced, replaced.textures, "kvarel.txt", LoadProgress())));
+        ASSERT_TRUE(shown(readDescriptionFile(replaced, replaced.textures, "", "kvarel.txt", LoadProgress())));
         EXPECT_EQ(replaced.textures.names[0], 0u);
         int live = 0;
         for (GLuint name = 1; name < 100; name++) live += glIsTexture(name) ? 1 : 0;
@@ -515,7 +515,7 @@ TEST_F(DescriptionFixture, LongLinesAreReadIn299CharacterPieces) {
             SCOPED_TRACE(std::string(c.what) + (crlf ? ", CR LF" : ", LF"));
             ViewedTerrain fresh;
             dir.write("kvarel.txt", crlf ? withCrlf(c.text) : c.text);
-            EXPECT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "kvarel.txt", LoadProgress())));
+            EXPECT_TRUE(shown(readDescriptionFile(fresh, fresh.textures, "", "kvarel.txt", LoadProgress())));
             EXPECT_EQ(fresh.worldSizeX == 400, c.settingsRead);
         }
     }

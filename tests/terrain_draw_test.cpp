@@ -729,7 +729,7 @@ void loadTiles(ViewedTerrain& terrain) {
     for (const DrapeTile& tile : terrain.drapeTiles) {
         DrapeTexture texture;
         LoadFailure failure;
-        ASSERT_TRUE(loadDrapeTexture(tile.name.c_str(), texture.name, texture.width, texture.height, failure))
+        ASSERT_TRUE(loadDrapeTexture("data/", tile.name.c_str(), texture.name, texture.width, texture.height, failure))
             << tile.name;
         terrain.textures.drape.push_back(texture);
     }

@@ -44,7 +44,9 @@ struct LoadedTerrain {
     TerrainTextures textures;
     TerrainView view;
     bool load(const LoadProgress& progress, const char* path = "data/kvarel.txt") {
-        return terrain.load(path, textures, view, progress);
+        TerrainFiles files;
+        files.description = path;
+        return terrain.load(files, textures, view, progress);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/terrain_folder.h"
 #include "platform/platform.h"
 #include "scene/render_method.h"
 #include "video/video_writer.h"
@@ -21,11 +22,17 @@ namespace fs = std::filesystem;
 
 const char* const Usage =
     "usage: kvarel [DIR]\n"
+    "       kvarel --version\n"
     "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]\n"
     "                                   [--overwrite]]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
     "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
-    "  recorded flights go to that folder.\n"
+    "  recorded flights go to that folder. Without either, it flies the installed landscape.\n"
+    "  A terrain whose data/ may not be written is read where it is: screenshots, flights\n"
+    "  and viewpoints.txt go to the working directory, the octree cache to\n"
+    "  $XDG_CACHE_HOME/kvarel/ (~/.cache/kvarel/).\n"
+    "\n"
+    "  --version       prints the version\n"
     "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
     "                  and over; the method keys still work\n"
     "  --export OUT    renders the flight once instead, at a fixed time step, into OUT:\n"
@@ -93,6 +100,21 @@ bool failWith(const std::string& reason, int* exitCode) {
     std::fprintf(stderr, "kvarel: %s\n", reason.c_str());
     *exitCode = 1;
     return false;
+}
+
+// The terrain folder that holds data/ (empty: the working directory): run in when
+// data/ may be written, read where it is otherwise (see TerrainFolder).
+bool useTerrainFolder(const std::string& folder, int* exitCode) {
+    const std::string root = withSeparator(folder);
+    if (!platformFolderWritable(root + "data")) {
+        ShellTerrain = sharedTerrainFolder(root);
+        return true;
+    }
+    if (folder.empty()) return true;
+    std::error_code failure;
+    fs::current_path(fs::u8path(folder), failure);
+    if (failure) return failWith("cannot change into " + folder + ": " + failure.message(), exitCode);
+    return true;
 }
 
 bool readSize(const std::string& text, int* width, int* height) {
@@ -171,21 +193,29 @@ bool applyCommandLine(int argc, char** argv, int* exitCode) {
         *exitCode = 0;
         return false;
     }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::puts("kvarel " KVAREL_VERSION);
+        *exitCode = 0;
+        return false;
+    }
     Replay = ReplayOptions();
+    ShellTerrain = TerrainFolder();
     std::string folder, reason;
     if (!readArguments(argc, argv, folder, reason)) return refuse(reason, exitCode);
     std::error_code failure;
     if (folder.empty()) {
-        if (fs::is_regular_file("data/kvarel.txt", failure)) return true;
+        if (fs::is_regular_file("data/kvarel.txt", failure)) return useTerrainFolder("", exitCode);
         // Started from a shortcut or a file browser in another folder: the data beside
-        // the program, where there is any; otherwise the viewer says what it misses.
+        // the program, where there is any, else the installed landscape; otherwise the
+        // viewer says what it misses.
         folder = platformProgramFolder();
-        if (folder.empty() || !fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure))
+        if (folder.empty() || !fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure)) {
+            const std::string installed = installedTerrainRoot();
+            if (!installed.empty()) ShellTerrain = sharedTerrainFolder(installed);
             return true;
+        }
     } else if (!fs::is_regular_file(fs::u8path(folder) / "data" / "kvarel.txt", failure)) {
         return failWith(folder + ": no data/kvarel.txt in it", exitCode);
     }
-    fs::current_path(fs::u8path(folder), failure);
-    if (failure) return failWith("cannot change into " + folder + ": " + failure.message(), exitCode);
-    return true;
+    return useTerrainFolder(folder, exitCode);
 }

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/terrain_folder.h"
 #include "scene/scene.h"
 
 PlatformWindow* WindowHandle = nullptr;
@@ -79,6 +80,8 @@ SceneConfig shellSceneConfig() {
     config.depth = DisplaySettings.colorbit;
     config.fullscreen = DisplaySettings.fullscreen;
     config.english = UiLanguage.english;
+    config.files = ShellTerrain.files;
+    config.viewpoints = ShellTerrain.viewpoints;
     return config;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/display_window.h"
 #include "app/settings.h"
+#include "app/terrain_folder.h"
 #include "scene/scene.h"
 
 KeyTable Keys;
@@ -110,7 +111,7 @@ InputSnapshot takeFrameInput() {
 }
 
 int runKvarel() {
-    if (readSettings()) askFullscreenQuestion();
+    if (readSettings((ShellTerrain.files.root + "data/init.txt").c_str())) askFullscreenQuestion();
     if (!openDisplayWindow()) return FailedStartExitCode;
 
     int exitCode = 0;

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/display_window.h"
 #include "app/settings.h"
+#include "app/terrain_folder.h"
 #include "app/shell.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -100,7 +101,7 @@ int runVideoExport() {
         say(Replay.exportTarget + " is the flight file itself; nothing exported");
         return 1;
     }
-    readSettings();  // the language of an overlay, and the default size
+    readSettings((ShellTerrain.files.root + "data/init.txt").c_str());  // the language of an overlay, and the default size
     const int width = Replay.width ? Replay.width : DisplaySettings.width;
     const int height = Replay.height ? Replay.height : DisplaySettings.height;
     const RenderMethod& method = *findRenderMethod(Replay.method.c_str());

@@ -1,6 +1,8 @@
-// Image loading: JPEG and BMP files under data/ decoded into RGB images (bottom row
+// Image loading: JPEG and BMP files of a terrain's folder decoded into RGB images (bottom row
 // first) and uploaded as GL textures, mipmapped or (for the font) level 0 only.
 #pragma once
+
+#include <string>
 
 #include "common/load_failure.h"
 #include "format/rgb_image.h"
@@ -19,8 +21,9 @@ unsigned createBoundTexture();
 void uploadRgbImage(const RgbImage& image, bool mipmapped);
 
 // 1 on success, the new texture left bound; 0 on failure, textureName untouched, the
-// decoder's box (if any) and the image's added to failure.
-int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure);
+// decoder's box (if any) and the image's added to failure. The image is `folder` + `name`:
+// the caller's folder ends in a separator ("data/" beside the working directory's terrain).
+int loadTexture(const std::string& folder, const char* name, unsigned& textureName, bool repeat, LoadFailure& failure);
 int loadJpegTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFailure& failure);
 
@@ -28,7 +31,8 @@ int loadBmpTexture(const char* path, unsigned& textureName, bool repeat, LoadFai
 // linearly within and between its mipmap levels; width and height get its image's size.
 // 0 with the boxes, textureName untouched, for an image that does not load and for one
 // whose side exceeds the driver's largest texture (GL_MAX_TEXTURE_SIZE).
-int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& height, LoadFailure& failure);
+int loadDrapeTexture(const std::string& folder, const char* name, unsigned& textureName, int& width, int& height,
+                     LoadFailure& failure);
 
 // The decoders of format/, their reasons added to failure as boxes captioned "Error";
 // null then. A BMP that does not exist adds no box here, only the caller's.

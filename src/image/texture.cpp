@@ -1,4 +1,4 @@
-// Image files under data/ turned into mipmapped textures, the decoder chosen by extension;
+// Image files of a terrain's folder turned into mipmapped textures, the decoder chosen by extension;
 // the decoders' reasons handed back as boxes for the load to show.
 
 #include <cctype>
@@ -81,9 +81,10 @@ void uploadRgbImage(const RgbImage& image, bool mipmapped) {
 }
 
 // The other sides of a drape tile come from its neighbours, never from wrapping around.
-int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& height, LoadFailure& failure) {
+int loadDrapeTexture(const std::string& folder, const char* name, unsigned& textureName, int& width, int& height,
+                     LoadFailure& failure) {
     const std::string extension = extensionOf(name);
-    const std::string path = std::string("data/") + name;
+    const std::string path = folder + name;
     RgbImage* image = nullptr;
     if (extension == "bmp") image = loadBmpImage(path.c_str(), failure);
     if (extension == "jpg" || extension == "jpeg") image = loadJpegImage(path.c_str(), failure);
@@ -111,9 +112,10 @@ int loadDrapeTexture(const char* name, unsigned& textureName, int& width, int& h
     return 1;
 }
 
-int loadTexture(const char* name, unsigned& textureName, bool repeat, LoadFailure& failure) {
+int loadTexture(const std::string& folder, const char* name, unsigned& textureName, bool repeat,
+                LoadFailure& failure) {
     std::string extension = extensionOf(name);
-    std::string path = std::string("data/") + name;
+    std::string path = folder + name;
     if (extension == "bmp") return loadBmpTexture(path.c_str(), textureName, repeat, failure);
     if (extension == "jpg" || extension == "jpeg")
         return loadJpegTexture(path.c_str(), textureName, repeat, failure);

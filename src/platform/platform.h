@@ -128,3 +128,9 @@ FILE* platformOpenFile(const char* path, const char* mode);
 // The folder that holds the program itself, where the system starts programs from
 // any folder and ships their data beside them (Windows); empty elsewhere.
 std::string platformProgramFolder();
+// The folder of the running program's file on every system, for the files installed
+// around it; empty when the system does not say.
+std::string platformExecutableFolder();
+// Whether this process may create files in the folder: a read-only mount or the
+// folder's permissions say no (a read-only mount even to root).
+bool platformFolderWritable(const std::string& folder);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -442,4 +443,16 @@ FILE* platformOpenFile(const char* path, const char* mode) {
 
 std::string platformProgramFolder() {
     return "";
+}
+
+std::string platformExecutableFolder() {
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    std::string folder = base;
+    SDL_free(base);
+    return folder;
+}
+
+bool platformFolderWritable(const std::string& folder) {
+    return access(folder.c_str(), W_OK) == 0;
 }

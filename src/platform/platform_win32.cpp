@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <io.h>
 
 #include <cstdio>
 #include <deque>
@@ -480,4 +481,12 @@ std::string platformProgramFolder() {
     size_t separator = path.find_last_of(L"\\/");
     if (separator == std::wstring::npos) return "";
     return utf8(path.substr(0, separator).c_str());
+}
+
+std::string platformExecutableFolder() {
+    return platformProgramFolder();
+}
+
+bool platformFolderWritable(const std::string& folder) {
+    return _waccess(wide(folder.c_str()).data(), 2) == 0;
 }

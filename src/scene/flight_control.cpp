@@ -98,25 +98,25 @@ void FlightControl::toggleRecording() {
 void FlightControl::saveViewpoint(int number, const Camera& camera) const {
     Viewpoints viewpoints;
     std::vector<std::string> problems;
-    bool read = readViewpoints(ViewpointsPath, viewpoints, problems);
+    bool read = readViewpoints(viewpointsPath, viewpoints, problems);
     sayAll(problems);
     if (!read) return;
     std::string error;
-    if (writeViewpoint(ViewpointsPath, number, poseOf(camera), error))
-        say("viewpoint " + std::to_string(number) + " saved in " + ViewpointsPath,
-            "pohlad " + std::to_string(number) + " ulozeny do " + ViewpointsPath);
+    if (writeViewpoint(viewpointsPath, number, poseOf(camera), error))
+        say("viewpoint " + std::to_string(number) + " saved in " + viewpointsPath,
+            "pohlad " + std::to_string(number) + " ulozeny do " + viewpointsPath);
     else say(error);
 }
 
 void FlightControl::startMove(int number, const Camera& camera) {
     Viewpoints viewpoints;
     std::vector<std::string> problems;
-    readViewpoints(ViewpointsPath, viewpoints, problems);
+    readViewpoints(viewpointsPath, viewpoints, problems);
     sayAll(problems);
     if (!viewpoints[number]) {
         const std::string digit = std::to_string(number);
-        say("no viewpoint " + digit + " in " + ViewpointsPath + " (Ctrl+" + digit + " saves one)",
-            "pohlad " + digit + " nie je v " + ViewpointsPath + " (Ctrl+" + digit + " ho ulozi)");
+        say("no viewpoint " + digit + " in " + viewpointsPath + " (Ctrl+" + digit + " saves one)",
+            "pohlad " + digit + " nie je v " + viewpointsPath + " (Ctrl+" + digit + " ho ulozi)");
         return;
     }
     moving_ = true;

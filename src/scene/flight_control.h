@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "camera/camera.h"
 #include "camera/camera_pose.h"
 #include "scene/flight.h"
+#include "scene/viewpoints.h"
 
 // The flight to replay; no poses when there is none. Every Scene made while it holds
 // poses replays (a copy of) it from its first frame.
@@ -45,6 +47,10 @@ public:
 
     bool recording() const { return recorder_.recording(); }
     bool replaying() const { return !replay_.poses.empty(); }
+
+    // The viewpoints file: ViewpointsPath beside the terrain, or elsewhere when the
+    // terrain's folder may not be written.
+    std::string viewpointsPath = ViewpointsPath;
 
     // An interactive replay starts again from the beginning after its last pose; the
     // video export flies it once and holds the last pose.

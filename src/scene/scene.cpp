@@ -58,6 +58,7 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
         failure = "no memory for the scene";
         return nullptr;
     }
+    scene->flights.viewpointsPath = config.viewpoints;
     // The timer, a member, already runs: the first frame measures the whole load.
     EdgeClampSupported = edgeClampInDriver();  // before any texture is made
     if (!scene->loadParts(failure)) return nullptr;
@@ -73,7 +74,8 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
 bool Scene::loadParts(std::string& failure) {
     font = new BitmapFont();
     LoadFailure fontFailure;
-    if (!font->load("data/font.bmp", fontFailure)) {
+    const std::string data = config.files.root + "data/";
+    if (!font->load((data + "font.bmp").c_str(), fontFailure)) {
         showLoadFailure(fontFailure);
         failure = "the font did not load";
         return false;
@@ -86,10 +88,10 @@ bool Scene::loadParts(std::string& failure) {
     camera = new Camera();
     skyBox = new SkyBox();
     LoadFailure skyBoxFailure;
-    bool skyBoxLoaded = skyBox->loadSkyBox("data/sky_box_jpg.dxf", skyBoxFailure);
+    bool skyBoxLoaded = skyBox->loadSkyBox((data + "sky_box_jpg.dxf").c_str(), data, skyBoxFailure);
     showLoadFailure(skyBoxFailure);
     terrain = new Terrain();
-    bool terrainLoaded = terrain->load("data/kvarel.txt", terrainTextures, terrainView, progressOn(*loadingScreen_));
+    bool terrainLoaded = terrain->load(config.files, terrainTextures, terrainView, progressOn(*loadingScreen_));
     if (!skyBoxLoaded) failure = terrainLoaded ? "the sky box did not load" : "the sky box and the terrain did not load";
     else if (!terrainLoaded) failure = "the terrain did not load";
     return skyBoxLoaded && terrainLoaded;

@@ -14,6 +14,7 @@
 #include "scene/flight_control.h"
 #include "scene/frame_timer.h"
 #include "scene/messages.h"
+#include "scene/viewpoints.h"
 #include "terrain/terrain.h"
 #include "text/loading_screen.h"
 
@@ -23,13 +24,17 @@ struct PlatformWindow;
 struct PlatformDevice;
 
 // What the shell configures the Scene with: the display's size, colour depth and mode,
-// and the interface language, which the user switches with Ctrl+L while it runs.
+// the interface language, which the user switches with Ctrl+L while it runs, and where
+// the terrain's files are: the font, the sky box and the description in root's data/,
+// the octree cache and the viewpoints file where they may be written.
 struct SceneConfig {
     int width = 800;
     int height = 600;
     int depth = 16;
     bool fullscreen = true;
     bool english = true;
+    TerrainFiles files;
+    std::string viewpoints = ViewpointsPath;
 };
 
 // The window the Scene draws into and the device whose buffers it swaps.

@@ -1,4 +1,5 @@
-// Viewpoints: up to nine saved camera poses in data/viewpoints.txt, a file of pose
+// Viewpoints: up to nine saved camera poses in data/viewpoints.txt (or where the
+// shell puts them for a terrain that may not be written), a file of pose
 // lines (pose_file.h) whose key is the viewpoint's number, 1 to 9:
 //
 //     # kvarel viewpoints: number  x y z  fx fy fz  ux uy uz

@@ -10,17 +10,17 @@
 #include "platform/gl.h"
 
 // A layer name spells its image's name with '_' for '.': front_jpg names front.jpg.
-void SkyBox::loadLayerTextures(LoadFailure& failure) {
+void SkyBox::loadLayerTextures(const std::string& imageFolder, LoadFailure& failure) {
     for (SkyLayer& layer : layers) {
         if (!layer.textured) continue;
         for (char* c = layer.name; *c; ++c)
             if (*c == '_') *c = '.';
-        if (loadTexture(layer.name, layer.texture, false, failure) == 0) layer.textured = 0;
+        if (loadTexture(imageFolder, layer.name, layer.texture, false, failure) == 0) layer.textured = 0;
     }
 }
 
 // Into an empty box: the layers take the file's slots as they are.
-bool SkyBox::loadSkyBox(const char* path, LoadFailure& failure) {
+bool SkyBox::loadSkyBox(const char* path, const std::string& imageFolder, LoadFailure& failure) {
     SkyBoxFile file;
     std::string reason;
     const bool read = readSkyBoxFile(path, file, reason);
@@ -34,7 +34,7 @@ bool SkyBox::loadSkyBox(const char* path, LoadFailure& failure) {
         std::memcpy(layer.name, from.name, sizeof layer.name);
         layer.textured = from.named ? 1 : 0;
     }
-    if (file.betweenFaces) loadLayerTextures(failure);
+    if (file.betweenFaces) loadLayerTextures(imageFolder, failure);
     return read;
 }
 

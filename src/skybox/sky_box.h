@@ -23,13 +23,14 @@ public:
 
     // False when the file is missing or damaged; the faces read before the damage still
     // count. The damage and every layer image that did not load add their boxes to
-    // failure, in that order; a missing file adds none.
-    bool loadSkyBox(const char* path, LoadFailure& failure);
+    // failure, in that order; a missing file adds none. The layers' images are in
+    // imageFolder (ending in a separator).
+    bool loadSkyBox(const char* path, const std::string& imageFolder, LoadFailure& failure);
     void releaseSkyBox();
     // Enters with the depth mask and culling off (the faces are seen from inside) and the
     // eye's translation applied; leaves with texturing on, the last layer's texture bound.
     void drawSkyBox() const;
 
 private:
-    void loadLayerTextures(LoadFailure& failure);
+    void loadLayerTextures(const std::string& imageFolder, LoadFailure& failure);
 };

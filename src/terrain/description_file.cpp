@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "format/raw_height_map.h"
@@ -108,8 +109,8 @@ BuildResult applyTextureMap(Terrain& terrain, const DescriptionSection& section,
 }
 
 // A texture slot that no entry fills keeps the name 0.
-BuildResult applyTextures(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
-                          const LoadProgress& progress) {
+BuildResult applyTextures(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                          const DescriptionSection& section, const LoadProgress& progress) {
     const long long count = section.textureCount;
     textures.release();
     if (count <= 0) return initialisationError();
@@ -122,7 +123,7 @@ BuildResult applyTextures(Terrain& terrain, TerrainTextures& textures, const Des
     for (const TextureEntry& entry : section.textures) {
         LoadFailure failure;
         if (entry.index >= 0 && entry.index < count &&
-            !loadTexture(entry.name.c_str(), textures.names[entry.index], true, failure))
+            !loadTexture(root + "data/", entry.name.c_str(), textures.names[entry.index], true, failure))
             return {false, failure};
     }
     return {};
@@ -146,14 +147,14 @@ BuildResult applyTextureIntervals(Terrain& terrain, const DescriptionSection& se
     return {};
 }
 
-BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const DescriptionSection& section,
-                         const LoadProgress& progress) {
+BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                         const DescriptionSection& section, const LoadProgress& progress) {
     switch (section.kind) {
     case SectionKind::TerrainSetting: return applyTerrainSetting(terrain, section.setting);
     case SectionKind::HeightMap:
     case SectionKind::HeightMap16: return applyHeightMap(terrain, section, progress);
     case SectionKind::TextureMap: return applyTextureMap(terrain, section, progress);
-    case SectionKind::Texture: return applyTextures(terrain, textures, section, progress);
+    case SectionKind::Texture: return applyTextures(terrain, textures, root, section, progress);
     case SectionKind::TextureInterval: return applyTextureIntervals(terrain, section, progress);
     case SectionKind::Drape:
         terrain.drapeTiles = section.drapeTiles;
@@ -164,20 +165,23 @@ BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const Desc
 
 }  // namespace
 
-BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
-                             const LoadProgress& progress) {
+BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                             const TerrainDescription& description, const LoadProgress& progress) {
     for (const DescriptionSection& section : description.sections) {
-        BuildResult applied = applySection(terrain, textures, section, progress);
+        BuildResult applied = applySection(terrain, textures, root, section, progress);
         if (!applied) return applied;
     }
     return {};
 }
 
 // A description that cannot be opened is the caller's to report: it fails without a box.
-BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
-                                const LoadProgress& progress) {
+BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                                const char* path, const LoadProgress& progress) {
     TerrainDescription description;
     std::string reason;
     if (!readDescription(path, description, reason)) return {false, {}};
-    return applyDescription(terrain, textures, description, progress);
+    for (DescriptionSection& section : description.sections)
+        if (!section.path.empty() && !std::filesystem::u8path(section.path).is_absolute())
+            section.path = root + section.path;
+    return applyDescription(terrain, textures, root, description, progress);
 }

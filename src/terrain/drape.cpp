@@ -25,7 +25,7 @@ FailureBox drapeDropped() {
     return {"Prehoz sa nezobrazí, terén má svoje textúry.", "Prehoz", IconWarning};
 }
 
-LoadFailure loadTiles(const Terrain& terrain, TerrainTextures& textures) {
+LoadFailure loadTiles(const Terrain& terrain, TerrainTextures& textures, const std::string& folder) {
     LoadFailure failure;
     for (const DrapeTile& tile : terrain.drapeTiles) {
         if (!blockInsideGrid(tile, terrain)) {
@@ -33,7 +33,7 @@ LoadFailure loadTiles(const Terrain& terrain, TerrainTextures& textures) {
             return failure;
         }
         DrapeTexture texture;
-        if (!loadDrapeTexture(tile.name.c_str(), texture.name, texture.width, texture.height, failure))
+        if (!loadDrapeTexture(folder, tile.name.c_str(), texture.name, texture.width, texture.height, failure))
             return failure;
         textures.drape.push_back(texture);
     }
@@ -42,11 +42,11 @@ LoadFailure loadTiles(const Terrain& terrain, TerrainTextures& textures) {
 
 }  // namespace
 
-LoadFailure loadDrape(Terrain& terrain, TerrainTextures& textures, const LoadProgress& progress) {
+LoadFailure loadDrape(Terrain& terrain, TerrainTextures& textures, const std::string& root, const LoadProgress& progress) {
     textures.releaseDrape();
     if (terrain.drapeTiles.empty()) return {};
     showLoadingMessage(progress, "Loading drape", "Nacitavam prehoz");
-    LoadFailure failure = loadTiles(terrain, textures);
+    LoadFailure failure = loadTiles(terrain, textures, root + "data/");
     if (failure.empty()) return failure;
     textures.releaseDrape();
     terrain.drapeTiles.clear();

@@ -12,17 +12,17 @@
 
 namespace {
 
-const char* const OctreeCachePath = "data/kvarel.oct";
-
-BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainView& view, const char* path,
+BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainView& view, const TerrainFiles& files,
                          const LoadProgress& progress) {
     showLoadingMessage(progress, "Loading terrain", "Nacitavam kvarel");
-    if (BuildResult read = readDescriptionFile(terrain, textures, path, progress); !read) return read;
+    if (BuildResult read = readDescriptionFile(terrain, textures, files.root, files.description.c_str(), progress);
+        !read)
+        return read;
     // Later steps divide by the world size, and without one the octree never stops splitting.
     if (!terrain.hasHeightMap() || !terrain.textureMap || !textures.names || !(terrain.worldSizeX > 0) ||
         !(terrain.worldSizeZ > 0))
         return initialisationError();
-    showLoadFailure(loadDrape(terrain, textures, progress));
+    showLoadFailure(loadDrape(terrain, textures, files.root, progress));
 
     showLoadingMessage(progress, "Computing point of terrain", "Vypocitavam body kvarelu");
     if (BuildResult resampled = resampleTextureMap(terrain); !resampled) return resampled;
@@ -44,7 +44,7 @@ BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainVie
     if (!terrain.transitions) return memoryFailure("Malo pamete pre prechody");
     if (BuildResult built = buildTransitions(terrain); !built) return built;
 
-    loadOctree(terrain, progress);
+    loadOctree(terrain, files.octreeCache, progress);
     return createFogVolumes(terrain);
 }
 
@@ -60,8 +60,9 @@ BuildResult initialisationError() {
 
 // The load is where a step's failure reaches the user; the fields made so far stay for
 // the release.
-bool Terrain::load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress) {
-    const BuildResult built = buildTerrain(*this, textures, view, path, progress);
+bool Terrain::load(const TerrainFiles& files, TerrainTextures& textures, TerrainView& view,
+                   const LoadProgress& progress) {
+    const BuildResult built = buildTerrain(*this, textures, view, files, progress);
     showLoadFailure(built.failure);
     return built.succeeded;
 }
@@ -81,7 +82,7 @@ float octreeCubeSize(const Terrain& terrain) {
 }
 
 // The node count of the build or the read replaces the newest line, the "0".
-void loadOctree(Terrain& terrain, const LoadProgress& progress) {
+void loadOctree(Terrain& terrain, const std::string& cachePath, const LoadProgress& progress) {
     const float edge = octreeCubeSize(terrain);
     showLoadingMessage(progress, "Loading octree from file.", "Nacitavam oktanovy strom zo subora.");
     showLoadingMessage(progress, "Count of nodes", "Pocet listov");
@@ -94,7 +95,7 @@ void loadOctree(Terrain& terrain, const LoadProgress& progress) {
     // A cache that cannot serve is built again, and one that cannot be written is built
     // again at the next start: neither is the user's to hear about.
     std::string reason;
-    if (readOctreeFile(context, terrain.octree, OctreeCachePath, grid, reason)) return;
+    if (readOctreeFile(context, terrain.octree, cachePath.c_str(), grid, reason)) return;
 
     if (progress.message) progress.message("Creating octree", "Vytvaram oktanovy strom", 2);
     releaseNode(terrain.octree);
@@ -102,5 +103,5 @@ void loadOctree(Terrain& terrain, const LoadProgress& progress) {
     terrain.octree = createRoot(context, terrain.vertices, edge, terrain.cellsX, terrain.cellsZ);
     subdivide(context, terrain.octree);
     showLoadingMessage(progress, "SAving octree to file", "Ukladam oktanovy strom do suboru");
-    writeOctreeFile(terrain.octree, OctreeCachePath, grid, terrain.maxCellsPerLeaf, reason);
+    writeOctreeFile(terrain.octree, cachePath.c_str(), grid, terrain.maxCellsPerLeaf, reason);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/grid.h"
@@ -91,6 +92,15 @@ public:
 
 struct LoadProgress;
 
+// Where a terrain's files are: the folder its description's relative paths start from
+// (the one that holds data/; empty for the working directory, otherwise ending in a
+// separator), the description and the octree cache, which may lie elsewhere.
+struct TerrainFiles {
+    std::string root;
+    std::string description = "data/kvarel.txt";
+    std::string octreeCache = "data/kvarel.oct";
+};
+
 // Grid conventions: x along columns, z along rows, centred on the origin; cell arrays
 // have cellsX entries per row, vertex arrays cellsX + 1. Cell (c, r) has the corners
 // TL (c, r), TR (c + 1, r), BL (c, r + 1), BR (c + 1, r + 1).
@@ -136,5 +146,5 @@ public:
     // textures and the view's first rows, the steps shown on progress. The failing step's
     // boxes are shown to the user before it returns false, and what was made so far
     // stays for the release.
-    bool load(const char* path, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress);
+    bool load(const TerrainFiles& files, TerrainTextures& textures, TerrainView& view, const LoadProgress& progress);
 };

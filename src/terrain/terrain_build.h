@@ -25,23 +25,25 @@ struct BuildResult {
 
 // Build steps, in the order the load runs them; none of them shows a box.
 // The description read, then its sections applied in file order: the maps they name
-// read, the textures loaded, the intervals turned into a texture map.
-BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const char* path,
-                                const LoadProgress& progress);
-BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const TerrainDescription& description,
-                             const LoadProgress& progress);
-// The drape's tiles as textures. A drape that cannot be shown (a tile whose block lies
-// outside the grid, one that does not load or is larger than the driver's largest
-// texture) is dropped, tiles and textures, and its boxes returned: the load goes on
-// with the ground textures, and only the load sequence shows the boxes.
-LoadFailure loadDrape(Terrain& terrain, TerrainTextures& textures, const LoadProgress& progress);
+// read, the textures loaded, the intervals turned into a texture map. The description's
+// relative paths start from root, the folder that holds data/ (empty: the working
+// directory; otherwise ending in a separator).
+BuildResult readDescriptionFile(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                                const char* path, const LoadProgress& progress);
+BuildResult applyDescription(Terrain& terrain, TerrainTextures& textures, const std::string& root,
+                             const TerrainDescription& description, const LoadProgress& progress);
+// The drape's tiles as textures, from root's data/. A drape that cannot be shown (a tile
+// whose block lies outside the grid, one that does not load or is larger than the
+// driver's largest texture) is dropped, tiles and textures, and its boxes returned: the
+// load goes on with the ground textures, and only the load sequence shows the boxes.
+LoadFailure loadDrape(Terrain& terrain, TerrainTextures& textures, const std::string& root, const LoadProgress& progress);
 BuildResult resampleTextureMap(Terrain& terrain);
 BuildResult buildVertices(Terrain& terrain, float originX, float sizeX, float originZ, float sizeZ);
 BuildResult buildNormals(Terrain& terrain);
 BuildResult createRowSpans(const Terrain& terrain, TerrainView& view);
 BuildResult buildTransitions(Terrain& terrain);
 float octreeCubeSize(const Terrain& terrain);
-void loadOctree(Terrain& terrain, const LoadProgress& progress);
+void loadOctree(Terrain& terrain, const std::string& cachePath, const LoadProgress& progress);
 BuildResult createFogVolumes(Terrain& terrain);
 
 // Pieces of the steps above.

@@ -106,6 +106,8 @@ if unshare -m --propagation private true 2>/dev/null; then
   [ ! -e "$E2E_RUN/data/kvarel.oct" ] && [ ! -e "$E2E_RUN/data/kvarel.oct.tmp" ] ||
     e2e_fail "a cache file was written through the read-only mount"
   faults_end "$window"
+  ls "$XDG_CACHE_HOME/kvarel" | grep -q '^run-[0-9a-f]\{16\}\.oct$' ||
+    e2e_fail "the read-only data/ has no cache in \$XDG_CACHE_HOME/kvarel: $(ls "$XDG_CACHE_HOME/kvarel" 2>&1)"
 else
   echo "   skipped: no mount namespace for a read-only mount here (covered by the step above)"
 fi

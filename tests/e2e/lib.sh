@@ -62,6 +62,9 @@ e2e_init() {
   E2E_REPO=$(realpath "$2")
   [ -x "$E2E_KVAREL" ] || e2e_fail "no kvarel binary at $1"
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/kvarel-e2e-XXXXXX")
+  # A terrain the viewer may not write to keeps its octree cache in the user's cache
+  # folder: the tests' own, never the machine's.
+  export XDG_CACHE_HOME="$E2E_WORK/cache"
   trap e2e_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM

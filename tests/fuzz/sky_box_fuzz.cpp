@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(SkyPath, data, size);
     std::unique_ptr<SkyBox> sky(new SkyBox());
     LoadFailure failure;
-    sky->loadSkyBox(SkyPath.c_str(), failure);
+    sky->loadSkyBox(SkyPath.c_str(), "data/", failure);
     showLoadFailure(failure);
     sky->releaseSkyBox();
     return 0;

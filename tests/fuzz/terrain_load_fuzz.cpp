@@ -31,7 +31,7 @@ bool loadTerrain() {
     Terrain terrain;
     TerrainTextures textures;
     TerrainView view;
-    return terrain.load(DescriptionPath, textures, view, LoadProgress());
+    return terrain.load(TerrainFiles(), textures, view, LoadProgress());
 }
 
 bool buildsQuickly(const Terrain& terrain) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Terrain terrain;
         TerrainTextures textures;
-        complete = readDescriptionFile(terrain, textures, DescriptionPath, LoadProgress()) && buildsQuickly(terrain);
+        complete = readDescriptionFile(terrain, textures, "", DescriptionPath, LoadProgress()) && buildsQuickly(terrain);
     }
     if (complete) {
         resetGlobals();

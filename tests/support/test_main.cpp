@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/terrain_folder.h"
 #include "common/parallel.h"
 #include "image/image.h"
 #include "platform/platform.h"
@@ -58,6 +59,7 @@ private:
         DisplaySettings = DisplaySettingsRecord();
         UiLanguage = UiLanguageRecord();
         Replay = ReplayOptions();
+        ShellTerrain = TerrainFolder();
         ReplayFlight = Flight();
         FogRandomState = 1;
         WorkerThreads = workerThreads_;

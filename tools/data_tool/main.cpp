@@ -12,11 +12,16 @@
 
 #include "data_set.h"
 #include "height_import.h"
+#include "icon.h"
+#include "io/output_file.h"
 
 namespace {
 
 const char* const Usage =
     "usage:\n"
+    "  kvarel-data --version       print the version\n"
+    "  kvarel-data icon FILE [SIZE]  write the program's icon, SIZE x SIZE pixels (default\n"
+    "                              128), as a PNG file\n"
     "  kvarel-data default [DIR]   write the default data set into DIR (default: data)\n"
     "  kvarel-data large DIR [N...]  write DIR/N/data for N cells a side (large landscapes;\n"
     "                              default N: 1024 4096)\n"
@@ -275,6 +280,17 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "import") return runImport(argc, argv);
+    if (command == "icon" && (argc == 3 || argc == 4)) {
+        int size = DefaultIconSize;
+        if (argc == 4 && !parseWhole(argv[3], 16, 1024, size)) return fail(std::string("bad size ") + argv[3] + " (16 to 1024)");
+        const std::string png = iconPng(size);
+        if (!writeFileWhole(argv[2], png.data(), png.size(), error)) return fail(error);
+        return 0;
+    }
+    if (command == "--version" && argc == 2) {
+        std::puts("kvarel-data " KVAREL_VERSION);
+        return 0;
+    }
     if (command == "-h" || command == "--help") {
         std::fputs(Usage, stdout);
         return 0;

@@ -26,6 +26,7 @@
 #include "data_set.h"
 #include "format/jpeg.h"
 #include "height_import.h"
+#include "icon.h"
 #include "image/image.h"
 #include "nodata_fill.h"
 #include "octree/octree.h"
@@ -317,7 +318,7 @@ TEST_F(DefaultSet, SkyBoxShowsEveryImageUprightFromInside)
     MessageBoxLog boxes;
     SkyBox sky;
     LoadFailure failure;
-    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf", failure));
+    EXPECT_TRUE(sky.loadSkyBox("data/sky_box_jpg.dxf", "data/", failure));
     showLoadFailure(failure);
     EXPECT_TRUE(boxes.boxes.empty());
     const int size = 512;
@@ -409,7 +410,7 @@ TEST_F(DefaultSet, TerrainLoadsWithEveryTextureAndTransition)
     {
         ViewedTerrain terrain;
         terrain.maxCellsPerLeaf = 0;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        ASSERT_TRUE(terrain.load(TerrainFiles(), terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(terrain.heightMapSizeX, 257);
         EXPECT_EQ(terrain.heightMapSizeZ, 257);
@@ -1506,7 +1507,7 @@ TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
     fs::current_path("lux");
     {
         ViewedTerrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        ASSERT_TRUE(terrain.load(TerrainFiles(), terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         ASSERT_NE(terrain.heightMap16, nullptr);
         EXPECT_EQ(terrain.heightMap, nullptr);
@@ -1866,7 +1867,7 @@ TEST(GroundByMetres, ALoadedTerrainHasTheTransitionsOfItsMap)
     fs::current_path("beach");
     {
         ViewedTerrain terrain;
-        ASSERT_TRUE(terrain.load("data/kvarel.txt", terrain.textures, terrain.view, LoadProgress()));
+        ASSERT_TRUE(terrain.load(TerrainFiles(), terrain.textures, terrain.view, LoadProgress()));
         EXPECT_TRUE(boxes.boxes.empty());
         ASSERT_EQ(terrain.textureCount, 6u);
         const size_t expected[6] = {1, 1, 1, 0, 0, 0};  // water, sand and grass meet; no earth, rock or snow
@@ -2481,3 +2482,28 @@ TEST(ImportDrape, BadDrapesFailWithOneLineAndWriteNothing)
         EXPECT_EQ(readFile("out/data/kvarel.txt"), "old");
     }
 }
+// The icon: a PNG of the size asked for, the same bytes every time, transparent at
+// the tile's rounded corners and opaque in its middle.
+TEST(Icon, IsTheSamePngOfTheSizeAskedFor)
+{
+    for (int size : {16, 48, 128}) {
+        const std::string png = iconPng(size);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n")) << size;
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), size) << "width";
+        EXPECT_EQ(uint8_t(png[22]) << 8 | uint8_t(png[23]), size) << "height";
+        EXPECT_EQ(iconPng(size), png) << size;
+        // Stored deflate: the first row's pixels follow the zlib header, a block header
+        // and the row's filter byte.
+        const size_t firstPixel = 33 + 8 + 2 + 5 + 1;
+        if (size >= 48) {
+            EXPECT_EQ(uint8_t(png[firstPixel + 3]), 0) << "the corner is transparent";
+        }
+        // The middle row lies in the first stored block below 65535 bytes.
+        const size_t middle = firstPixel + (size_t(size) * 4 + 1) * (size / 2) + size / 2 * 4;
+        if (size * (size * 4 + 1) / 2 < 65535) {
+            EXPECT_EQ(uint8_t(png[middle + 3]), 255) << "the middle is opaque";
+        }
+    }
+}
+
