@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the viewer for 64-bit Windows with mingw-w64: build-win/kvarel.exe,
-# linked statically, its tests that run under wine, and build-win/kvarel-windows.zip
+# linked statically, its tests that run under wine, and build-win/kvarel-VERSION-windows.zip
 # with the viewer, data/, a README and the licences. OpenGL and GLU are Windows' own; zlib is Debian's
 # mingw package; libjpeg-turbo, libvpx and FFmpeg's libraries, which Debian has no mingw
 # packages of, are built from Debian's source packages and GoogleTest from Debian's
@@ -121,13 +121,13 @@ build_viewer() {
   cmake --build "$build" -j "$jobs"
 }
 
-# The zip unpacks into one folder that the viewer runs from: kvarel.exe, stripped,
-# beside data/, the README for Windows users, the licences (LICENSE once the branch has
-# one). The debug information stays out of it, in build-win/kvarel.debug, which the
+# The zip, named with the project's version, unpacks into one folder that the viewer
+# runs from: kvarel.exe, stripped, beside data/, the README for Windows users and the
+# licences. The debug information stays out of it, in build-win/kvarel.debug, which the
 # stripped program names (a debugger beside it finds it).
 pack_zip() {
   local stage=$build/package/kvarel
-  rm -rf "$build/package" "$build/kvarel-windows.zip"
+  rm -rf "$build/package" "$build"/kvarel-*windows.zip
   mkdir -p "$stage"
   x86_64-w64-mingw32-objcopy --only-keep-debug "$build/kvarel.exe" "$build/kvarel.debug"
   x86_64-w64-mingw32-objcopy --strip-all "$build/kvarel.exe" "$stage/kvarel.exe"
@@ -136,14 +136,12 @@ pack_zip() {
   rm -f "$stage/data/kvarel.oct" "$stage/data/kvarel.oct.tmp"
   cp docs/windows/README.txt "$stage/README.txt"
   sed -i 's/$/\r/' "$stage/README.txt"
-  local licence
-  for licence in LICENSE THIRD-PARTY.md; do
-    [ -f "$licence" ] && cp "$licence" "$stage/"
-  done
-  (cd "$build/package" && zip -qr "$build/kvarel-windows.zip" kvarel)
+  cp LICENSE THIRD-PARTY.md "$stage/"
+  (cd "$build/package" && zip -qr "$build/$zip_name" kvarel)
 }
 
 bash scripts/setup.sh --windows
+zip_name=kvarel-$(sed -n 's/^project(kvarel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows.zip
 mkdir -p "$deps"
 started=$SECONDS
 build_libjpeg
@@ -154,4 +152,4 @@ echo "dependencies ready in $((SECONDS - started)) s"
 started=$SECONDS
 build_viewer
 pack_zip
-echo "kvarel.exe and kvarel-windows.zip built in $((SECONDS - started)) s"
+echo "kvarel.exe and $zip_name built in $((SECONDS - started)) s"

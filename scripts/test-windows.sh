@@ -36,7 +36,8 @@ unit_tests() {
   ctest --test-dir build-win --output-on-failure -j 4
 }
 
-[ -f build-win/kvarel-windows.zip ] || { echo "No build-win/kvarel-windows.zip: run scripts/build-windows.sh first." >&2; exit 1; }
+zip=build-win/kvarel-$(sed -n 's/^project(kvarel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows.zip
+[ -f "$zip" ] || { echo "No $zip: run scripts/build-windows.sh first." >&2; exit 1; }
 if [ ! -x build/kvarel ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target kvarel -j 4
@@ -51,7 +52,7 @@ on_display bash -c "$(declare -f unit_tests); unit_tests" || status=$?
 wineserver -k 2>/dev/null || true
 echo "unit tests under wine in $((SECONDS - started)) s"
 started=$SECONDS
-smoke=(bash tests/e2e/wine_smoke.sh build-win/kvarel-windows.zip build/kvarel .)
+smoke=(bash tests/e2e/wine_smoke.sh "$zip" build/kvarel .)
 "${smoke[@]}" || status=$?
 echo "end-to-end smoke test under wine in $((SECONDS - started)) s"
 exit $status

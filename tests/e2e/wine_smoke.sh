@@ -13,7 +13,7 @@
 # export of a flight into every format the build writes, read back by ffprobe, and the
 # one line refusing an MP4.
 # The Windows build runs as it is shipped: kvarel.exe and data/ from the zip.
-# Usage: bash wine_smoke.sh <kvarel-windows.zip> <Linux kvarel binary> <repository root>
+# Usage: bash wine_smoke.sh <kvarel-VERSION-windows.zip> <Linux kvarel binary> <repository root>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$2" "$3"
