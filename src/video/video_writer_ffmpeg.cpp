@@ -1,7 +1,7 @@
 // The video writer on FFmpeg's libraries: libavcodec's PNG encoder into one file a
-// frame, or its GIF encoder, libvpx's VP9 or libx264 through libavcodec into one file by
-// libavformat; libswscale turns the frames the right way up and into the encoder's
-// pixel format.
+// frame, or its GIF encoder, libvpx's VP9, libx264 or libwebp through libavcodec into one
+// file by libavformat; libswscale turns the frames the right way up and into the
+// encoder's pixel format and colours.
 
 #include "video/video_writer.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/output_file.h"
+#include "video/gif_palette.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,25 +46,48 @@ const AVCodec* h264Encoder() {
     return encoder ? encoder : avcodec_find_encoder(AV_CODEC_ID_H264);
 }
 
-// GIF takes 8 bits a pixel: swscale's fixed 3-3-2 palette, dithered.
+// GIF takes a palette of each frame's own colours.
 Encoding encodingOf(VideoFormat format) {
     switch (format) {
     case VideoPngFrames: return {avcodec_find_encoder(AV_CODEC_ID_PNG), AV_PIX_FMT_RGB24, nullptr};
-    case VideoGif: return {avcodec_find_encoder(AV_CODEC_ID_GIF), AV_PIX_FMT_RGB8, "gif"};
+    case VideoGif: return {avcodec_find_encoder(AV_CODEC_ID_GIF), AV_PIX_FMT_PAL8, "gif"};
     case VideoWebm: return {avcodec_find_encoder_by_name("libvpx-vp9"), AV_PIX_FMT_YUV420P, "webm"};
-    default: return {h264Encoder(), AV_PIX_FMT_YUV420P, "mp4"};
+    case VideoMp4: return {h264Encoder(), AV_PIX_FMT_YUV420P, "mp4"};
+    case VideoMkv: return {h264Encoder(), AV_PIX_FMT_YUV420P, "matroska"};
+    case VideoWebp: return {avcodec_find_encoder_by_name("libwebp_anim"), AV_PIX_FMT_YUV420P, "webp"};
+    default: return {};
     }
 }
 
-// Constant quality for VP9, whose default in libvpx is a low fixed bit rate, at one of
-// libvpx's faster speeds: its default takes seconds a frame.
-void setEncoderOptions(VideoFormat format, AVCodecContext* codec, AVDictionary** options) {
-    if (format != VideoWebm) return;
-    codec->bit_rate = 0;
-    av_dict_set(options, "crf", "32", 0);
-    av_dict_set(options, "deadline", "good", 0);
-    av_dict_set(options, "cpu-used", "4", 0);
-    av_dict_set(options, "row-mt", "1", 0);
+// Constant quality: a CRF for H.264 and VP9 (whose default in libvpx is a low fixed bit
+// rate, at one of libvpx's faster speeds: its default takes seconds a frame), WebP's
+// own quality.
+void setEncoderOptions(VideoFormat format, int quality, AVCodecContext* codec, AVDictionary** options) {
+    const std::string value = std::to_string(quality < 0 ? VideoFormatNames[format].qualityDefault : quality);
+    if (format == VideoWebm) {
+        codec->bit_rate = 0;
+        av_dict_set(options, "crf", value.c_str(), 0);
+        av_dict_set(options, "deadline", "good", 0);
+        av_dict_set(options, "cpu-used", "4", 0);
+        av_dict_set(options, "row-mt", "1", 0);
+    } else if (format == VideoMp4 || format == VideoMkv) {
+        av_dict_set(options, "crf", value.c_str(), 0);
+    } else if (format == VideoWebp) {
+        codec->global_quality = 0;
+        av_dict_set(options, "quality", value.c_str(), 0);
+    }
+}
+
+// The colours of the frame's size, in limited range, converted so and said so in the
+// stream. WebP's YUV is BT.601 whatever the size.
+void setColors(VideoFormat format, AVCodecContext* codec, SwsContext* scaler) {
+    const bool hd = format != VideoWebp && videoIsHighDefinition(codec->width, codec->height);
+    codec->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    codec->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    codec->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
 }
 
 // frame00000.png ... frame99999.png, the names the pictures are written under.
@@ -111,8 +135,10 @@ struct VideoWriter::Encoder {
     std::string partialPath;  // written until finished, then renamed to videoPath; removed if not
     int width = 0;
     int height = 0;
+    VideoFormat videoFormat = VideoPngFrames;
+    int quality = -1;
     int64_t framesSent = 0;
-    int picturesWritten = 0;
+    int64_t picturesWritten = 0;
 
     ~Encoder() {
         if (format) {
@@ -126,8 +152,7 @@ struct VideoWriter::Encoder {
         av_packet_free(&packet);
     }
 
-    bool openCodec(VideoFormat videoFormat, const AVCodec* encoder, AVPixelFormat pixelFormat, int fps,
-                   std::string& error) {
+    bool openCodec(const AVCodec* encoder, AVPixelFormat pixelFormat, int fps, std::string& error) {
         codec = avcodec_alloc_context3(encoder);
         frame = av_frame_alloc();
         packet = av_packet_alloc();
@@ -141,8 +166,18 @@ struct VideoWriter::Encoder {
         codec->time_base = AVRational{1, fps};
         codec->framerate = AVRational{fps, 1};
         if (format && (format->oformat->flags & AVFMT_GLOBALHEADER)) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // GIF's frames go through no scaler: their palette is made for each.
+        if (pixelFormat != AV_PIX_FMT_PAL8) {
+            scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixelFormat, SWS_BILINEAR,
+                                    nullptr, nullptr, nullptr);
+            if (!scaler) {
+                error = "out of memory";
+                return false;
+            }
+            if (pixelFormat == AV_PIX_FMT_YUV420P) setColors(videoFormat, codec, scaler);
+        }
         AVDictionary* options = nullptr;
-        setEncoderOptions(videoFormat, codec, &options);
+        setEncoderOptions(videoFormat, quality, codec, &options);
         int result = avcodec_open2(codec, encoder, &options);
         av_dict_free(&options);
         if (result < 0) {
@@ -153,9 +188,7 @@ struct VideoWriter::Encoder {
         frame->width = width;
         frame->height = height;
         result = av_frame_get_buffer(frame, 0);
-        scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixelFormat, SWS_BILINEAR,
-                                nullptr, nullptr, nullptr);
-        if (result < 0 || !scaler) {
+        if (result < 0) {
             error = "out of memory";
             return false;
         }
@@ -172,12 +205,13 @@ struct VideoWriter::Encoder {
         }
         if (!clearFrames(folder, overwrite, error)) return false;
         const Encoding png = encodingOf(VideoPngFrames);
-        return openCodec(VideoPngFrames, png.encoder, png.pixelFormat, fps, error);
+        return openCodec(png.encoder, png.pixelFormat, fps, error);
     }
 
-    bool openFile(const std::string& target, VideoFormat videoFormat, int fps, std::string& error) {
-        if (videoFormat == VideoMp4 && (width % 2 || height % 2)) {
-            error = "an MP4 video needs an even width and height, not " + std::to_string(width) + " x " +
+    bool openFile(const std::string& target, int fps, std::string& error) {
+        if ((videoFormat == VideoMp4 || videoFormat == VideoMkv) && (width % 2 || height % 2)) {
+            error = std::string(videoFormat == VideoMp4 ? "an MP4" : "a Matroska") +
+                    " video needs an even width and height, not " + std::to_string(width) + " x " +
                     std::to_string(height);
             return false;
         }
@@ -195,7 +229,7 @@ struct VideoWriter::Encoder {
             error = "out of memory";
             return false;
         }
-        if (!openCodec(videoFormat, encoding.encoder, encoding.pixelFormat, fps, error)) return false;
+        if (!openCodec(encoding.encoder, encoding.pixelFormat, fps, error)) return false;
         stream->time_base = codec->time_base;
         stream->avg_frame_rate = codec->framerate;
         avcodec_parameters_from_context(stream->codecpar, codec);
@@ -220,7 +254,7 @@ struct VideoWriter::Encoder {
 
     bool writePicture(std::string& error) {
         char name[32];
-        std::snprintf(name, sizeof name, "frame%05d.png", picturesWritten);
+        std::snprintf(name, sizeof name, "frame%05lld.png", static_cast<long long>(picturesWritten));
         bool written = writeFileWhole((folder / name).string(), packet->data, size_t(packet->size), error);
         av_packet_unref(packet);
         if (!written) return false;
@@ -271,6 +305,7 @@ struct VideoWriter::Encoder {
 };
 
 bool videoFormatWritten(VideoFormat format) {
+    if (format == VideoUnknown) return false;
     const Encoding encoding = encodingOf(format);
     return encoding.encoder && (!encoding.muxer || av_guess_format(encoding.muxer, nullptr, nullptr));
 }
@@ -279,18 +314,23 @@ VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
 bool VideoWriter::open(const std::string& target, int width, int height, int fps, bool overwrite,
-                       std::string& error) {
+                       std::string& error, int quality) {
     const VideoFormat format = videoFormatOf(target);
-    if (!videoFormatWritten(format)) {
+    if (format == VideoUnknown || !videoFormatWritten(format)) {
         error = videoFormatRefusal(format);
         return false;
     }
+    error = quality < 0 ? "" : videoQualityRefusal(format, quality);
+    if (error.empty()) error = videoSizeRefusal(format, width, height);
+    if (!error.empty()) return false;
     av_log_set_level(AV_LOG_ERROR);  // the encoder's own statistics stay off standard error
     encoder_ = std::make_unique<Encoder>();
     encoder_->width = width;
     encoder_->height = height;
+    encoder_->videoFormat = format;
+    encoder_->quality = quality;
     bool opened = format == VideoPngFrames ? encoder_->openPictures(target, fps, overwrite, error)
-                                           : encoder_->openFile(target, format, fps, error);
+                                           : encoder_->openFile(target, fps, error);
     if (!opened) encoder_.reset();
     return opened;
 }
@@ -302,11 +342,16 @@ bool VideoWriter::addFrame(const unsigned char* pixels, std::string& error) {
         error = "out of memory";
         return false;
     }
-    // The last row first, with a negative stride: the picture the right way up.
-    const int stride = 3 * e.width;
-    const uint8_t* rows[1] = {pixels + size_t(stride) * size_t(e.height - 1)};
-    const int strides[1] = {-stride};
-    sws_scale(e.scaler, rows, strides, 0, e.height, e.frame->data, e.frame->linesize);
+    if (e.scaler) {
+        // The last row first, with a negative stride: the picture the right way up.
+        const int stride = 3 * e.width;
+        const uint8_t* rows[1] = {pixels + size_t(stride) * size_t(e.height - 1)};
+        const int strides[1] = {-stride};
+        sws_scale(e.scaler, rows, strides, 0, e.height, e.frame->data, e.frame->linesize);
+    } else {
+        const GifPalette palette = paletteOfFrame(pixels, e.width, e.height, e.frame->data[0], e.frame->linesize[0]);
+        std::copy(palette.colors, palette.colors + 256, reinterpret_cast<uint32_t*>(e.frame->data[1]));
+    }
     e.frame->pts = e.framesSent++;
     return e.encode(e.frame, error);
 }
