@@ -303,19 +303,30 @@ TEST(VideoWriter, AFolderWithFramesIsRefusedUnlessOverwritten) {
     EXPECT_EQ(dir.read("frames/frame1.png"), "mine too");
 }
 
-// A full disk cuts the second frame off: the first stays whole, no part of the second is
-// left, and the reason is the system's.
+// A full disk cuts the second frame off: the first, flat and small, stays whole, no part
+// of the second is left, and the reason is the system's, told at the latest when the
+// video is finished (the frames are written a batch at a time).
 TEST(VideoWriter, AFrameCutOffByAFullDiskIsNotLeft) {
     ScratchDir dir;
+    const std::vector<unsigned char> flat(64 * 48 * 3, 90);
+    {
+        VideoWriter reference;
+        std::string error;
+        ASSERT_TRUE(reference.open("reference/", 64, 48, 10, false, error)) << error;
+        ASSERT_TRUE(reference.addFrame(flat.data(), error) && reference.addFrame(gradient(64, 48, 9).data(), error));
+        ASSERT_TRUE(reference.finish(error)) << error;
+    }
+    const std::string first = dir.read("reference/frame00000.png");
+    const size_t second = dir.read("reference/frame00001.png").size();
+    ASSERT_LT(2 * first.size(), second);
     VideoWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open("frames/", 64, 48, 10, false, error)) << error;
-    ASSERT_TRUE(writer.addFrame(gradient(64, 48, 0).data(), error)) << error;
-    const std::string first = dir.read("frames/frame00000.png");
-    ASSERT_GT(first.size(), 100u);
     {
-        CutOffWrites cut(first.size() / 2);
-        EXPECT_FALSE(writer.addFrame(gradient(64, 48, 9).data(), error));
+        CutOffWrites cut(second / 2);
+        const bool written = writer.addFrame(flat.data(), error) && writer.addFrame(gradient(64, 48, 9).data(), error) &&
+                             writer.finish(error);
+        EXPECT_FALSE(written);
     }
     EXPECT_EQ(error, "cannot write frames/frame00001.png.tmp: File too large");
     EXPECT_EQ(dir.read("frames/frame00000.png"), first);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "common/parallel.h"
 #include "io/output_file.h"
 #include "video/gif_palette.h"
 
@@ -121,6 +123,113 @@ bool clearFrames(const fs::path& folder, bool overwrite, std::string& error) {
     return true;
 }
 
+// One PNG encoder of the pictures: each frame is encoded and written whole on its own.
+struct PictureEncoder {
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    ~PictureEncoder() {
+        avcodec_free_context(&codec);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+
+    bool open(int width, int height, int fps, std::string& error) {
+        const AVCodec* encoder = encodingOf(VideoPngFrames).encoder;
+        codec = avcodec_alloc_context3(encoder);
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!codec || !frame || !packet) {
+            error = "out of memory";
+            return false;
+        }
+        codec->width = frame->width = width;
+        codec->height = frame->height = height;
+        codec->pix_fmt = AV_PIX_FMT_RGB24;
+        frame->format = AV_PIX_FMT_RGB24;
+        codec->time_base = AVRational{1, fps};
+        int result = avcodec_open2(codec, encoder, nullptr);
+        if (result < 0) {
+            error = std::string("cannot open the ") + encoder->name + " encoder: " + errorText(result);
+            return false;
+        }
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
+
+    // The pixels the right way up (glReadPixels gives the last row first) as `path`.
+    bool write(const unsigned char* pixels, const std::string& path, std::string& error) {
+        const size_t stride = size_t(codec->width) * 3;
+        for (int y = 0; y < codec->height; ++y)
+            std::memcpy(frame->data[0] + size_t(y) * size_t(frame->linesize[0]),
+                        pixels + size_t(codec->height - 1 - y) * stride, stride);
+        int result = avcodec_send_frame(codec, frame);
+        if (result >= 0) result = avcodec_receive_packet(codec, packet);
+        if (result < 0) {
+            error = "the encoder failed: " + errorText(result);
+            return false;
+        }
+        bool written = writeFileWhole(path, packet->data, size_t(packet->size), error);
+        av_packet_unref(packet);
+        return written;
+    }
+};
+
+// The folder's pictures, encoded and written a batch at a time side by side: PNG's
+// deflate takes most of an export's time, and no frame depends on another. A batch
+// holds at most 256 MB of frames, so memory stays bounded at any size.
+struct Pictures {
+    fs::path folder;
+    size_t frameBytes = 0;
+    std::vector<std::unique_ptr<PictureEncoder>> encoders;  // one a frame of the batch
+    std::vector<std::vector<unsigned char>> batch;
+    size_t waiting = 0;  // frames of the batch not written yet
+    int64_t written = 0;
+
+    bool open(const fs::path& target, int width, int height, int fps, std::string& error) {
+        folder = target;
+        frameBytes = size_t(width) * size_t(height) * 3;
+        const size_t mostBytes = size_t(256) << 20;
+        const size_t size = std::max<size_t>(1, std::min<size_t>(size_t(std::max(WorkerThreads, 1)), mostBytes / frameBytes));
+        for (size_t i = 0; i < size; ++i) {
+            encoders.push_back(std::make_unique<PictureEncoder>());
+            if (!encoders.back()->open(width, height, fps, error)) return false;
+        }
+        batch.resize(size);
+        return true;
+    }
+
+    bool add(const unsigned char* pixels, std::string& error) {
+        batch[waiting].assign(pixels, pixels + frameBytes);
+        return ++waiting < batch.size() || writeBatch(error);
+    }
+
+    // The frames before a failed one are whole; the first failure's reason is told.
+    bool writeBatch(std::string& error) {
+        std::vector<std::string> errors(waiting);
+        std::vector<char> done(waiting);
+        parallelFor(int(waiting), [&](int i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame%05lld.png", static_cast<long long>(written + i));
+            done[size_t(i)] = encoders[size_t(i)]->write(batch[size_t(i)].data(), (folder / name).string(), errors[size_t(i)]);
+        });
+        const size_t count = waiting;
+        waiting = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (!done[i]) {
+                error = errors[i];
+                return false;
+            }
+        }
+        written += int64_t(count);
+        return true;
+    }
+};
+
 }  // namespace
 
 struct VideoWriter::Encoder {
@@ -130,7 +239,7 @@ struct VideoWriter::Encoder {
     SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    fs::path folder;
+    std::unique_ptr<Pictures> pictures;  // the folder's, instead of the rest
     std::string videoPath;    // the target
     std::string partialPath;  // written until finished, then renamed to videoPath; removed if not
     int width = 0;
@@ -138,7 +247,6 @@ struct VideoWriter::Encoder {
     VideoFormat videoFormat = VideoPngFrames;
     int quality = -1;
     int64_t framesSent = 0;
-    int64_t picturesWritten = 0;
 
     ~Encoder() {
         if (format) {
@@ -196,7 +304,7 @@ struct VideoWriter::Encoder {
     }
 
     bool openPictures(const std::string& target, int fps, bool overwrite, std::string& error) {
-        folder = target;
+        const fs::path folder = target;
         std::error_code failure;
         fs::create_directories(folder, failure);
         if (!fs::is_directory(folder)) {
@@ -204,8 +312,8 @@ struct VideoWriter::Encoder {
             return false;
         }
         if (!clearFrames(folder, overwrite, error)) return false;
-        const Encoding png = encodingOf(VideoPngFrames);
-        return openCodec(png.encoder, png.pixelFormat, fps, error);
+        pictures = std::make_unique<Pictures>();
+        return pictures->open(folder, width, height, fps, error);
     }
 
     bool openFile(const std::string& target, int fps, std::string& error) {
@@ -252,16 +360,6 @@ struct VideoWriter::Encoder {
         return true;
     }
 
-    bool writePicture(std::string& error) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%05lld.png", static_cast<long long>(picturesWritten));
-        bool written = writeFileWhole((folder / name).string(), packet->data, size_t(packet->size), error);
-        av_packet_unref(packet);
-        if (!written) return false;
-        ++picturesWritten;
-        return true;
-    }
-
     // The finished file closed and renamed over the target.
     bool putInPlace(std::string& error) {
         int result = avio_closep(&format->pb);
@@ -280,7 +378,6 @@ struct VideoWriter::Encoder {
     }
 
     bool writePacket(std::string& error) {
-        if (!format) return writePicture(error);
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         int result = av_interleaved_write_frame(format, packet);
@@ -337,6 +434,7 @@ bool VideoWriter::open(const std::string& target, int width, int height, int fps
 
 bool VideoWriter::addFrame(const unsigned char* pixels, std::string& error) {
     Encoder& e = *encoder_;
+    if (e.pictures) return e.pictures->add(pixels, error);
     int result = av_frame_make_writable(e.frame);
     if (result < 0) {
         error = "out of memory";
@@ -358,6 +456,11 @@ bool VideoWriter::addFrame(const unsigned char* pixels, std::string& error) {
 
 bool VideoWriter::finish(std::string& error) {
     Encoder& e = *encoder_;
+    if (e.pictures) {
+        bool written = e.pictures->writeBatch(error);
+        encoder_.reset();
+        return written;
+    }
     if (!e.encode(nullptr, error)) return false;
     if (e.format) {
         int result = av_write_trailer(e.format);
