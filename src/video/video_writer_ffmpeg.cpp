@@ -61,6 +61,28 @@ Encoding encodingOf(VideoFormat format) {
     }
 }
 
+// How many frames of the encoder's own, at some 6 bytes a pixel each, fit in 1.5 GB.
+int framesWithinMemory(const AVCodecContext* codec) {
+    return int(1.5e9 / (6.0 * double(codec->width) * double(codec->height)));
+}
+
+// libx264 holds a frame for each of its threads (1.5 a core) and each of its 40 frames
+// of look-ahead: 7.6 GB at 7680 x 4320 on 16 cores. Large frames get fewer of both.
+void limitH264Frames(AVCodecContext* codec, AVDictionary** options) {
+    const int frames = framesWithinMemory(codec);
+    if (frames >= 70) return;
+    const int threads = std::max(1, frames / 3);
+    codec->thread_count = threads;
+    const std::string lookAhead = "rc-lookahead=" + std::to_string(std::max(0, frames - threads - 8));
+    av_dict_set(options, "x264-params", lookAhead.c_str(), 0);
+}
+
+// libvpx holds its 25 frames of look-ahead: fewer for large frames.
+void limitVp9Frames(AVCodecContext* codec, AVDictionary** options) {
+    const int frames = framesWithinMemory(codec);
+    if (frames < 25) av_dict_set(options, "lag-in-frames", std::to_string(std::max(0, frames - 2)).c_str(), 0);
+}
+
 // Constant quality: a CRF for H.264 and VP9 (whose default in libvpx is a low fixed bit
 // rate, at one of libvpx's faster speeds: its default takes seconds a frame), WebP's
 // own quality.
@@ -72,8 +94,10 @@ void setEncoderOptions(VideoFormat format, int quality, AVCodecContext* codec, A
         av_dict_set(options, "deadline", "good", 0);
         av_dict_set(options, "cpu-used", "4", 0);
         av_dict_set(options, "row-mt", "1", 0);
+        limitVp9Frames(codec, options);
     } else if (format == VideoMp4 || format == VideoMkv) {
         av_dict_set(options, "crf", value.c_str(), 0);
+        limitH264Frames(codec, options);
     } else if (format == VideoWebp) {
         codec->global_quality = 0;
         av_dict_set(options, "quality", value.c_str(), 0);
