@@ -1,7 +1,9 @@
 // The video writer: numbered PNG pictures of the frame size in a folder it makes; an
-// MP4 file with H.264 and its index in front; a GIF and a WebM file by their names; odd sizes and unwritable targets
-// refused with their reason; an MP4 that replaces the old one only when finished; a
-// folder of earlier frames refused or cleared; a frame cut off by a full disk.
+// MP4 file with H.264 and its index in front; every container as ffprobe reads it (codec,
+// size, rate, frames, colour tags); an animated WebP; odd sizes, unknown names, sizes
+// beyond the codecs' levels and qualities off their scales refused with their reason;
+// an MP4 that replaces the old one only when finished; a folder of earlier frames
+// refused or cleared; a frame cut off by a full disk; a flight too long for a video.
 
 #include <gtest/gtest.h>
 
