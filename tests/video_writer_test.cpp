@@ -157,7 +157,9 @@ TEST(VideoWriter, EveryContainerHoldsItsCodecSizeRateFramesAndColours) {
         EXPECT_EQ(found["nb_read_frames"], std::to_string(c.frames));
         const std::string colors = found["color_primaries"] + " " + found["color_transfer"] + " " +
                                    found["color_space"] + " " + found["color_range"];
-        if (*c.colors) EXPECT_EQ(colors, c.colors);
+        if (*c.colors) {
+            EXPECT_EQ(colors, c.colors);
+        }
     }
 }
 
