@@ -195,3 +195,40 @@ TEST(CommandLine, HelpListsTheExportFormatsTheBuildWrites) {
         EXPECT_EQ(o.out.find(line) != std::string::npos, videoFormatWritten(VideoFormat(i))) << line;
     }
 }
+
+// The video's formats: --quality on the format's own scale, and a name that tells no
+// format, refused with the formats the build writes, as every other bad value is.
+TEST(CommandLine, QualityAndTheExportsNameAreChecked) {
+    ScratchDir dir;
+    Outcome taken = run({"kvarel", "--replay", "f", "--export", "v.mkv", "--quality", "18"});
+    EXPECT_TRUE(taken.starts) << taken.err;
+    EXPECT_EQ(Replay.quality, 18);
+    run({"kvarel", "--replay", "f", "--export", "v.mp4"});
+    EXPECT_EQ(Replay.quality, -1) << "the format's default";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--quality", "x"},
+         "kvarel: --quality takes a whole number 0 to 100, not x"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--quality", "-1"},
+         "kvarel: --quality takes a whole number 0 to 100, not -1"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--quality", "20.5"},
+         "kvarel: --quality takes a whole number 0 to 100, not 20.5"},
+        {{"kvarel", "--replay", "f", "--export", "v.mp4", "--quality", "60"},
+         "kvarel: --quality for NAME.mp4 takes 0 to 51, not 60"},
+        {{"kvarel", "--replay", "f", "--export", "frames/", "--quality", "60"},
+         "kvarel: --quality has no scale for numbered PNG pictures in the folder (DIR/)"},
+        {{"kvarel", "--replay", "f", "--quality", "20"},
+         "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
+        {{"kvarel", "--replay", "f", "--export", "v.avi"}, "kvarel: " + videoFormatRefusal(VideoUnknown)},
+        {{"kvarel", "--replay", "f", "--export", "video"}, "kvarel: " + videoFormatRefusal(VideoUnknown)},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(c.arguments);
+        EXPECT_FALSE(o.starts) << c.reason;
+        EXPECT_EQ(o.exitCode, 2) << c.reason;
+        EXPECT_EQ(o.err.substr(0, c.reason.size() + 1), c.reason + "\n");
+    }
+    EXPECT_NE(videoFormatRefusal(VideoUnknown).find("it writes DIR/"), std::string::npos);
+}

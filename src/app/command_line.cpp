@@ -24,7 +24,7 @@ const char* const Usage =
     "usage: kvarel [DIR]\n"
     "       kvarel --version\n"
     "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]\n"
-    "                                   [--overwrite]]\n"
+    "                                   [--overwrite] [--quality Q]]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
     "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
     "  recorded flights go to that folder. Without either, it flies the installed landscape.\n"
@@ -39,6 +39,9 @@ const char* const Usage =
     "%s"
     "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
     "  --fps N         frames a second of the video (default 30)\n"
+    "  --quality Q     the codec's quality on its own scale: H.264's CRF 0 to 51 (default 23),\n"
+    "                  VP9's CRF 0 to 63 (default 32), lower is better; WebP's 0 to 100\n"
+    "                  (default 75), higher is better; none for PNG and GIF\n"
     "  --method ID     the rendering method of the video (default gl-blendfog), one of\n"
     "                  ";
 
@@ -72,7 +75,7 @@ std::string exportFormats() {
         if (!videoFormatWritten(VideoFormat(i))) continue;
         char line[128];
         std::snprintf(line, sizeof line, "                    %-10s %s%s\n", VideoFormatNames[i].target,
-                      VideoFormatNames[i].what, i == VideoMp4 ? " (any other name too)" : "");
+                      VideoFormatNames[i].what, "");
         lines += line;
     }
     return lines.empty() ? "                    nothing: this kvarel was built without a video encoder\n" : lines;
@@ -123,6 +126,23 @@ bool readSize(const std::string& text, int* width, int* height) {
            *width <= 8192 && *height <= 8192;
 }
 
+// --- the video's formats ---
+bool readQuality(const std::string& text, int* quality) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end || value < 0 || value > 100) return false;
+    *quality = int(value);
+    return true;
+}
+
+// A target whose name tells no format, or a quality off its format's scale.
+std::string exportTargetRefusal() {
+    const VideoFormat format = videoFormatOf(Replay.exportTarget);
+    if (format == VideoUnknown) return videoFormatRefusal(format);
+    return Replay.quality < 0 ? "" : videoQualityRefusal(format, Replay.quality);
+}
+// --- end of the video's formats ---
+
 bool readFps(const std::string& text, int* fps) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
@@ -148,6 +168,8 @@ bool readOption(const std::string& option, const std::string& value, std::string
     else if (option == "--size" && !readSize(value, &Replay.width, &Replay.height))
         reason = "--size takes WIDTHxHEIGHT, each 16 to 8192, not " + value;
     else if (option == "--fps" && !readFps(value, &Replay.fps)) reason = "--fps takes 1 to 240, not " + value;
+    else if (option == "--quality" && !readQuality(value, &Replay.quality))  // the video's formats
+        reason = "--quality takes a whole number 0 to 100, not " + value;
     else if (option == "--method") {
         if (findRenderMethod(value.c_str())) Replay.method = value;
         else reason = "no method " + value;
@@ -162,7 +184,8 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         bool takesValue = argument == "--replay" || argument == "--export" || argument == "--size" ||
-                          argument == "--fps" || argument == "--method";
+                          argument == "--fps" || argument == "--method" ||
+                          argument == "--quality";  // the video's formats
         if (takesValue) {
             if (i + 1 == argc) {
                 reason = "no value after " + argument;
@@ -181,6 +204,7 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
     }
     if (!Replay.exportTarget.empty() && Replay.flight.empty()) reason = "--export needs --replay";
     else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method, --overlay and --overwrite need --export";
+    else if (!Replay.exportTarget.empty()) reason = exportTargetRefusal();  // the video's formats
     return reason.empty();
 }
 

@@ -23,6 +23,9 @@ struct ReplayOptions {
     std::string method = "gl-blendfog";  // --method ID: the viewer's start method
     bool overlay = false;                // --overlay: the statistics in the video
     bool overwrite = false;              // --overwrite: a folder's earlier frames are removed
+    // --- the video's formats ---
+    int quality = -1;  // --quality Q on the codec's own scale; -1: the format's default
+    // --- end of the video's formats ---
 };
 
 extern ReplayOptions Replay;

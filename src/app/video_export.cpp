@@ -3,7 +3,9 @@
 
 #include "app/video_export.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,34 +47,49 @@ MessageAnswer sayBox(const char* text, const char* caption, MessageIcon, Message
     return buttons == ButtonsYesNo ? AnswerNo : AnswerOk;
 }
 
-// Frames at 0, 1 / fps, 2 / fps ... up to the end of the flight.
-int frameCount() { return int(std::floor(ReplayFlight.duration() * double(Replay.fps) + 1e-6)) + 1; }
+// Frames at 0, 1 / fps, 2 / fps ... up to the end of the flight; counted in floating
+// point, so that any flight's count is told before it is cut to 64 bits.
+double framesOfFlight() { return std::floor(ReplayFlight.duration() * double(Replay.fps) + 1e-6) + 1; }
+
+const double MostFrames = 1e7;
+const double MostVideoSeconds = 24 * 3600;
+
+// Why the flight makes too long a video; empty when it does not.
+std::string lengthRefusal() {
+    const double frames = framesOfFlight();
+    if (frames > MostFrames || (frames - 1) / Replay.fps > MostVideoSeconds)
+        return "the flight makes " + std::to_string(int64_t(std::min(frames, 9e18))) + " frames (" +
+               std::to_string(int64_t(ReplayFlight.duration())) + " s) at " + std::to_string(Replay.fps) +
+               " fps; an export takes at most 10000000 frames and 24 hours; nothing exported";
+    return "";
+}
 
 // The progress line: rewritten in place on a terminal, once a second of video in a log.
 class Progress {
 public:
-    explicit Progress(int frames) : frames_(frames), start_(std::chrono::steady_clock::now()) {}
+    explicit Progress(int64_t frames) : frames_(frames), start_(std::chrono::steady_clock::now()) {}
 
-    void show(int done) const {
+    void show(int64_t done) const {
         bool interactive = isatty(2) != 0;
         if (!interactive && done % Replay.fps != 0 && done != frames_) return;
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        double left = elapsed / done * (frames_ - done);
-        std::fprintf(stderr, "%skvarel: frame %d/%d, %.0f s left%s", interactive ? "\r" : "", done, frames_, left,
+        double left = elapsed / double(done) * double(frames_ - done);
+        std::fprintf(stderr, "%skvarel: frame %lld/%lld, %.0f s left%s", interactive ? "\r" : "",
+                     static_cast<long long>(done), static_cast<long long>(frames_), left,
                      interactive && done < frames_ ? "   " : "\n");
     }
 
 private:
-    int frames_;
+    int64_t frames_;
     std::chrono::steady_clock::time_point start_;
 };
 
 // Draws and writes every frame; false with the reason at the first failure.
 bool exportFrames(Scene& scene, VideoWriter& writer, int width, int height, std::string& error) {
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-    const int frames = frameCount();
+    const int64_t frames = int64_t(framesOfFlight());
     Progress progress(frames);
-    for (int k = 0; k < frames; ++k) {
+    for (int64_t k = 0; k < frames; ++k) {
         // The Scene was made at tick 0, so frame k's camera step comes k ticks after
         // the first one's and every frame measures one tick.
         ++ExportTicks;
@@ -110,9 +127,13 @@ int runVideoExport() {
     DisplaySettings.colorbit = 24;
     platformSetMessageBoxRecorder(sayBox);
 
+    std::string error = lengthRefusal();
+    if (!error.empty()) {
+        say(error);
+        return 1;
+    }
     VideoWriter writer;
-    std::string error;
-    if (!writer.open(Replay.exportTarget, width, height, Replay.fps, Replay.overwrite, error)) {
+    if (!writer.open(Replay.exportTarget, width, height, Replay.fps, Replay.overwrite, error, Replay.quality)) {
         say(error);
         return 1;
     }
@@ -129,7 +150,8 @@ int runVideoExport() {
     scene.messagesShown = false;
     scene.flights.replayLoops = false;
     scene.fps = float(Replay.fps);  // the light's first step is a frame's, too
-    say("exporting " + std::to_string(frameCount()) + " frames of " + std::to_string(width) + " x " +
+    scene.fpsShown = float(Replay.fps);  // the overlay's rate, before a frame has measured one
+    say("exporting " + std::to_string(int64_t(framesOfFlight())) + " frames of " + std::to_string(width) + " x " +
         std::to_string(height) + " at " + std::to_string(Replay.fps) + " fps, " + method.name + ", to " +
         Replay.exportTarget);
 

@@ -9,7 +9,7 @@ bool videoFormatWritten(VideoFormat) { return false; }
 VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
-bool VideoWriter::open(const std::string&, int, int, int, bool, std::string& error) {
+bool VideoWriter::open(const std::string&, int, int, int, bool, std::string& error, int) {
     error = "this kvarel was built without FFmpeg's libraries (libavcodec, libavformat, libswscale)";
     return false;
 }
