@@ -129,6 +129,7 @@ bool readOption(const std::string& option, const std::string& value, std::string
     else if (option == "--method") {
         if (findRenderMethod(value.c_str())) Replay.method = value;
         else reason = "no method " + value;
+        Replay.methodGiven = reason.empty();
     }
     return reason.empty();
 }

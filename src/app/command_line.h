@@ -23,6 +23,9 @@ struct ReplayOptions {
     std::string method = "gl-blendfog";  // --method ID: the viewer's start method
     bool overlay = false;                // --overlay: the statistics in the video
     bool overwrite = false;              // --overwrite: a folder's earlier frames are removed
+
+    // ---- recorded state and tours ----
+    bool methodGiven = false;  // --method was given: it stands over a flight's recorded method
 };
 
 extern ReplayOptions Replay;

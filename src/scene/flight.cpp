@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -35,9 +36,33 @@ CameraPose Flight::poseAt(double seconds) const {
     return blendPoses(before.pose, later->pose, float((time - before.time) / (later->time - before.time)));
 }
 
+FlightState Flight::stateAt(double seconds) const {
+    double time = poses.front().time + seconds;
+    auto later = std::upper_bound(poses.begin(), poses.end(), time,
+                                  [](double t, const FlightPose& pose) { return t < pose.time; });
+    if (later == poses.begin()) return poses.front().state;
+    if (later == poses.end()) return poses.back().state;
+    const FlightPose& before = *(later - 1);
+    FlightState state = before.state;
+    float from = before.state.lightAngle;
+    float turn = std::fmod(later->state.lightAngle - from, 360.0f);
+    if (turn > 180) turn -= 360;
+    if (turn < -180) turn += 360;
+    if (turn != 0) {
+        float angle = from + turn * float((time - before.time) / (later->time - before.time));
+        state.lightAngle = angle < 0 ? angle + 360 : angle >= 360 ? angle - 360 : angle;
+    }
+    return state;
+}
+
 bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems) {
+    // The state words are checked here, so that a line with damaged ones is skipped whole.
     auto timeGoesOn = [](const PoseLine& line, const std::vector<PoseLine>& before) {
-        return !before.empty() && line.key < before.back().key ? "the time goes back" : "";
+        if (!before.empty() && line.key < before.back().key) return std::string("the time goes back");
+        FlightState state;
+        std::string reason;
+        readStateWords(line.state, state, reason);
+        return reason;
     };
     std::vector<PoseLine> lines;
     std::string reason;
@@ -47,7 +72,14 @@ bool readFlight(const std::string& path, Flight& flight, std::vector<std::string
     }
     flight.name = path;
     flight.poses.clear();
-    for (const PoseLine& line : lines) flight.poses.push_back({line.key, line.pose});
+    flight.carriesState = false;
+    FlightState state;
+    std::string ignored;
+    for (const PoseLine& line : lines) {
+        readStateWords(line.state, state, ignored);
+        flight.carriesState = flight.carriesState || !line.state.empty();
+        flight.poses.push_back({line.key, line.pose, state});
+    }
     if (flight.poses.empty()) {
         problems.push_back(path + ": no poses in it");
         return false;
@@ -85,8 +117,11 @@ bool FlightRecorder::start(std::string& error) {
     return false;
 }
 
-bool FlightRecorder::write(double time, const CameraPose& pose, std::string& error) {
-    if (std::fprintf(file_, "%.6f %s\n", time, poseText(pose).c_str()) < 0 || std::fflush(file_) != 0) {
+bool FlightRecorder::write(double time, const CameraPose& pose, const FlightState& state, std::string& error) {
+    const std::string words = stateWords(state, frames_ == 0 ? AllStateFields : differingFields(state, lastState_));
+    const std::string comment = words.empty() ? "" : " #= " + words;
+    if (std::fprintf(file_, "%.6f %s%s\n", time, poseText(pose).c_str(), comment.c_str()) < 0 ||
+        std::fflush(file_) != 0) {
         error = "cannot write " + name_ + ": " + std::strerror(errno);
         if (frames_ == 0) discard();
         else stop();
@@ -94,6 +129,7 @@ bool FlightRecorder::write(double time, const CameraPose& pose, std::string& err
     }
     ++frames_;
     lastTime_ = time;
+    lastState_ = state;
     return true;
 }
 

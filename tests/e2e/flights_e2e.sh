@@ -192,5 +192,5 @@ e2e_wait_for_line "$E2E_WORK/garbage.err" '^kvarel: .*/garbage.txt: no poses in 
 code=0
 (cd "$E2E_RUN" && "$E2E_KVAREL" --replay missing.txt) >/dev/null 2>"$E2E_WORK/missing.err" || code=$?
 [ "$code" -eq 1 ] || e2e_fail "exit code $code for a missing flight"
-e2e_wait_for_line "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read$' 1
+e2e_wait_for_line "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read: No such file or directory$' 1
 echo "PASS"
