@@ -139,7 +139,7 @@ TEST(CommandLine, RefusedReplayOptionsGiveTheReasonAndTheUsage) {
     } cases[] = {
         {{"kvarel", "--replay"}, "kvarel: no value after --replay"},
         {{"kvarel", "--replay", ""}, "kvarel: an empty value after --replay"},
-        {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay"},
+        {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay or --tour"},
         {{"kvarel", "--replay", "f.txt", "--fps", "30"},
          "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
         {{"kvarel", "--replay", "f.txt", "--overlay"},

@@ -23,11 +23,14 @@ const char* const Usage =
     "usage: kvarel [DIR]\n"
     "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]\n"
     "                                   [--overwrite]]\n"
+    "       kvarel [DIR] --tour FILE|N,N,... [--seconds-per-leg S] [--export OUT ...]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
     "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
     "  recorded flights go to that folder.\n"
     "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
     "                  and over; the method keys still work\n"
+    "  --tour FILE     flies a tour file's keyframes on a smooth path; 1,3,5,2 flies through\n"
+    "                  those saved viewpoints, --seconds-per-leg S apart (default 4)\n"
     "  --export OUT    renders the flight once instead, at a fixed time step, into OUT:\n"
     "%s"
     "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
@@ -118,9 +121,32 @@ std::string absolutePath(const std::string& path) {
     return absolute;
 }
 
+// ---- tours ----
+// Viewpoint digits and commas that name no file are a tour's shorthand.
+bool isTourShorthand(const std::string& value) {
+    std::error_code ignored;
+    return value.find_first_not_of("123456789,") == std::string::npos && !fs::exists(fs::u8path(value), ignored);
+}
+
+bool readTourOption(const std::string& option, const std::string& value, std::string& reason) {
+    if (option == "--tour") {
+        Replay.tourShorthand = isTourShorthand(value);
+        Replay.tour = Replay.tourShorthand ? value : absolutePath(value);
+        return true;
+    }
+    char* end = nullptr;
+    double seconds = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end || !(seconds > 0 && seconds <= 3600))
+        reason = "--seconds-per-leg takes more than 0 to 3600 seconds, not " + value;
+    else Replay.secondsPerLeg = seconds;
+    return reason.empty();
+}
+// ---- end of tours ----
+
 // One option and its value into Replay; the reason when the value is refused.
 bool readOption(const std::string& option, const std::string& value, std::string& reason) {
     if (value.empty()) reason = "an empty value after " + option;
+    else if (option == "--tour" || option == "--seconds-per-leg") return readTourOption(option, value, reason);
     else if (option == "--replay") Replay.flight = absolutePath(value);
     else if (option == "--export") Replay.exportTarget = absolutePath(value);
     else if (option == "--size" && !readSize(value, &Replay.width, &Replay.height))
@@ -141,14 +167,16 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         bool takesValue = argument == "--replay" || argument == "--export" || argument == "--size" ||
-                          argument == "--fps" || argument == "--method";
+                          argument == "--fps" || argument == "--method" || argument == "--tour" ||
+                          argument == "--seconds-per-leg";
         if (takesValue) {
             if (i + 1 == argc) {
                 reason = "no value after " + argument;
                 return false;
             }
             if (!readOption(argument, argv[++i], reason)) return false;
-            exportOptions = exportOptions || (argument != "--replay" && argument != "--export");
+            exportOptions = exportOptions || (argument != "--replay" && argument != "--export" &&
+                                              argument != "--tour" && argument != "--seconds-per-leg");
         } else if (argument == "--overlay" || argument == "--overwrite") {
             (argument == "--overlay" ? Replay.overlay : Replay.overwrite) = true;
             exportOptions = true;
@@ -158,7 +186,9 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
             folder = argument;
         }
     }
-    if (!Replay.exportTarget.empty() && Replay.flight.empty()) reason = "--export needs --replay";
+    if (!Replay.tour.empty() && !Replay.flight.empty()) reason = "--tour and --replay exclude each other";
+    else if (!Replay.exportTarget.empty() && Replay.flight.empty() && Replay.tour.empty())
+        reason = "--export needs --replay or --tour";
     else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method, --overlay and --overwrite need --export";
     return reason.empty();
 }

@@ -26,6 +26,9 @@ struct ReplayOptions {
 
     // ---- recorded state and tours ----
     bool methodGiven = false;  // --method was given: it stands over a flight's recorded method
+    std::string tour;          // --tour FILE as an absolute path, or its shorthand "1,3,5,2"
+    bool tourShorthand = false;
+    double secondsPerLeg = 4;  // --seconds-per-leg N, between the shorthand's viewpoints
 };
 
 extern ReplayOptions Replay;

@@ -29,6 +29,8 @@ struct Flight {
     std::string name;  // the file it was read from
     std::vector<FlightPose> poses;  // at least one once read
     bool carriesState = false;      // some line held state words; older flights hold none
+    StateFields stateFields = AllStateFields;  // those it sets when it carries a state (a tour: the light)
+    bool keptAboveGround = false;  // a tour's: the replay keeps the camera a unit above the terrain
 
     double duration() const;  // from the first pose's time to the last one's
     // The pose `seconds` after the first pose: between two recorded poses blended by

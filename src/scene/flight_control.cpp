@@ -43,7 +43,7 @@ double Stopwatch::seconds() const {
     return double(uint32_t(platformMilliseconds() - startMilliseconds_)) / 1000;
 }
 
-FlightControl::FlightControl() : replay_(ReplayFlight) {}
+FlightControl::FlightControl() : replay_(ReplayFlight), takenOver_(AllStateFields & ~ReplayFlight.stateFields) {}
 
 bool FlightControl::steerCamera(Camera& camera, InputSnapshot& input, float fps) {
     // R is taken also while a flight owns the camera, so it does not wait for its end.

@@ -52,6 +52,7 @@ public:
 
     bool recording() const { return recorder_.recording(); }
     bool replaying() const { return !replay_.poses.empty(); }
+    bool replayKeptAboveGround() const { return replaying() && replay_.keptAboveGround; }
 
     // An interactive replay starts again from the beginning after its last pose; the
     // video export flies it once and holds the last pose.

@@ -147,6 +147,9 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     }
     if (camera->changed && collision && !posePlaced)
         camera->position.y = terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1;
+    if (flights.replayKeptAboveGround())
+        camera->position.y = std::max(camera->position.y,
+                                      terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1);
 
     // The frame that switches P still draws as before it.
     drawing.wireframe = wireframe;

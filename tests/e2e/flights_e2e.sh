@@ -100,9 +100,12 @@ e2e_start_kvarel --replay flight00.txt
 e2e_wait_window Kvarel 120
 e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
 e2e_focus "$E2E_WINDOW"
-e2e_press_shot l replay_unlit  # the method keys work during a replay
+# The flight recorded its switches: the replay is unlit as the recording was, without L.
 # Each stop lasts over 3 s of the replay, and a screenshot takes a frame or two.
 e2e_shoot_until replayed_a "same_scene('replayed_a.tga', 'still_a.tga')" "the replay never shows the recorded picture"
+# The method keys work during a replay, and what they switch stays switched: L lights it.
+e2e_press_shot l replay_lit
+e2e_shoot_until replayed_lit "not same_scene('replayed_lit.tga', 'still_a.tga')" "L during the replay does not light it"
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
