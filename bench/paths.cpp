@@ -74,8 +74,9 @@ bool readTourPath(const std::string& file, const Terrain& terrain, const std::st
     return true;
 }
 
-// A flight the viewer recorded; the light at each pose is where the viewer's own
-// turning light stands that long after its start at 120 degrees.
+// A flight the viewer recorded; the light at each pose is the recorded one, or in an
+// older flight where the viewer's own turning light stands that long after its start
+// at 120 degrees.
 bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
     Flight flight;
     std::vector<std::string> problems;
@@ -83,7 +84,8 @@ bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
     for (const std::string& problem : problems) std::fprintf(stderr, "kvarel-bench: %s\n", problem.c_str());
     for (const FlightPose& pose : flight.poses) {
         double seconds = pose.time - flight.poses.front().time;
-        path.push_back({pose.pose, float(std::fmod(120 + 30 * seconds, 360.0))});
+        float light = flight.carriesState ? pose.state.lightAngle : float(std::fmod(120 + 30 * seconds, 360.0));
+        path.push_back({pose.pose, light});
     }
     return read;
 }

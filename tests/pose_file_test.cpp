@@ -325,6 +325,30 @@ TEST(PoseFile, CrLineEndsAByteOrderMarkAndDecimalNumbersOnly) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
+// A zigzag at 30 poses a second smoothed over a second: its first and last pose bit for
+// bit, the zigzag flattened in the middle, the times and the uprightness kept.
+TEST(Flight, SmoothedThroughItsFirstAndLastPose) {
+    Flight flight;
+    for (int i = 0; i <= 90; ++i) {
+        float side = i % 2 ? 0.5f : -0.5f;
+        CameraPose pose{{side, 10, -0.1f * float(i)}, {side, 0, -1}, {0, 1, 0}};
+        ASSERT_TRUE(makeUpright(pose));
+        flight.poses.push_back({i / 30.0, pose});
+    }
+    Flight smoothed = smoothedFlight(flight, 1);
+    ASSERT_EQ(smoothed.poses.size(), flight.poses.size());
+    EXPECT_TRUE(samePose(smoothed.poses.front().pose, flight.poses.front().pose));
+    EXPECT_TRUE(samePose(smoothed.poses.back().pose, flight.poses.back().pose));
+    for (size_t i = 15; i + 15 < smoothed.poses.size(); ++i) {
+        const CameraPose& pose = smoothed.poses[i].pose;
+        EXPECT_EQ(smoothed.poses[i].time, flight.poses[i].time);
+        EXPECT_LT(std::fabs(pose.position.x), 0.05f) << i;
+        EXPECT_NEAR(pose.position.z, flight.poses[i].pose.position.z, 1e-3f) << i;
+        CameraPose upright = pose;
+        EXPECT_TRUE(makeUpright(upright) && samePose(upright, pose)) << i;
+    }
+}
+
 TEST(FlightRecorder, NeverOverwritesAFlight) {
     ScratchDir dir;
     char name[16];

@@ -31,6 +31,8 @@ const char* const Usage =
     "                  and over; the method keys still work\n"
     "  --tour FILE     flies a tour file's keyframes on a smooth path; 1,3,5,2 flies through\n"
     "                  those saved viewpoints, --seconds-per-leg S apart (default 4)\n"
+    "  --smooth S      with --replay: the flight's poses filtered over S seconds, through its\n"
+    "                  first and last pose\n"
     "  --export OUT    renders the flight once instead, at a fixed time step, into OUT:\n"
     "%s"
     "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
@@ -137,8 +139,8 @@ bool readTourOption(const std::string& option, const std::string& value, std::st
     char* end = nullptr;
     double seconds = std::strtod(value.c_str(), &end);
     if (end == value.c_str() || *end || !(seconds > 0 && seconds <= 3600))
-        reason = "--seconds-per-leg takes more than 0 to 3600 seconds, not " + value;
-    else Replay.secondsPerLeg = seconds;
+        reason = option + " takes more than 0 to 3600 seconds, not " + value;
+    else (option == "--smooth" ? Replay.smoothSeconds : Replay.secondsPerLeg) = seconds;
     return reason.empty();
 }
 // ---- end of tours ----
@@ -146,7 +148,8 @@ bool readTourOption(const std::string& option, const std::string& value, std::st
 // One option and its value into Replay; the reason when the value is refused.
 bool readOption(const std::string& option, const std::string& value, std::string& reason) {
     if (value.empty()) reason = "an empty value after " + option;
-    else if (option == "--tour" || option == "--seconds-per-leg") return readTourOption(option, value, reason);
+    else if (option == "--tour" || option == "--seconds-per-leg" || option == "--smooth")
+        return readTourOption(option, value, reason);
     else if (option == "--replay") Replay.flight = absolutePath(value);
     else if (option == "--export") Replay.exportTarget = absolutePath(value);
     else if (option == "--size" && !readSize(value, &Replay.width, &Replay.height))
@@ -168,7 +171,7 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
         const std::string argument = argv[i];
         bool takesValue = argument == "--replay" || argument == "--export" || argument == "--size" ||
                           argument == "--fps" || argument == "--method" || argument == "--tour" ||
-                          argument == "--seconds-per-leg";
+                          argument == "--seconds-per-leg" || argument == "--smooth";
         if (takesValue) {
             if (i + 1 == argc) {
                 reason = "no value after " + argument;
@@ -176,7 +179,8 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
             }
             if (!readOption(argument, argv[++i], reason)) return false;
             exportOptions = exportOptions || (argument != "--replay" && argument != "--export" &&
-                                              argument != "--tour" && argument != "--seconds-per-leg");
+                                              argument != "--tour" && argument != "--seconds-per-leg" &&
+                                              argument != "--smooth");
         } else if (argument == "--overlay" || argument == "--overwrite") {
             (argument == "--overlay" ? Replay.overlay : Replay.overwrite) = true;
             exportOptions = true;
@@ -187,6 +191,7 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
         }
     }
     if (!Replay.tour.empty() && !Replay.flight.empty()) reason = "--tour and --replay exclude each other";
+    else if (Replay.smoothSeconds > 0 && Replay.flight.empty()) reason = "--smooth needs --replay";
     else if (!Replay.exportTarget.empty() && Replay.flight.empty() && Replay.tour.empty())
         reason = "--export needs --replay or --tour";
     else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method, --overlay and --overwrite need --export";

@@ -29,6 +29,7 @@ struct ReplayOptions {
     std::string tour;          // --tour FILE as an absolute path, or its shorthand "1,3,5,2"
     bool tourShorthand = false;
     double secondsPerLeg = 4;  // --seconds-per-leg N, between the shorthand's viewpoints
+    double smoothSeconds = 0;  // --smooth SECONDS: the replayed flight filtered over that time; 0: as recorded
 };
 
 extern ReplayOptions Replay;

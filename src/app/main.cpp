@@ -19,6 +19,7 @@ bool readReplayFlight() {
     std::vector<std::string> problems;
     bool read = readFlight(Replay.flight, ReplayFlight, problems);
     for (const std::string& problem : problems) say(problem);
+    if (read && Replay.smoothSeconds > 0) ReplayFlight = smoothedFlight(ReplayFlight, Replay.smoothSeconds);
     return read;
 }
 

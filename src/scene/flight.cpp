@@ -55,6 +55,32 @@ FlightState Flight::stateAt(double seconds) const {
     return state;
 }
 
+Flight smoothedFlight(const Flight& flight, double seconds) {
+    Flight smoothed = flight;
+    const std::vector<FlightPose>& poses = flight.poses;
+    const size_t count = poses.size();
+    for (size_t i = 1; i + 1 < count; ++i) {
+        double halfWidth = std::min({seconds / 2, poses[i].time - poses.front().time, poses.back().time - poses[i].time});
+        if (!(halfWidth > 0)) continue;
+        Vec3 position{0, 0, 0}, forward{0, 0, 0};
+        double weights = 0;
+        for (size_t j = 0; j < count; ++j) {
+            double distance = std::fabs(poses[j].time - poses[i].time);
+            if (distance >= halfWidth) continue;
+            // Weighted by the time each pose stands for, so that dense frames do not count more.
+            double span = (poses[std::min(j + 1, count - 1)].time - poses[j == 0 ? 0 : j - 1].time) / 2;
+            double weight = (1 - distance / halfWidth) * std::max(span, 1e-9);
+            position = position + poses[j].pose.position * float(weight);
+            forward = forward + poses[j].pose.forward * float(weight);
+            weights += weight;
+        }
+        CameraPose pose{position * float(1 / weights), forward, poses[i].pose.up};
+        if (makeUpright(pose)) smoothed.poses[i].pose = pose;
+        else smoothed.poses[i].pose.position = pose.position;
+    }
+    return smoothed;
+}
+
 bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems) {
     // The state words are checked here, so that a line with damaged ones is skipped whole.
     auto timeGoesOn = [](const PoseLine& line, const std::vector<PoseLine>& before) {

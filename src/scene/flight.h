@@ -43,6 +43,12 @@ struct Flight {
     FlightState stateAt(double seconds) const;
 };
 
+// The flight with its poses filtered over time: each position and view the average of
+// the flight's within `seconds` around it (a triangle weighting by time), the window
+// narrowing towards the ends so that the first and the last pose stay exactly as they
+// are. Times and states stay; the views stay upright.
+Flight smoothedFlight(const Flight& flight, double seconds);
+
 // Reads a flight file. Damaged lines, and lines whose time goes back, are left out
 // with a line each in `problems`. False, with the reason as the last problem, when
 // the file cannot be read or holds no pose.
