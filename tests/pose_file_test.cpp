@@ -393,6 +393,16 @@ TEST(Viewpoints, NoFileHoldsNoneAndADirectoryIsAProblem) {
 
 // A save replaces the line that counts for its number, or adds one at the end; every
 // other line stays byte for byte where it was.
+// Lines ended by a CR alone are the lines the reader counts: the save replaces the one
+// of its number and keeps the others and their ends.
+TEST(Viewpoints, ASaveInAFileOfCrLineEndsReplacesItsOwnLine) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt", "# old Mac\r2 0 5 0 0 0 -1 0 1 0\r3 1 5 0 0 0 -1 0 1 0\r");
+    std::string error;
+    ASSERT_TRUE(writeViewpoint(ViewpointsPath, 2, CameraPose{{7, 5, 0}, {0, 0, -1}, {0, 1, 0}}, error)) << error;
+    EXPECT_EQ(dir.read("data/viewpoints.txt"), "# old Mac\r2 7 5 0 0 0 -1 0 1 0\n3 1 5 0 0 0 -1 0 1 0\r");
+}
+
 TEST(Viewpoints, ASaveReplacesOnlyItsLine) {
     const std::string header =
         "# kvarel viewpoints: Ctrl+N saves the camera as viewpoint N, the key N flies there\n"
