@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
 
     std::vector<Pose> path;
     if (!pathFile.empty()) {
-        if (!readPath(pathFile, path)) {
+        if (!readPath(pathFile, terrain, (fs::path(directory.source) / "viewpoints.txt").string(), path)) {
             std::fprintf(stderr, "kvarel-bench: no poses in %s\n", pathFile.c_str());
             directory.leave();
             return 1;

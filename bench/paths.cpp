@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "format/tour_file.h"
 #include "scene/flight.h"
+#include "scene/tour.h"
+#include "scene/viewpoints.h"
 #include "terrain/terrain.h"
 
 namespace flythrough {
@@ -22,21 +25,58 @@ CameraPose levelPose(Vec3 position, Vec3 forward) {
     return {position, forward, cross(right, forward)};
 }
 
-// The number of words on the first line of the file that is not empty or a comment.
-size_t firstLineWords(const std::string& file) {
+// The first line of the file that is not empty or a comment: its number, its first
+// word and how many words it holds; and whether a flight's header came before it.
+struct FirstLine {
+    int number = 0;  // 0: none
+    std::string firstWord;
+    size_t words = 0;
+    bool flightHeader = false;
+};
+
+FirstLine firstLine(const std::string& file) {
     std::ifstream in(file);
     std::string line;
-    while (std::getline(in, line)) {
+    FirstLine first;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.rfind("# kvarel flight", 0) == 0 || line.rfind("\xEF\xBB\xBF# kvarel flight", 0) == 0)
+            first.flightHeader = true;
         std::istringstream words(line.substr(0, line.find('#')));
-        size_t count = 0;
-        for (std::string word; words >> word;) ++count;
-        if (count > 0) return count;
+        for (std::string word; words >> word; ++first.words)
+            if (first.words == 0) first.firstWord = word;
+        if (first.words > 0) {
+            first.number = number;
+            return first;
+        }
     }
-    return 0;
+    return first;
 }
 
-// A flight the viewer recorded; the light at each pose is where the viewer's own
-// turning light stands that long after its start at 120 degrees.
+bool isTourKeyword(const std::string& word) { return word == "light" || word == "viewpoint" || word == "pose"; }
+
+// A tour flown over the terrain; its light, or the viewer's turning light without one.
+bool readTourPath(const std::string& file, const Terrain& terrain, const std::string& viewpointsPath,
+                  std::vector<Pose>& path) {
+    Tour tour;
+    Viewpoints viewpoints;
+    Flight flight;
+    std::vector<std::string> problems;
+    bool read = readTour(file, tour, problems) && readViewpoints(viewpointsPath, viewpoints, problems) &&
+                flyTour(tour, viewpoints, [&](float x, float z) { return terrain.terrainHeightAt(x, z); }, flight,
+                        problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "kvarel-bench: %s\n", problem.c_str());
+    if (!read) return false;
+    for (const FlightPose& pose : flight.poses) {
+        double seconds = pose.time - flight.poses.front().time;
+        float light = tour.lightSet ? pose.state.lightAngle : float(std::fmod(120 + 30 * seconds, 360.0));
+        path.push_back({pose.pose, light});
+    }
+    return true;
+}
+
+// A flight the viewer recorded; the light at each pose is the recorded one, or in an
+// older flight where the viewer's own turning light stands that long after its start
+// at 120 degrees.
 bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
     Flight flight;
     std::vector<std::string> problems;
@@ -44,7 +84,8 @@ bool readFlightPath(const std::string& file, std::vector<Pose>& path) {
     for (const std::string& problem : problems) std::fprintf(stderr, "kvarel-bench: %s\n", problem.c_str());
     for (const FlightPose& pose : flight.poses) {
         double seconds = pose.time - flight.poses.front().time;
-        path.push_back({pose.pose, float(std::fmod(120 + 30 * seconds, 360.0))});
+        float light = flight.carriesState ? pose.state.lightAngle : float(std::fmod(120 + 30 * seconds, 360.0));
+        path.push_back({pose.pose, light});
     }
     return read;
 }
@@ -74,10 +115,30 @@ std::vector<Pose> builtInPath(const Terrain& terrain, int count) {
     return path;
 }
 
-// A path file: a recorded flight (ten numbers a line, see scene/flight.h), or one pose
-// a line as "x y z fx fy fz [light-degrees]"; # starts a comment.
-bool readPath(const std::string& file, std::vector<Pose>& path) {
-    if (firstLineWords(file) == 10) return readFlightPath(file, path);
+// A path file: a tour (its first word light, viewpoint or pose), a recorded flight (ten
+// numbers a line and more, see scene/flight.h), or one pose a line as "x y z fx fy fz
+// [light-degrees]"; # starts a comment. The choice is printed; a first line of any
+// other count is refused with the file and the line.
+bool readPath(const std::string& file, const Terrain& terrain, const std::string& viewpointsPath,
+              std::vector<Pose>& path) {
+    const FirstLine first = firstLine(file);
+    const std::string where = file + ":" + std::to_string(first.number);
+    if (isTourKeyword(first.firstWord)) {
+        std::fprintf(stderr, "kvarel-bench: %s: read as a tour\n", file.c_str());
+        return readTourPath(file, terrain, viewpointsPath, path);
+    }
+    if (first.words >= 10 || (first.words == 7 && first.flightHeader)) {
+        std::fprintf(stderr, "kvarel-bench: %s: read as a recorded flight\n", file.c_str());
+        return readFlightPath(file, path);
+    }
+    if (first.words != 6 && first.words != 7) {
+        if (first.number == 0) std::fprintf(stderr, "kvarel-bench: %s: no poses in it\n", file.c_str());
+        else
+            std::fprintf(stderr, "kvarel-bench: %s: %zu fields, neither a path's 6 or 7 nor a flight's 10\n",
+                         where.c_str(), first.words);
+        return false;
+    }
+    std::fprintf(stderr, "kvarel-bench: %s: read as a path of x y z fx fy fz [light-degrees] lines\n", file.c_str());
     std::ifstream in(file);
     if (!in) return false;
     std::string line;

@@ -18,7 +18,9 @@ struct Pose {
 
 // One loop around the centre with `count` poses.
 std::vector<Pose> builtInPath(const Terrain& terrain, int count);
-// False when the file holds no pose.
-bool readPath(const std::string& file, std::vector<Pose>& path);
+// A path file, a recorded flight or a tour, whose viewpoints come from viewpointsPath;
+// false, with the reason on standard error, when it holds no pose.
+bool readPath(const std::string& file, const Terrain& terrain, const std::string& viewpointsPath,
+              std::vector<Pose>& path);
 
 }  // namespace flythrough

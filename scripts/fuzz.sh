@@ -6,7 +6,7 @@
 # the input that did it is kept in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(settings description terrain_load sky_box octree_file dib_reader jpeg flight viewpoints)
+targets=(settings description terrain_load sky_box octree_file dib_reader jpeg flight viewpoints tour)
 out="$PWD/build-fuzz"
 
 # Runs every target at once; called again by this script on the virtual display.

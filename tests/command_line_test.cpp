@@ -124,6 +124,28 @@ TEST(CommandLine, ReplayAndExportOptionsInAnyOrderWithPathsFromTheStart) {
     EXPECT_TRUE(Replay.overwrite);
 }
 
+// A tour is a file, or viewpoint digits and commas that name none; --method given is marked.
+TEST(CommandLine, TourAndSmoothOptions) {
+    ScratchDir dir;
+    dir.write("data/kvarel.txt", "TERRAIN_SETTING\n");
+    dir.write("1,2", "");
+    const fs::path start = fs::current_path();
+    Outcome o = run({"kvarel", "--tour", "3,1,5", "--seconds-per-leg", "2.5", "--export", "v.mp4", "--method", "gl"});
+    ASSERT_TRUE(o.starts) << o.err;
+    EXPECT_TRUE(Replay.tourShorthand);
+    EXPECT_EQ(Replay.tour, "3,1,5");
+    EXPECT_EQ(Replay.secondsPerLeg, 2.5);
+    EXPECT_TRUE(Replay.methodGiven);
+    o = run({"kvarel", "--tour", "1,2"});
+    ASSERT_TRUE(o.starts) << o.err;
+    EXPECT_FALSE(Replay.tourShorthand) << "a file of that name";
+    EXPECT_EQ(fs::path(Replay.tour).lexically_normal(), (start / "1,2").lexically_normal());
+    o = run({"kvarel", "--replay", "f.txt", "--smooth", "0.5"});
+    ASSERT_TRUE(o.starts) << o.err;
+    EXPECT_EQ(Replay.smoothSeconds, 0.5);
+    EXPECT_FALSE(Replay.methodGiven);
+}
+
 TEST(CommandLine, ExportDefaultsAndAPlainStartHasNoReplay) {
     ScratchDir dir;
     Outcome o = run({"kvarel", "--replay", "f.txt", "--export", "v.mp4"});
@@ -147,7 +169,7 @@ TEST(CommandLine, RefusedReplayOptionsGiveTheReasonAndTheUsage) {
     } cases[] = {
         {{"kvarel", "--replay"}, "kvarel: no value after --replay"},
         {{"kvarel", "--replay", ""}, "kvarel: an empty value after --replay"},
-        {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay"},
+        {{"kvarel", "--export", "v.mp4"}, "kvarel: --export needs --replay or --tour"},
         {{"kvarel", "--replay", "f.txt", "--fps", "30"},
          "kvarel: --size, --fps, --method, --overlay and --overwrite need --export"},
         {{"kvarel", "--replay", "f.txt", "--overlay"},
@@ -164,6 +186,11 @@ TEST(CommandLine, RefusedReplayOptionsGiveTheReasonAndTheUsage) {
         {{"kvarel", "--replay", "f", "--export", "v.mp4", "--fps", "25.5"}, "kvarel: --fps takes 1 to 240, not 25.5"},
         {{"kvarel", "--replay", "f", "--export", "v.mp4", "--method", "fancy"}, "kvarel: no method fancy"},
         {{"kvarel", "--replay", "f", "--loop"}, ""},
+        {{"kvarel", "--replay", "f", "--tour", "1,2"}, "kvarel: --tour and --replay exclude each other"},
+        {{"kvarel", "--tour", "1,2", "--smooth", "1"}, "kvarel: --smooth needs --replay"},
+        {{"kvarel", "--replay", "f", "--smooth", "0"}, "kvarel: --smooth takes more than 0 to 3600 seconds, not 0"},
+        {{"kvarel", "--tour", "1,2", "--seconds-per-leg", "x"},
+         "kvarel: --seconds-per-leg takes more than 0 to 3600 seconds, not x"},
     };
     for (const Case& c : cases) {
         Outcome o = run(c.arguments);

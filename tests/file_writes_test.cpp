@@ -88,7 +88,7 @@ TEST(FlightRecorder, ARecordingThatCannotBeWrittenLeavesNoFile) {
             ASSERT_EQ(recorder.start(error), c.starts) << error;
             if (c.starts) {
                 EXPECT_EQ(recorder.name(), "flight01.txt");
-                EXPECT_FALSE(recorder.write(0, Pose, error));
+                EXPECT_FALSE(recorder.write(0, Pose, FlightState{}, error));
                 EXPECT_FALSE(recorder.recording());
             }
             EXPECT_EQ(error, "cannot write flight01.txt: File too large");

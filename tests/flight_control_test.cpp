@@ -21,6 +21,7 @@
 #include "support/shipped_scene.h"
 #include "support/test_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_build.h"
 
 namespace {
 
@@ -192,4 +193,78 @@ TEST_F(FlightControlTest, AReplayFliesThePosesAtTheirTimesLoopsAndKeepsTheMethod
     scene = shellScene().release();
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->flights.replaying());
+}
+
+// A recording under switches that change the picture and a turning light, replayed on
+// the same clock as the export's, shows every recorded frame again pixel for pixel;
+// a key pressed during the replay takes its switch over for good.
+TEST_F(FlightControlTest, AReplayShowsTheRecordedSwitchesAndLightFrameForFrame) {
+    // Both Scenes get the fog balls of a program's start, as a replay in a new viewer does.
+    delete scene;
+    FogRandomState = 1;
+    scene = shellScene().release();
+    ASSERT_NE(scene, nullptr);
+    frame(100);
+    scene->statisticsShown = false;
+    scene->messagesShown = false;
+    scene->rotateLight = true;
+    auto framePixels = [] {
+        std::vector<unsigned char> pixels(800 * 600 * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // Each step: the keys held for a frame, then a frame with none.
+    const std::vector<std::vector<int>> steps = {{RecordKey}, {KeyUp}, {'B'}, {KeyUp}, {'F'}, {'A', KeyAdd},
+                                                 {'F'},       {'P'},   {'V'}, {'B'},   {'C'}, {'N'},
+                                                 {'W', KeyAdd}, {KeyAdd}, {'L'}};
+    std::vector<std::vector<unsigned char>> recorded;
+    for (const std::vector<int>& step : steps) {
+        press(step);
+        frame(33);
+        recorded.push_back(framePixels());
+        press({});
+        frame(33);
+        recorded.push_back(framePixels());
+    }
+    press({RecordKey});
+    frame(33);
+    ASSERT_FALSE(scene->flights.recording());
+
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("flight00.txt", flight, problems));
+    ASSERT_EQ(flight.poses.size(), recorded.size());
+    ASSERT_TRUE(flight.carriesState);
+    delete scene;
+    ReplayFlight = flight;
+    FogRandomState = 1;
+    scene = shellScene().release();
+    ReplayFlight = Flight();
+    ASSERT_NE(scene, nullptr);
+    scene->statisticsShown = false;
+    scene->messagesShown = false;
+    scene->flights.replayLoops = false;
+    press({});
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        frame(i == 0 ? 5000 : 33);
+        EXPECT_TRUE(framePixels() == recorded[i]) << "frame " << i;
+    }
+
+    // Lighting is on at the flight's start: L takes it over, and the flight's start
+    // no longer switches it back.
+    scene->flights.replayLoops = true;
+    frame(33);
+    ASSERT_TRUE(scene->lightingOn);
+    press({'L'});
+    frame(33);
+    EXPECT_FALSE(scene->lightingOn);
+    press({});
+    for (int i = 0; i < 40; ++i) frame(33);
+    EXPECT_FALSE(scene->lightingOn) << "the recorded lighting no longer counts";
+    EXPECT_TRUE(scene->flights.takenOver() & LightingField);
+
+    delete scene;
+    scene = shellScene().release();
+    ASSERT_NE(scene, nullptr);
 }

@@ -82,10 +82,13 @@ TEST(PoseFile, AMissingFileOrADirectoryCannotBeOpened) {
     dir.write("folder/inside.txt", "");
     std::vector<PoseLine> lines;
     std::vector<std::string> problems;
-    for (const char* path : {"missing.txt", "folder"}) {
+    // The system's reason follows.
+    const std::pair<const char*, const char*> cases[] = {{"missing.txt", "No such file or directory"},
+                                                         {"folder", "not a regular file"}};
+    for (const auto& [path, why] : cases) {
         std::string reason;
         EXPECT_FALSE(readPoseLines(path, AnyLine, lines, problems, reason));
-        EXPECT_EQ(reason, std::string(path) + ": cannot be read");
+        EXPECT_EQ(reason, std::string(path) + ": cannot be read: " + why);
     }
     EXPECT_TRUE(problems.empty());
 }
@@ -148,7 +151,7 @@ TEST(Flight, NoPosesOrNoFileIsRefused) {
     } cases[] = {
         {"empty.txt", {"empty.txt: no poses in it"}},
         {"garbage.txt", {"garbage.txt:1: expected 10 numbers, found 3 (line skipped)", "garbage.txt: no poses in it"}},
-        {"missing.txt", {"missing.txt: cannot be read"}},
+        {"missing.txt", {"missing.txt: cannot be read: No such file or directory"}},
     };
     for (const Case& c : cases) {
         Flight flight;
@@ -204,9 +207,9 @@ TEST(FlightRecorder, WritesTheFirstFreeNameLineByLineAsItGoes) {
     std::string error;
     ASSERT_TRUE(recorder.start(error)) << error;
     EXPECT_EQ(recorder.name(), "flight01.txt");
-    ASSERT_TRUE(recorder.write(0, pose, error));
+    ASSERT_TRUE(recorder.write(0, pose, FlightState{}, error));
     pose.position.x = 1.25f;
-    ASSERT_TRUE(recorder.write(0.0333333, pose, error));
+    ASSERT_TRUE(recorder.write(0.0333333, pose, FlightState{}, error));
     // Read while the recorder is still open: every frame is on disk already.
     Flight flight;
     std::vector<std::string> problems;
@@ -220,6 +223,130 @@ TEST(FlightRecorder, WritesTheFirstFreeNameLineByLineAsItGoes) {
     EXPECT_FALSE(recorder.recording());
     EXPECT_EQ(dir.read("flight00.txt"), "kept");
     EXPECT_EQ(dir.read("flight02.txt"), "kept");
+}
+
+// The state words: all of them on the first line, then only what changed; each line's
+// state reads back bit for bit, and the poses are those a reader of poses alone reads.
+TEST(FlightRecorder, TheStateTravelsOnlyWhereItChangesAndReadsBackBitForBit) {
+    ScratchDir dir;
+    const CameraPose pose = {{1, 2, 3}, {0, 0, -1}, {0, 1, 0}};
+    FlightState states[4];
+    states[1].lightAngle = 123.456789f;
+    states[2] = states[1];
+    states[2].openGlLighting = false;
+    states[2].fogMode = 1;
+    states[2].ambient = 0.35f;
+    states[2].fogDensity = 0.0123f;
+    states[3] = states[2];
+    states[3].drape = false;
+    states[3].wireframe = true;
+    states[3].clipDistance = 87.5f;
+    states[3].lightAngle = 359.99f;
+    FlightRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.start(error)) << error;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(recorder.write(i * 0.5, pose, states[i], error));
+    recorder.stop();
+
+    const std::string text = dir.read("flight00.txt");
+    EXPECT_NE(text.find("0 -1 0 1 0 #= light=120 turning=1 lighting=1 opengl=1 fog=2 density=0 skybox=0 "
+                        "wireframe=0 culling=1 normals=0 clip=100 ambient=0.200000003 diffuse=0.800000012 drape=1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("0 -1 0 1 0 #= light=123.456787\n"), std::string::npos) << text;
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("flight00.txt", flight, problems));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(flight.carriesState);
+    ASSERT_EQ(flight.poses.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(differingFields(flight.poses[i].state, states[i]), 0u) << i;
+        EXPECT_EQ(differingFields(flight.stateAt(i * 0.5), states[i]), 0u) << i;
+    }
+    EXPECT_EQ(flight.stateAt(0.75).lightAngle, 123.456789f) << "no turn between equal angles";
+    EXPECT_NEAR(flight.stateAt(1.25).lightAngle, 123.456789f - (123.456789f + 0.01f) / 2, 1e-3f);
+    // The old reader: the poses alone, every line of them.
+    std::vector<PoseLine> lines;
+    std::string reason;
+    ASSERT_TRUE(readPoseLines("flight00.txt", AnyLine, lines, problems, reason));
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(Flight, StateBlendsTheLightTheShorterWayAndOldFilesCarryNone) {
+    ScratchDir dir;
+    dir.write("turning.txt", "0 0 5 0 0 0 -1 0 1 0 #= light=350 fog=0\n"
+                             "1 0 5 0 0 0 -1 0 1 0 #= light=10 lighting=0\n");
+    dir.write("old.txt", "# kvarel flight: time  x y z  fx fy fz  ux uy uz\n0 0 5 0 0 0 -1 0 1 0 # a comment\n");
+    dir.write("damaged.txt", "0 0 5 0 0 0 -1 0 1 0 #= fog=7\n1 0 5 0 0 0 -1 0 1 0 #= lighting=yes\n"
+                             "2 0 5 0 0 0 -1 0 1 0 #= later=3 light=0x10\n3 0 5 0 0 0 -1 0 1 0 #= later=3\n");
+    Flight flight;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readFlight("turning.txt", flight, problems));
+    EXPECT_NEAR(flight.stateAt(0.5).lightAngle, 0, 1e-4f);
+    EXPECT_NEAR(flight.stateAt(0.25).lightAngle, 355, 1e-4f);
+    EXPECT_EQ(flight.stateAt(0.5).fogMode, 0);
+    EXPECT_TRUE(flight.stateAt(0.5).lighting) << "the switches step at the poses";
+    EXPECT_FALSE(flight.stateAt(1).lighting);
+
+    ASSERT_TRUE(readFlight("old.txt", flight, problems));
+    EXPECT_FALSE(flight.carriesState);
+    EXPECT_TRUE(problems.empty());
+
+    ASSERT_TRUE(readFlight("damaged.txt", flight, problems));
+    EXPECT_EQ(problems, (std::vector<std::string>{"damaged.txt:1: \"fog=7\" is no value of fog (line skipped)",
+                                                  "damaged.txt:2: \"lighting=yes\" is no value of lighting (line skipped)",
+                                                  "damaged.txt:3: \"light=0x10\" is no value of light (line skipped)"}));
+    ASSERT_EQ(flight.poses.size(), 1u) << "a key of a later viewer is left out";
+}
+
+// Line ends of every kind, a byte-order mark, and numbers that are decimal only.
+TEST(PoseFile, CrLineEndsAByteOrderMarkAndDecimalNumbersOnly) {
+    ScratchDir dir;
+    dir.write("cr.txt", "\xEF\xBB\xBF# header\r1 0 5 0 0 0 -1 0 1 0\r2 0 5 0 0 0 -1 0 1 0\r\n3 0 5 0 0 0 -1 0 1 0");
+    dir.write("bom.txt", "\xEF\xBB\xBF" "1 0 5 0 0 0 -1 0 1 0\n");
+    dir.write("hex.txt", "0x10 0 5 0 0 0 -1 0 1 0\n1 inf 5 0 0 0 -1 0 1 0\n1 0 5 0 0 0 -1 0 1 .5e1\n");
+    std::vector<PoseLine> lines;
+    std::vector<std::string> problems;
+    std::string reason;
+    ASSERT_TRUE(readPoseLines("cr.txt", AnyLine, lines, problems, reason));
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].lineNumber, 4);
+    lines.clear();
+    ASSERT_TRUE(readPoseLines("bom.txt", AnyLine, lines, problems, reason));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(lines.size(), 1u);
+    lines.clear();
+    ASSERT_TRUE(readPoseLines("hex.txt", AnyLine, lines, problems, reason));
+    EXPECT_EQ(problems, (std::vector<std::string>{"hex.txt:1: \"0x10\" is not a number (line skipped)",
+                                                  "hex.txt:2: \"inf\" is out of range (line skipped)"}));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// A zigzag at 30 poses a second smoothed over a second: its first and last pose bit for
+// bit, the zigzag flattened in the middle, the times and the uprightness kept.
+TEST(Flight, SmoothedThroughItsFirstAndLastPose) {
+    Flight flight;
+    for (int i = 0; i <= 90; ++i) {
+        float side = i % 2 ? 0.5f : -0.5f;
+        CameraPose pose{{side, 10, -0.1f * float(i)}, {side, 0, -1}, {0, 1, 0}};
+        ASSERT_TRUE(makeUpright(pose));
+        flight.poses.push_back({i / 30.0, pose});
+    }
+    Flight smoothed = smoothedFlight(flight, 1);
+    ASSERT_EQ(smoothed.poses.size(), flight.poses.size());
+    EXPECT_TRUE(samePose(smoothed.poses.front().pose, flight.poses.front().pose));
+    EXPECT_TRUE(samePose(smoothed.poses.back().pose, flight.poses.back().pose));
+    for (size_t i = 15; i + 15 < smoothed.poses.size(); ++i) {
+        const CameraPose& pose = smoothed.poses[i].pose;
+        EXPECT_EQ(smoothed.poses[i].time, flight.poses[i].time);
+        EXPECT_LT(std::fabs(pose.position.x), 0.05f) << i;
+        EXPECT_NEAR(pose.position.z, flight.poses[i].pose.position.z, 1e-3f) << i;
+        CameraPose upright = pose;
+        EXPECT_TRUE(makeUpright(upright) && samePose(upright, pose)) << i;
+    }
 }
 
 TEST(FlightRecorder, NeverOverwritesAFlight) {
@@ -261,11 +388,21 @@ TEST(Viewpoints, NoFileHoldsNoneAndADirectoryIsAProblem) {
     EXPECT_TRUE(problems.empty());
     dir.write("data/viewpoints.txt/inside", "");
     EXPECT_FALSE(readViewpoints(ViewpointsPath, viewpoints, problems));
-    EXPECT_EQ(problems, std::vector<std::string>{"data/viewpoints.txt: cannot be read"});
+    EXPECT_EQ(problems, std::vector<std::string>{"data/viewpoints.txt: cannot be read: not a regular file"});
 }
 
 // A save replaces the line that counts for its number, or adds one at the end; every
 // other line stays byte for byte where it was.
+// Lines ended by a CR alone are the lines the reader counts: the save replaces the one
+// of its number and keeps the others and their ends.
+TEST(Viewpoints, ASaveInAFileOfCrLineEndsReplacesItsOwnLine) {
+    ScratchDir dir;
+    dir.write("data/viewpoints.txt", "# old Mac\r2 0 5 0 0 0 -1 0 1 0\r3 1 5 0 0 0 -1 0 1 0\r");
+    std::string error;
+    ASSERT_TRUE(writeViewpoint(ViewpointsPath, 2, CameraPose{{7, 5, 0}, {0, 0, -1}, {0, 1, 0}}, error)) << error;
+    EXPECT_EQ(dir.read("data/viewpoints.txt"), "# old Mac\r2 7 5 0 0 0 -1 0 1 0\n3 1 5 0 0 0 -1 0 1 0\r");
+}
+
 TEST(Viewpoints, ASaveReplacesOnlyItsLine) {
     const std::string header =
         "# kvarel viewpoints: Ctrl+N saves the camera as viewpoint N, the key N flies there\n"

@@ -25,6 +25,7 @@ const char* const Usage =
     "       kvarel --version\n"
     "       kvarel [DIR] --replay FILE [--export OUT [--size WxH] [--fps N] [--method ID] [--overlay]\n"
     "                                   [--overwrite] [--quality Q]]\n"
+    "       kvarel [DIR] --tour FILE|N,N,... [--seconds-per-leg S] [--export OUT ...]\n"
     "  Flies over the terrain of data/ in the working directory, or in DIR: a folder that\n"
     "  holds data/kvarel.txt, such as one written by `kvarel-data import`. Screenshots and\n"
     "  recorded flights go to that folder. Without either, it flies the installed landscape.\n"
@@ -35,6 +36,10 @@ const char* const Usage =
     "  --version       prints the version\n"
     "  --replay FILE   flies a recorded flight (F5 records one) at its recorded timing, over\n"
     "                  and over; the method keys still work\n"
+    "  --tour FILE     flies a tour file's keyframes on a smooth path; 1,3,5,2 flies through\n"
+    "                  those saved viewpoints, --seconds-per-leg S apart (default 4)\n"
+    "  --smooth S      with --replay: the flight's poses filtered over S seconds, through its\n"
+    "                  first and last pose\n"
     "  --export OUT    renders the flight once instead, at a fixed time step, into OUT:\n"
     "%s"
     "  --size WxH      the video's size (default: the window size of data/init.txt)\n"
@@ -160,9 +165,33 @@ std::string absolutePath(const std::string& path) {
     return absolute;
 }
 
+// ---- tours ----
+// Viewpoint digits and commas that name no file are a tour's shorthand.
+bool isTourShorthand(const std::string& value) {
+    std::error_code ignored;
+    return value.find_first_not_of("123456789,") == std::string::npos && !fs::exists(fs::u8path(value), ignored);
+}
+
+bool readTourOption(const std::string& option, const std::string& value, std::string& reason) {
+    if (option == "--tour") {
+        Replay.tourShorthand = isTourShorthand(value);
+        Replay.tour = Replay.tourShorthand ? value : absolutePath(value);
+        return true;
+    }
+    char* end = nullptr;
+    double seconds = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end || !(seconds > 0 && seconds <= 3600))
+        reason = option + " takes more than 0 to 3600 seconds, not " + value;
+    else (option == "--smooth" ? Replay.smoothSeconds : Replay.secondsPerLeg) = seconds;
+    return reason.empty();
+}
+// ---- end of tours ----
+
 // One option and its value into Replay; the reason when the value is refused.
 bool readOption(const std::string& option, const std::string& value, std::string& reason) {
     if (value.empty()) reason = "an empty value after " + option;
+    else if (option == "--tour" || option == "--seconds-per-leg" || option == "--smooth")
+        return readTourOption(option, value, reason);
     else if (option == "--replay") Replay.flight = absolutePath(value);
     else if (option == "--export") Replay.exportTarget = absolutePath(value);
     else if (option == "--size" && !readSize(value, &Replay.width, &Replay.height))
@@ -173,6 +202,7 @@ bool readOption(const std::string& option, const std::string& value, std::string
     else if (option == "--method") {
         if (findRenderMethod(value.c_str())) Replay.method = value;
         else reason = "no method " + value;
+        Replay.methodGiven = reason.empty();
     }
     return reason.empty();
 }
@@ -184,7 +214,8 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         bool takesValue = argument == "--replay" || argument == "--export" || argument == "--size" ||
-                          argument == "--fps" || argument == "--method" ||
+                          argument == "--fps" || argument == "--method" || argument == "--tour" ||
+                          argument == "--seconds-per-leg" || argument == "--smooth" ||
                           argument == "--quality";  // the video's formats
         if (takesValue) {
             if (i + 1 == argc) {
@@ -192,7 +223,9 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
                 return false;
             }
             if (!readOption(argument, argv[++i], reason)) return false;
-            exportOptions = exportOptions || (argument != "--replay" && argument != "--export");
+            exportOptions = exportOptions || (argument != "--replay" && argument != "--export" &&
+                                              argument != "--tour" && argument != "--seconds-per-leg" &&
+                                              argument != "--smooth");
         } else if (argument == "--overlay" || argument == "--overwrite") {
             (argument == "--overlay" ? Replay.overlay : Replay.overwrite) = true;
             exportOptions = true;
@@ -202,7 +235,10 @@ bool readArguments(int argc, char** argv, std::string& folder, std::string& reas
             folder = argument;
         }
     }
-    if (!Replay.exportTarget.empty() && Replay.flight.empty()) reason = "--export needs --replay";
+    if (!Replay.tour.empty() && !Replay.flight.empty()) reason = "--tour and --replay exclude each other";
+    else if (Replay.smoothSeconds > 0 && Replay.flight.empty()) reason = "--smooth needs --replay";
+    else if (!Replay.exportTarget.empty() && Replay.flight.empty() && Replay.tour.empty())
+        reason = "--export needs --replay or --tour";
     else if (exportOptions && Replay.exportTarget.empty()) reason = "--size, --fps, --method, --overlay and --overwrite need --export";
     else if (!Replay.exportTarget.empty()) reason = exportTargetRefusal();  // the video's formats
     return reason.empty();

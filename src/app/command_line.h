@@ -26,6 +26,13 @@ struct ReplayOptions {
     // --- the video's formats ---
     int quality = -1;  // --quality Q on the codec's own scale; -1: the format's default
     // --- end of the video's formats ---
+
+    // ---- recorded state and tours ----
+    bool methodGiven = false;  // --method was given: it stands over a flight's recorded method
+    std::string tour;          // --tour FILE as an absolute path, or its shorthand "1,3,5,2"
+    bool tourShorthand = false;
+    double secondsPerLeg = 4;  // --seconds-per-leg N, between the shorthand's viewpoints
+    double smoothSeconds = 0;  // --smooth SECONDS: the replayed flight filtered over that time; 0: as recorded
 };
 
 extern ReplayOptions Replay;

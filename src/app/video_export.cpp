@@ -146,6 +146,8 @@ int runVideoExport() {
     }
     Scene& scene = *ActiveScene;
     applyRenderMethod(scene, method);
+    // A method asked for on the command line stands over the one the flight recorded.
+    if (Replay.methodGiven) scene.flights.takeOver(RenderMethodFields);
     scene.statisticsShown = Replay.overlay;
     scene.messagesShown = false;
     scene.flights.replayLoops = false;

@@ -48,7 +48,8 @@ void orient(CameraPose& pose, Heading heading) {
     pose.up = normalize(cross(right, pose.forward));
 }
 
-// The difference of two angles brought into -pi ... pi: the shorter way round.
+}  // namespace
+
 float shorterTurn(float from, float to) {
     float turn = std::fmod(to - from, 2 * Pi);
     if (turn > Pi) turn -= 2 * Pi;
@@ -56,7 +57,12 @@ float shorterTurn(float from, float to) {
     return turn;
 }
 
-}  // namespace
+PoseAngles poseAngles(const CameraPose& pose) {
+    Heading heading = headingOf(pose);
+    return {heading.yaw, heading.pitch};
+}
+
+void orientPose(CameraPose& pose, PoseAngles angles) { orient(pose, {angles.yaw, angles.pitch}); }
 
 bool samePose(const CameraPose& a, const CameraPose& b) {
     return sameVec(a.position, b.position) && sameVec(a.forward, b.forward) && sameVec(a.up, b.up);

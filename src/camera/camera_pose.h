@@ -31,4 +31,16 @@ bool makeUpright(CameraPose& pose);
 // The pose a fraction `amount` of the way from a (0) to b (1), both upright: the
 // position along the straight line, the heading turning the shorter way round and the
 // pitch evenly. Both ends are returned exactly, and so is a when both are the same.
+// An upright pose's view as two angles in radians: the heading of its right direction
+// about the vertical (0 for +x) and the pitch above the horizontal; and the upright
+// view of two such angles, which never rolls.
+struct PoseAngles {
+    float yaw;
+    float pitch;
+};
+PoseAngles poseAngles(const CameraPose& pose);
+void orientPose(CameraPose& pose, PoseAngles angles);
+// The turn from one heading to another the shorter way round, -pi ... pi.
+float shorterTurn(float from, float to);
+
 CameraPose blendPoses(const CameraPose& a, const CameraPose& b, float amount);

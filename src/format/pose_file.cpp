@@ -4,10 +4,13 @@
 #include "format/pose_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "io/input_file.h"
 
@@ -35,7 +38,8 @@ bool readNumbers(char* text, std::vector<double>& numbers, std::string& reason) 
     for (char* word = std::strtok(text, Separators); word; word = std::strtok(nullptr, Separators)) {
         char* end = nullptr;
         double value = std::strtod(word, &end);
-        if (end == word || *end != '\0') {
+        bool infinite = end != word && *end == '\0' && !std::isfinite(value);
+        if (!infinite && !readDecimalNumber(word, &value)) {
             reason = quoted(word) + " is not a number";
             return false;
         }
@@ -54,7 +58,10 @@ Vec3 vecAt(const std::vector<double>& numbers, size_t first) {
 
 // One line without its comment: false when it holds nothing; a reason when damaged.
 bool readPoseLine(char* text, PoseLine& line, std::string& reason) {
-    if (char* comment = std::strchr(text, '#')) *comment = '\0';
+    if (char* comment = std::strchr(text, '#')) {
+        if (comment[1] == '=') line.state = comment + 2;
+        *comment = '\0';
+    }
     std::vector<double> numbers;
     if (!readNumbers(text, numbers, reason)) return true;
     if (numbers.empty()) return false;
@@ -73,10 +80,32 @@ bool readPoseLine(char* text, PoseLine& line, std::string& reason) {
 bool skipRestOfLine(FILE* file, const char* piece, int length) {
     if (length < LineBufferSize - 1 || piece[length - 1] == '\n') return false;
     char rest[LineBufferSize];
-    for (int restLength; (restLength = readTextLine(file, rest, LineBufferSize)) > 0;) {
+    for (int restLength; (restLength = readAnyTextLine(file, rest, LineBufferSize)) > 0;) {
         if (rest[restLength - 1] == '\n') break;
     }
     return true;
+}
+
+// Called right after the open failed, while errno still holds its reason.
+std::string unreadableReason(const std::string& path) {
+    int openError = errno;
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), error);
+    if (error) return error.message();
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    return std::strerror(openError ? openError : EIO);
+}
+
+void skipByteOrderMark(FILE* file) {
+    const unsigned char Mark[] = {0xEF, 0xBB, 0xBF};
+    int read[3];
+    int count = 0;
+    while (count < 3 && (read[count] = std::getc(file)) == Mark[count]) ++count;
+    if (count == 3) return;
+    // Not a mark: the bytes go back, the last one first; getc's one byte of pushback
+    // is all that is sure, so a partial mark starts the file again.
+    if (count == 0 && read[0] != EOF) std::ungetc(read[0], file);
+    else if (count > 0) std::rewind(file);
 }
 
 void reportSkippedLine(std::vector<std::string>& problems, const std::string& path, int lineNumber,
@@ -88,20 +117,22 @@ void reportSkippedLine(std::vector<std::string>& problems, const std::string& pa
 
 bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vector<PoseLine>& lines,
                    std::vector<std::string>& problems, std::string& reason) {
+    errno = 0;
     FILE* file = openRegularFile(path.c_str(), "rb");
     if (!file) {
-        reason = path + ": cannot be read";
+        reason = path + ": cannot be read: " + unreadableReason(path);
         return false;
     }
+    skipByteOrderMark(file);
     char text[LineBufferSize];
     int length = 0;
-    for (int lineNumber = 1; (length = readTextLine(file, text, LineBufferSize)) > 0; ++lineNumber) {
+    for (int lineNumber = 1; (length = readAnyTextLine(file, text, LineBufferSize)) > 0; ++lineNumber) {
         if (skipRestOfLine(file, text, length)) {
             reportSkippedLine(problems, path, lineNumber,
                               "longer than " + std::to_string(LineBufferSize - 2) + " characters");
             continue;
         }
-        PoseLine line{lineNumber, 0, {}};
+        PoseLine line{lineNumber, 0, {}, {}};
         std::string refusal;
         if (!readPoseLine(text, line, refusal)) continue;
         if (refusal.empty()) refusal = check(line, lines);
@@ -109,6 +140,25 @@ bool readPoseLines(const std::string& path, const PoseLineCheck& check, std::vec
         else reportSkippedLine(problems, path, lineNumber, refusal);
     }
     std::fclose(file);
+    return true;
+}
+
+bool readDecimalNumber(const char* word, double* value) {
+    const char* p = word;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = false;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) digits = true;
+    if (*p == '.')
+        for (++p; std::isdigit(static_cast<unsigned char>(*p)); ++p) digits = true;
+    if (!digits) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (*p != '\0') return false;
+    *value = std::strtod(word, nullptr);
     return true;
 }
 

@@ -33,6 +33,23 @@ int readTextLine(FILE* file, char* line, int size) {
     return length;
 }
 
+int readAnyTextLine(FILE* file, char* line, int size) {
+    int length = 0;
+    while (length < size - 1) {
+        int c = std::getc(file);
+        if (c == '\r') {
+            int next = std::getc(file);
+            if (next != '\n' && next != EOF) std::ungetc(next, file);
+            c = '\n';
+        }
+        if (c == EOF) break;
+        line[length++] = char(c);
+        if (c == '\n') break;
+    }
+    line[length] = '\0';
+    return length;
+}
+
 int leadingInteger(const char* word) {
     const char* p = word;
     bool negative = *p == '-';

@@ -18,6 +18,9 @@ long fileSize(FILE* file);
 // read, as a line feed alone does. Returns the characters read, NUL bytes included, so
 // that a damaged line's length is not cut at its first NUL; 0 at the end of the file.
 int readTextLine(FILE* file, char* line, int size);
+// The same, and a carriage return alone ends a line too (as the old Mac's did), given
+// back as a line feed.
+int readAnyTextLine(FILE* file, char* line, int size);
 
 // Whether the line, cut down to its first word, is exactly `word`.
 inline bool isLine(const char* line, const char* word) { return std::strcmp(line, word) == 0; }

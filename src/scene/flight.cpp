@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -35,9 +36,59 @@ CameraPose Flight::poseAt(double seconds) const {
     return blendPoses(before.pose, later->pose, float((time - before.time) / (later->time - before.time)));
 }
 
+FlightState Flight::stateAt(double seconds) const {
+    double time = poses.front().time + seconds;
+    auto later = std::upper_bound(poses.begin(), poses.end(), time,
+                                  [](double t, const FlightPose& pose) { return t < pose.time; });
+    if (later == poses.begin()) return poses.front().state;
+    if (later == poses.end()) return poses.back().state;
+    const FlightPose& before = *(later - 1);
+    FlightState state = before.state;
+    float from = before.state.lightAngle;
+    float turn = std::fmod(later->state.lightAngle - from, 360.0f);
+    if (turn > 180) turn -= 360;
+    if (turn < -180) turn += 360;
+    if (turn != 0) {
+        float angle = from + turn * float((time - before.time) / (later->time - before.time));
+        state.lightAngle = angle < 0 ? angle + 360 : angle >= 360 ? angle - 360 : angle;
+    }
+    return state;
+}
+
+Flight smoothedFlight(const Flight& flight, double seconds) {
+    Flight smoothed = flight;
+    const std::vector<FlightPose>& poses = flight.poses;
+    const size_t count = poses.size();
+    for (size_t i = 1; i + 1 < count; ++i) {
+        double halfWidth = std::min({seconds / 2, poses[i].time - poses.front().time, poses.back().time - poses[i].time});
+        if (!(halfWidth > 0)) continue;
+        Vec3 position{0, 0, 0}, forward{0, 0, 0};
+        double weights = 0;
+        for (size_t j = 0; j < count; ++j) {
+            double distance = std::fabs(poses[j].time - poses[i].time);
+            if (distance >= halfWidth) continue;
+            // Weighted by the time each pose stands for, so that dense frames do not count more.
+            double span = (poses[std::min(j + 1, count - 1)].time - poses[j == 0 ? 0 : j - 1].time) / 2;
+            double weight = (1 - distance / halfWidth) * std::max(span, 1e-9);
+            position = position + poses[j].pose.position * float(weight);
+            forward = forward + poses[j].pose.forward * float(weight);
+            weights += weight;
+        }
+        CameraPose pose{position * float(1 / weights), forward, poses[i].pose.up};
+        if (makeUpright(pose)) smoothed.poses[i].pose = pose;
+        else smoothed.poses[i].pose.position = pose.position;
+    }
+    return smoothed;
+}
+
 bool readFlight(const std::string& path, Flight& flight, std::vector<std::string>& problems) {
+    // The state words are checked here, so that a line with damaged ones is skipped whole.
     auto timeGoesOn = [](const PoseLine& line, const std::vector<PoseLine>& before) {
-        return !before.empty() && line.key < before.back().key ? "the time goes back" : "";
+        if (!before.empty() && line.key < before.back().key) return std::string("the time goes back");
+        FlightState state;
+        std::string reason;
+        readStateWords(line.state, state, reason);
+        return reason;
     };
     std::vector<PoseLine> lines;
     std::string reason;
@@ -47,7 +98,14 @@ bool readFlight(const std::string& path, Flight& flight, std::vector<std::string
     }
     flight.name = path;
     flight.poses.clear();
-    for (const PoseLine& line : lines) flight.poses.push_back({line.key, line.pose});
+    flight.carriesState = false;
+    FlightState state;
+    std::string ignored;
+    for (const PoseLine& line : lines) {
+        readStateWords(line.state, state, ignored);
+        flight.carriesState = flight.carriesState || !line.state.empty();
+        flight.poses.push_back({line.key, line.pose, state});
+    }
     if (flight.poses.empty()) {
         problems.push_back(path + ": no poses in it");
         return false;
@@ -85,8 +143,11 @@ bool FlightRecorder::start(std::string& error) {
     return false;
 }
 
-bool FlightRecorder::write(double time, const CameraPose& pose, std::string& error) {
-    if (std::fprintf(file_, "%.6f %s\n", time, poseText(pose).c_str()) < 0 || std::fflush(file_) != 0) {
+bool FlightRecorder::write(double time, const CameraPose& pose, const FlightState& state, std::string& error) {
+    const std::string words = stateWords(state, frames_ == 0 ? AllStateFields : differingFields(state, lastState_));
+    const std::string comment = words.empty() ? "" : " #= " + words;
+    if (std::fprintf(file_, "%.6f %s%s\n", time, poseText(pose).c_str(), comment.c_str()) < 0 ||
+        std::fflush(file_) != 0) {
         error = "cannot write " + name_ + ": " + std::strerror(errno);
         if (frames_ == 0) discard();
         else stop();
@@ -94,6 +155,7 @@ bool FlightRecorder::write(double time, const CameraPose& pose, std::string& err
     }
     ++frames_;
     lastTime_ = time;
+    lastState_ = state;
     return true;
 }
 

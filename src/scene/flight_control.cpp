@@ -43,7 +43,7 @@ double Stopwatch::seconds() const {
     return double(uint32_t(platformMilliseconds() - startMilliseconds_)) / 1000;
 }
 
-FlightControl::FlightControl() : replay_(ReplayFlight) {}
+FlightControl::FlightControl() : replay_(ReplayFlight), takenOver_(AllStateFields & ~ReplayFlight.stateFields) {}
 
 bool FlightControl::steerCamera(Camera& camera, InputSnapshot& input, float fps) {
     // R is taken also while a flight owns the camera, so it does not wait for its end.
@@ -69,10 +69,16 @@ bool FlightControl::steerCamera(Camera& camera, InputSnapshot& input, float fps)
     return false;
 }
 
-void FlightControl::recordFrame(const Camera& camera) {
+void FlightControl::recordFrame(const Camera& camera, const FlightState& state) {
     if (!recorder_.recording()) return;
     std::string error;
-    if (!recorder_.write(recordTime_, poseOf(camera), error)) say(error + "; the recording ends");
+    if (!recorder_.write(recordTime_, poseOf(camera), state, error)) say(error + "; the recording ends");
+}
+
+bool FlightControl::replayState(FlightState& state) const {
+    if (!replaying() || !replay_.carriesState) return false;
+    state = replay_.stateAt(replaySeconds_);
+    return true;
 }
 
 void FlightControl::toggleRecording() {
@@ -139,6 +145,7 @@ void FlightControl::replayStep(Camera& camera) {
     double seconds = replayClock_.seconds();
     double duration = replay_.duration();
     if (replayLoops && seconds > duration) seconds = duration > 0 ? std::fmod(seconds, duration) : 0;
+    replaySeconds_ = seconds;
     placeCamera(camera, replay_.poseAt(seconds));
 }
 

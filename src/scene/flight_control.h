@@ -41,12 +41,20 @@ public:
     // replay or a move to a viewpoint sets it (placeCamera): true, and the frame's
     // collision leaves it so. Otherwise the camera's own update with the input: false.
     bool steerCamera(Camera& camera, InputSnapshot& input, float fps);
-    // The end of a frame: a recording writes the pose the frame showed, with the time
-    // taken at its camera step.
-    void recordFrame(const Camera& camera);
+    // The end of a frame: a recording writes the pose and the state the frame showed,
+    // with the time taken at its camera step.
+    void recordFrame(const Camera& camera, const FlightState& state);
+
+    // The recorded state at the replay's moment, when the flight carries one: false
+    // for a flight without, and when nothing is replayed.
+    bool replayState(FlightState& state) const;
+    // Fields the replay no longer sets from its flight: a key or --method changed them.
+    void takeOver(StateFields fields) { takenOver_ |= fields; }
+    StateFields takenOver() const { return takenOver_; }
 
     bool recording() const { return recorder_.recording(); }
     bool replaying() const { return !replay_.poses.empty(); }
+    bool replayKeptAboveGround() const { return replaying() && replay_.keptAboveGround; }
 
     // The viewpoints file: ViewpointsPath beside the terrain, or elsewhere when the
     // terrain's folder may not be written.
@@ -70,6 +78,8 @@ private:
     Flight replay_;
     bool replayStarted_ = false;
     Stopwatch replayClock_;
+    double replaySeconds_ = 0;  // since the flight's first pose, at the last camera step
+    StateFields takenOver_ = 0;
 
     bool moving_ = false;
     CameraPose moveFrom_{};

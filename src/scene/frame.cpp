@@ -111,7 +111,10 @@ void Scene::drawFrame(InputSnapshot& input, TerrainPass& pass) {
     drawScene(drawing, pass);
     measureFrameRate();
     if (statisticsShown) drawOverlay(drawing);
-    flights.recordFrame(*camera);
+    // P switches the frame after its own: the recording keeps what this one drew.
+    FlightState shown = flightStateOf(*this);
+    shown.wireframe = drawing.wireframe;
+    flights.recordFrame(*camera, shown);
     camera->changed = false;
 }
 
@@ -131,6 +134,12 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
 
     // A pose set by a flight is where the camera is to be: the collision leaves it.
     bool posePlaced = flights.steerCamera(*camera, input, frameRate);
+    // A replayed state is set before the keys, and every field they change is the
+    // user's from then on. The light is set after its own turning step.
+    FlightState recorded;
+    const bool stateReplayed = flights.replayState(recorded);
+    if (stateReplayed) applyFlightState(*this, recorded, AllStateFields & ~flights.takenOver() & ~LightAngleField);
+    const FlightState beforeKeys = flightStateOf(*this);
     if (held.shift) camera->changed = true;
     if (input.consume('K')) {
         collision = !collision;
@@ -138,6 +147,9 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     }
     if (camera->changed && collision && !posePlaced)
         camera->position.y = terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1;
+    if (flights.replayKeptAboveGround())
+        camera->position.y = std::max(camera->position.y,
+                                      terrain->terrainHeightAt(camera->position.x, camera->position.z) + 1);
 
     // The frame that switches P still draws as before it.
     drawing.wireframe = wireframe;
@@ -194,6 +206,7 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     drawing.normals = showNormals;
     drawing.screenshot = statisticsShown && input.consume(ScreenshotKey);
     drawing.helpPage = input.held(HelpKey);
+    if (stateReplayed) takeReplayedLight(beforeKeys, recorded);
     return drawing;
 }
 
@@ -216,6 +229,19 @@ Shading Scene::applyLightCommands(const FrameInput& held, InputSnapshot& input, 
         if (!openGlLighting) vertexColorsStale = true;
     }
     return openGlLighting ? Shading::GlLighting : Shading::CpuLighting;
+}
+
+// T takes the light over with its turning; otherwise the recorded angle stands, in
+// place of the turning step's.
+void Scene::takeReplayedLight(const FlightState& beforeKeys, const FlightState& recorded) {
+    StateFields changed = differingFields(beforeKeys, flightStateOf(*this)) & ~LightAngleField;
+    if (changed & LightTurningField) changed |= LightAngleField;
+    flights.takeOver(changed);
+    if (flights.takenOver() & LightAngleField) return;
+    if (lightAngle == recorded.lightAngle) return;
+    lightAngle = recorded.lightAngle;
+    computeLightVector(lightAngle, lightVector);
+    if (!openGlLighting) vertexColorsStale = true;
 }
 
 void Scene::recomputeVertexColors() {

@@ -169,6 +169,9 @@ public:
     Shading applyLightCommands(const FrameInput& held, InputSnapshot& input, float frameRate);
     void drawScene(const FrameDrawing& drawing, TerrainPass& pass);
     void drawTerrain(const FrameDrawing& drawing, TerrainPass& pass);  // the drape or the ground
+    // The end of a replayed frame's commands: the fields its keys changed are taken
+    // over, and the recorded light set unless taken over.
+    void takeReplayedLight(const FlightState& beforeKeys, const FlightState& recorded);
     void recomputeVertexColors();  // the visible cells' CPU colours for lightVector, timed
     void measureFrameRate();  // this frame's rate, which the next frame's rates divide by
     // Statistics, screenshot and help in the font's text mode (begin2D ... end2D); the
@@ -193,6 +196,11 @@ private:
 // screen. Null when a part failed, with which in `failure`; each part has told the user
 // its own failure already.
 std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurface& surface, std::string& failure);
+
+// The switches and the light a flight records (replayed_state.cpp).
+FlightState flightStateOf(const Scene& scene);
+// Sets the given fields of the recorded state on the Scene, as their keys would have.
+void applyFlightState(Scene& scene, const FlightState& recorded, StateFields fields);
 
 // Writes value with the given significant digits in the statistics' number style.
 const char* formatNumber(double value, int digits, char* buffer);

@@ -32,6 +32,15 @@ bool readWhole(const std::string& path, std::string& bytes) {
     return read;
 }
 
+// Where the line from `start` ends, its end included: the lines the pose reader counts,
+// which a CR alone ends too (a CR LF is one end).
+size_t lineEnd(const std::string& text, size_t start) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) return text.size();
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    return end + 1;
+}
+
 }  // namespace
 
 bool readViewpoints(const std::string& path, Viewpoints& viewpoints, std::vector<std::string>& problems) {
@@ -70,8 +79,7 @@ bool writeViewpoint(const std::string& path, int number, const CameraPose& pose,
     std::string text = old.empty() ? ViewpointsHeader : "";
     size_t start = 0;
     for (int lineNumber = 1; start < old.size(); ++lineNumber) {
-        size_t end = old.find('\n', start);
-        end = end == std::string::npos ? old.size() : end + 1;
+        size_t end = lineEnd(old, start);
         text += lineNumber == replaced ? newLine : old.substr(start, end - start);
         start = end;
     }

@@ -100,9 +100,12 @@ e2e_start_kvarel --replay flight00.txt
 e2e_wait_window Kvarel 120
 e2e_wait_for_line "$E2E_WORK/kvarel.err" '^kvarel: replaying .*/flight00.txt: [0-9]+ poses, [0-9.]+ s$' 120
 e2e_focus "$E2E_WINDOW"
-e2e_press_shot l replay_unlit  # the method keys work during a replay
+# The flight recorded its switches: the replay is unlit as the recording was, without L.
 # Each stop lasts over 3 s of the replay, and a screenshot takes a frame or two.
 e2e_shoot_until replayed_a "same_scene('replayed_a.tga', 'still_a.tga')" "the replay never shows the recorded picture"
+# The method keys work during a replay, and what they switch stays switched: L lights it.
+e2e_press_shot l replay_lit
+e2e_shoot_until replayed_lit "not same_scene('replayed_lit.tga', 'still_a.tga')" "L during the replay does not light it"
 e2e_key_down Escape
 e2e_wait_clean_end 60
 e2e_key_up Escape
@@ -192,5 +195,5 @@ e2e_wait_for_line "$E2E_WORK/garbage.err" '^kvarel: .*/garbage.txt: no poses in 
 code=0
 (cd "$E2E_RUN" && "$E2E_KVAREL" --replay missing.txt) >/dev/null 2>"$E2E_WORK/missing.err" || code=$?
 [ "$code" -eq 1 ] || e2e_fail "exit code $code for a missing flight"
-e2e_wait_for_line "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read$' 1
+e2e_wait_for_line "$E2E_WORK/missing.err" '^kvarel: .*/missing.txt: cannot be read: No such file or directory$' 1
 echo "PASS"
