@@ -156,9 +156,10 @@ smoke_wait_lines() {
   e2e_fail "fewer than $2 lines in $1 after 60s"
 }
 
-# smoke_pose <file> <line>: the pose of a flight line, without its time.
+# smoke_pose <file> <line>: the pose of a flight line, without its time and without the
+# state words after it (the turning light's angle changes from line to line).
 smoke_pose() {
-  sed -n "$2p" "$1" | cut -d ' ' -f 2-
+  sed -n "$2p" "$1" | cut -d ' ' -f 2-10
 }
 
 smoke_cursor() {
