@@ -111,10 +111,13 @@ void Scene::drawFrame(InputSnapshot& input, TerrainPass& pass) {
     drawScene(drawing, pass);
     measureFrameRate();
     if (statisticsShown) drawOverlay(drawing);
-    // P switches the frame after its own: the recording keeps what this one drew.
-    FlightState shown = flightStateOf(*this);
-    shown.wireframe = drawing.wireframe;
-    flights.recordFrame(*camera, shown);
+    // P switches the frame after its own: the recording keeps what this one drew. Only
+    // a recording needs the state gathered.
+    if (flights.recording()) {
+        FlightState shown = flightStateOf(*this);
+        shown.wireframe = drawing.wireframe;
+        flights.recordFrame(*camera, shown);
+    }
     camera->changed = false;
 }
 
