@@ -80,3 +80,15 @@ CubeVisibility Frustum::classifyCube(float x, float y, float z, float half) cons
     }
     return whollyInside ? CubeVisibility::Inside : CubeVisibility::Partly;
 }
+
+// Only the corner farthest along each plane's normal needs testing: when even it lies
+// behind the plane, the whole box does.
+bool Frustum::boxVisible(const float* lowest, const float* highest) const {
+    for (const float* plane : planes) {
+        float x = plane[0] > 0 ? highest[0] : lowest[0];
+        float y = plane[1] > 0 ? highest[1] : lowest[1];
+        float z = plane[2] > 0 ? highest[2] : lowest[2];
+        if (planeValue(plane, x, y, z) <= 0) return false;
+    }
+    return true;
+}

@@ -15,4 +15,6 @@ struct Frustum {
     bool sphereVisible(float x, float y, float z, float radius) const;
     bool cubeVisible(float x, float y, float z, float half) const;
     CubeVisibility classifyCube(float x, float y, float z, float half) const;
+    // An axis-aligned box from its lowest to its highest corner; as conservative as the cube's.
+    bool boxVisible(const float* lowest, const float* highest) const;
 };

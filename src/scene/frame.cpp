@@ -3,6 +3,7 @@
 // visible cells, terrain, fog, cubes and normals.
 
 #include <algorithm>
+#include <cmath>
 
 #include "camera/camera.h"
 #include "octree/cube_display.h"
@@ -10,6 +11,7 @@
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "render/blending_fog.h"
+#include "render/far_terrain_draw.h"
 #include "render/normal_display.h"
 #include "render/terrain_draw.h"
 #include "scene/scene.h"
@@ -23,6 +25,9 @@ const float ClipDistanceRate = 10;  // units per second
 // and the view frustum the visible cells are selected with.
 const float MinClipDistance = float(NearPlane * 10);
 const float FactorRate = 0.1f;      // lighting factor per second
+// The far pass begins a little short of the clipping distance, under the near terrain
+// that is drawn over it, so that no gap opens where the two meet.
+const float FarPassOverlap = 0.98f;
 const int ScreenshotKey = 'S';      // consumed
 const int HelpKey = 'H';            // held
 
@@ -179,6 +184,12 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     const bool drapeLoaded = !terrainTextures.drape.empty();
     if (drapeLoaded) toggle(input, 'G', showDrape);
     drawing.drape = drapeLoaded && showDrape;
+    // The blending fog's distance term ends at the far terrain's end while U is on.
+    if (input.consume('U')) {
+        farTerrain = !farTerrain;
+        fogFactorsStale = true;
+    }
+    drawing.farTerrain = farTerrain && !chunkTree.chunks.empty();
     if (input.consume('F')) {
         fogMode = nextFogMode(fogMode);
         if (fogMode == FogMode::Blending) fogFactorsStale = true;  // the camera may have moved meanwhile
@@ -247,6 +258,76 @@ void Scene::takeReplayedLight(const FlightState& beforeKeys, const FlightState& 
     if (!openGlLighting) vertexColorsStale = true;
 }
 
+void Scene::setGlLight() const {
+    const GLfloat diffuse[] = {lightFactors.diffuse, lightFactors.diffuse, lightFactors.diffuse, 1};
+    const GLfloat ambient[] = {lightFactors.ambient, lightFactors.ambient, lightFactors.ambient, 1};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
+}
+
+void Scene::buildFarTerrain() {
+    const std::vector<FarColor> drape = drapeVertexColors(*terrain, terrainTextures);
+    buildChunkTree(*terrain, groundVertexColors(*terrain, meanTextureColors(terrainTextures)), drape, chunkTree);
+    farCache.clear();
+}
+
+// The farthest corner of the terrain's box, skirts included.
+float Scene::farTerrainEnd() const {
+    const FarChunk& root = chunkTree.chunks.front();
+    const Vec3 eye = camera->position;
+    const float dx = std::max(std::fabs(root.lowest[0] - eye.x), std::fabs(root.highest[0] - eye.x));
+    const float dy = std::max(std::fabs(root.lowest[1] - eye.y), std::fabs(root.highest[1] - eye.y));
+    const float dz = std::max(std::fabs(root.lowest[2] - eye.z), std::fabs(root.highest[2] - eye.z));
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// ---------------------------------------------------------------------------------
+// drawFarTerrain: the chunks between the clipping distance and `fogEnd`, selected in a
+// frustum of their own and drawn under this frame's shading and fog, then the depth
+// buffer cleared: the near terrain, drawn next, lies wholly in front of them. Enters
+// and leaves with the frame's projection and view loaded.
+// ---------------------------------------------------------------------------------
+int Scene::drawFarTerrain(const FrameDrawing& drawing, float fogEnd) {
+    const float nearPlane = drawing.farPlane * FarPassOverlap;
+    if (nearPlane >= fogEnd) return 0;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int height = viewportHeight == 0 ? 1 : viewportHeight;
+    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, nearPlane, fogEnd);
+    glMatrixMode(GL_MODELVIEW);
+    farFrustum.extractPlanes();
+
+    const float radians = float(FieldOfViewY * 3.14159265358979 / 180);
+    const FarErrorBound bound{float(height) / (2 * std::tan(radians / 2)), farErrorPixels};
+    selectFarChunks(chunkTree, farFrustum, camera->position, bound, farChunks);
+    farCache.prepare(chunkTree, farChunks, farMeshes);
+    if (drawing.shading == Shading::CpuLighting)
+        for (FarChunkMesh* mesh : farMeshes)
+            lightFarChunkMesh(*mesh, lightVector, lightFactors.diffuse, lightFactors.ambient, drawing.drape);
+
+    int triangles = 0;
+    if (drawing.shading == Shading::GlLighting) {
+        setGlLight();
+        glEnable(GL_LIGHTING);
+        triangles += drawFarChunks(farMeshes, drawing.shading, drawing.drape);
+        glDisable(GL_LIGHTING);
+    } else {
+        triangles += drawFarChunks(farMeshes, drawing.shading, drawing.drape);
+    }
+    if (fogMode == FogMode::Blending) {
+        for (FarChunkMesh* mesh : farMeshes) fogFarChunkMesh(*mesh, camera->position, fogEnd, FogGrey);
+        triangles += drawFarFogOverlay(farMeshes);
+    }
+
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return triangles;
+}
+
 void Scene::recomputeVertexColors() {
     StepTimer stepTimer(profile.colors);
     terrain->computeVisibleVertexColors(lightVector, lightFactors, terrainView);
@@ -282,11 +363,13 @@ void Scene::drawScene(const FrameDrawing& drawing, TerrainPass& pass) {
         glPopMatrix();
         glDepthMask(GL_TRUE);
     }
-    glFogf(GL_FOG_START, clipDistance * 0.6f);
-    glFogf(GL_FOG_END, clipDistance);
+    const float fogEnd = drawing.farTerrain ? farTerrainEnd() : clipDistance;
+    glFogf(GL_FOG_START, fogEnd * 0.6f);
+    glFogf(GL_FOG_END, fogEnd);
     if (fogMode == FogMode::OpenGl) glEnable(GL_FOG);
     else glDisable(GL_FOG);
     if (cullFace) glEnable(GL_CULL_FACE);
+    const int farTriangles = drawing.farTerrain ? drawFarTerrain(drawing, fogEnd) : 0;
 
     if (drawing.selectCells) {
         StepTimer stepTimer(profile.selection);
@@ -296,11 +379,7 @@ void Scene::drawScene(const FrameDrawing& drawing, TerrainPass& pass) {
     }
 
     if (drawing.shading == Shading::GlLighting) {
-        const GLfloat diffuse[] = {lightFactors.diffuse, lightFactors.diffuse, lightFactors.diffuse, 1};
-        const GLfloat ambient[] = {lightFactors.ambient, lightFactors.ambient, lightFactors.ambient, 1};
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        glLightfv(GL_LIGHT0, GL_POSITION, lightVector);  // under the view: fixed in the world
+        setGlLight();
         glEnable(GL_LIGHTING);
         drawTerrain(drawing, pass);
         glDisable(GL_LIGHTING);
@@ -312,12 +391,13 @@ void Scene::drawScene(const FrameDrawing& drawing, TerrainPass& pass) {
     if (fogMode == FogMode::Blending) {
         if (drawing.fogFactors) {
             StepTimer stepTimer(profile.fog);
-            computeFogFactors(*terrain, terrainView, camera->position, clipDistance);
+            computeFogFactors(*terrain, terrainView, camera->position, fogEnd);
             applyFogSpheres(*terrain, terrainView, camera->position, frustum, drawing.fogDensity);
             applyFogLayers(*terrain, terrainView, camera->position);
         }
         pass.drawFogOverlay(*terrain, terrainView);
     }
+    terrainView.trianglesDrawn += farTriangles;
     if (drawing.cubes) drawOctreeCubes(terrain->octree, frustum, drawing.wholeInside);
     if (drawing.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (drawing.normals) drawNormals(*terrain, terrainView);

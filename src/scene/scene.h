@@ -15,6 +15,7 @@
 #include "scene/frame_timer.h"
 #include "scene/messages.h"
 #include "scene/viewpoints.h"
+#include "terrain/far_terrain.h"
 #include "terrain/terrain.h"
 #include "text/loading_screen.h"
 
@@ -73,6 +74,7 @@ struct FrameDrawing {
     bool normaliseSpans = true; // false while T is down: the runs are gathered as found
     Shading shading = Shading::Unlit;
     bool drape = false;         // the drape instead of the ground textures
+    bool farTerrain = false;    // U: the chunks beyond the clipping distance
     TerrainDrawSwitches terrainParts;
     bool fogFactors = false;    // the blending-fog factors are computed again
     FogDensityKeys fogDensity;
@@ -132,6 +134,13 @@ public:
     bool showSkyBox = false;
     bool rotateLight = true;
     bool showDrape = true;  // G: a loaded drape, or the ground textures under it
+    bool farTerrain = false;  // U: the far terrain out to the terrain's end
+    float farErrorPixels = 1;  // the far chunks' bound on their error on screen
+    ChunkTree chunkTree;       // empty until the terrain has loaded
+    FarChunkCache farCache;
+    Frustum farFrustum;        // the far pass's: from the clipping distance to the end
+    std::vector<int> farChunks;  // this frame's
+    std::vector<FarChunkMesh*> farMeshes;
     FogMode fogMode = FogMode::Blending;
     int viewportWidth = 0;
     int viewportHeight = 0;
@@ -169,6 +178,13 @@ public:
     Shading applyLightCommands(const FrameInput& held, InputSnapshot& input, float frameRate);
     void drawScene(const FrameDrawing& drawing, TerrainPass& pass);
     void drawTerrain(const FrameDrawing& drawing, TerrainPass& pass);  // the drape or the ground
+    // The far chunks with their own projection from the clipping distance to `fogEnd`,
+    // then the depth buffer cleared for the near terrain; returns their triangles.
+    int drawFarTerrain(const FrameDrawing& drawing, float fogEnd);
+    void setGlLight() const;  // the light and its factors, for GL lighting
+    void buildFarTerrain();   // the chunk tree over the loaded terrain and its textures
+    // How far the terrain reaches from the camera: the far plane and the fog's end with U.
+    float farTerrainEnd() const;
     // The end of a replayed frame's commands: the fields its keys changed are taken
     // over, and the recorded light set unless taken over.
     void takeReplayedLight(const FlightState& beforeKeys, const FlightState& recorded);
