@@ -192,4 +192,30 @@ TEST_F(FarTerrainSceneTest, EveryMethodDrawsTheFarTerrain) {
     scene->wireframe = false;
 }
 
+// X with + for a second doubles the heights once the keys are let go; the collision
+// puts the eye back one unit above the new ground, and the far chunks follow.
+TEST_F(FarTerrainSceneTest, XWithPlusMakesTheHeightsTallerOnceLetGo) {
+    Scene& s = *scene;
+    s.collision = true;
+    const size_t probe = size_t(100) * (s.terrain->cellsX + 1) + 128;
+    const float before = s.terrain->vertices[probe].y;
+    const float rootTop = s.chunkTree.chunks[0].highest[1];
+    const float clip = s.clipDistance;
+    press({'X', KeyAdd});
+    for (int i = 0; i < 10; i++) frame(100);
+    EXPECT_EQ(s.terrain->vertices[probe].y, before) << "rebuilt while the keys are held";
+    EXPECT_EQ(s.clipDistance, clip) << "+ with X is no clipping-distance command";
+    press({});
+    frame(100);
+    EXPECT_NEAR(s.heightFactor, 2, 0.01);
+    EXPECT_NEAR(s.terrain->vertices[probe].y, 2 * before, 0.05f * before + 0.01f);
+    EXPECT_GT(s.chunkTree.chunks[0].highest[1], 1.9f * rootTop);
+    const Vec3 eye = s.camera->position;
+    EXPECT_FLOAT_EQ(eye.y, s.terrain->terrainHeightAt(eye.x, eye.z) + 1);
+
+    s.heightFactor = 1;  // back to the description's heights for the other tests
+    frame(100);
+    EXPECT_EQ(s.terrain->vertices[probe].y, before);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "camera/camera.h"
 #include "octree/cube_display.h"
@@ -14,6 +15,7 @@
 #include "render/far_terrain_draw.h"
 #include "render/normal_display.h"
 #include "render/terrain_draw.h"
+#include "scene/messages.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
@@ -25,6 +27,7 @@ const float ClipDistanceRate = 10;  // units per second
 // and the view frustum the visible cells are selected with.
 const float MinClipDistance = float(NearPlane * 10);
 const float FactorRate = 0.1f;      // lighting factor per second
+const float HeightDoublingRate = 1; // X with +: the heights double in a second
 // The far pass begins a little short of the clipping distance, under the near terrain
 // that is drawn over it, so that no gap opens where the two meet.
 const float FarPassOverlap = 0.98f;
@@ -94,6 +97,7 @@ FrameInput readFrameInput(const InputSnapshot& input) {
     held.subtract = input.held(KeySubtract);
     held.ambientKey = input.held('A');
     held.diffuseKey = input.held('D');
+    held.heightsKey = input.held('X');
     held.fogDensity = {input.held('W') && held.add, input.held('W') && held.subtract};
     held.lightKeyDown = input.pressed('T');  // until the light toggle below consumes it
     held.freezeCells = input.held('O');
@@ -148,6 +152,16 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     const bool stateReplayed = flights.replayState(recorded);
     if (stateReplayed) applyFlightState(*this, recorded, AllStateFields & ~flights.takenOver() & ~LightAngleField);
     const FlightState beforeKeys = flightStateOf(*this);
+    // X with + or -: the terrain is rebuilt once they are let go, not in every frame they
+    // are held, and before the collision, which then finds the new ground.
+    const bool changingHeights = held.heightsKey && (held.add || held.subtract);
+    if (changingHeights) {
+        const float step = std::exp2(HeightDoublingRate / frameRate);
+        if (held.add) heightFactor *= step;
+        if (held.subtract) heightFactor /= step;
+    } else if (heightFactor != builtHeightFactor) {
+        rebuildHeights();
+    }
     if (held.shift) camera->changed = true;
     if (input.consume('K')) {
         collision = !collision;
@@ -164,8 +178,8 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     toggle(input, 'V', showSkyBox);
     drawing.skyBox = showSkyBox;
 
-    // + and - belong to the lighting factors while A or D is down.
-    if (!held.ambientKey && !held.diffuseKey) {
+    // + and - belong to the lighting factors while A or D is down, to the heights while X is.
+    if (!held.ambientKey && !held.diffuseKey && !held.heightsKey) {
         if (held.add) {
             clipDistance += ClipDistanceRate / frameRate;
             camera->changed = true;
@@ -256,6 +270,21 @@ void Scene::takeReplayedLight(const FlightState& beforeKeys, const FlightState& 
     lightAngle = recorded.lightAngle;
     computeLightVector(lightAngle, lightVector);
     if (!openGlLighting) vertexColorsStale = true;
+}
+
+void Scene::rebuildHeights() {
+    builtHeightFactor = heightFactor;
+    if (!terrain->rescaleHeights(describedHeightScale * heightFactor))
+        say("no memory for the new heights' normals", "malo pamete pre normaly novych vysok");
+    terrain->computeVertexColors(lightVector, lightFactors);
+    refreshChunkBounds(chunkTree);
+    farCache.clear();
+    camera->changed = true;  // the collision and the selection follow the new ground
+    char text[64];
+    std::snprintf(text, sizeof text, "heights x %.2f", heightFactor);
+    char slovak[64];
+    std::snprintf(slovak, sizeof slovak, "vysky x %.2f", heightFactor);
+    say(text, slovak);
 }
 
 void Scene::setGlLight() const {

@@ -64,6 +64,7 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
     if (!scene->loadParts(failure)) return nullptr;
 
     scene->terrain->computeVertexColors(scene->lightVector, scene->lightFactors);
+    scene->describedHeightScale = scene->terrain->heightScale;
     scene->buildFarTerrain();
     scene->initGlState();
     scene->loadingScreen_.reset();

@@ -53,6 +53,7 @@ struct FrameInput {
     bool subtract = false;       // numeric-pad -
     bool ambientKey = false;     // A
     bool diffuseKey = false;     // D
+    bool heightsKey = false;     // X: + and - make the heights taller and flatter
     FogDensityKeys fogDensity;   // W with numeric-pad + or -
     bool lightKeyDown = false;   // T pressed: a selection in the frame that toggles the light is left as gathered
     bool freezeCells = false;    // O
@@ -136,6 +137,9 @@ public:
     bool showDrape = true;  // G: a loaded drape, or the ground textures under it
     bool farTerrain = false;  // U: the far terrain out to the terrain's end
     float farErrorPixels = 1;  // the far chunks' bound on their error on screen
+    float heightFactor = 1;    // X with + and -: the description's heights times this
+    float builtHeightFactor = 1;  // what the terrain's vertices stand at
+    float describedHeightScale = 0;  // the description's world height of one step
     ChunkTree chunkTree;       // empty until the terrain has loaded
     FarChunkCache farCache;
     Frustum farFrustum;        // the far pass's: from the clipping distance to the end
@@ -182,6 +186,9 @@ public:
     // then the depth buffer cleared for the near terrain; returns their triangles.
     int drawFarTerrain(const FrameDrawing& drawing, float fogEnd);
     void setGlLight() const;  // the light and its factors, for GL lighting
+    // The terrain's heights at heightFactor: vertices, normals, colours, octree and the
+    // far chunks made again, the camera put back above the ground.
+    void rebuildHeights();
     void buildFarTerrain();   // the chunk tree over the loaded terrain and its textures
     // How far the terrain reaches from the camera: the far plane and the fog's end with U.
     float farTerrainEnd() const;

@@ -87,14 +87,13 @@ void coarseBoxAndError(const ChunkTree& tree, FarChunk& chunk) {
     chunk.error = childError + own;
 }
 
-int addChunks(ChunkTree& tree, std::vector<std::vector<int>>& byLevel, int level, int i, int j) {
+int addChunks(ChunkTree& tree, int level, int i, int j) {
     const int index = int(tree.chunks.size());
     FarChunk chunk;
     chunk.level = level;
     chunk.column = i * (FarChunkCells << level);
     chunk.row = j * (FarChunkCells << level);
     tree.chunks.push_back(chunk);
-    byLevel[size_t(level)].push_back(index);
     if (level == 0) return index;
     const int below = level - 1;
     int n = 0;
@@ -102,7 +101,7 @@ int addChunks(ChunkTree& tree, std::vector<std::vector<int>>& byLevel, int level
         for (int a = 0; a < 2; a++) {
             if (2 * i + a >= chunksAlong(tree.terrain->cellsX, below) || 2 * j + b >= chunksAlong(tree.terrain->cellsZ, below))
                 continue;
-            const int child = addChunks(tree, byLevel, below, 2 * i + a, 2 * j + b);
+            const int child = addChunks(tree, below, 2 * i + a, 2 * j + b);
             tree.chunks[size_t(index)].children[n++] = child;
         }
     }
@@ -178,20 +177,15 @@ int ChunkTree::samplesZ(int level) const {
 int ChunkTree::sampleColumn(int level, int k) const { return std::min(k << level, terrain->cellsX); }
 int ChunkTree::sampleRow(int level, int k) const { return std::min(k << level, terrain->cellsZ); }
 
-void buildChunkTree(const Terrain& terrain, const std::vector<FarColor>& groundVertexColors,
-                    const std::vector<FarColor>& drapeVertexColors, ChunkTree& tree) {
-    tree = ChunkTree();
-    tree.terrain = &terrain;
-    tree.levels = 1;
-    while ((FarChunkCells << (tree.levels - 1)) < std::max(terrain.cellsX, terrain.cellsZ)) tree.levels++;
-
+void refreshChunkBounds(ChunkTree& tree) {
     std::vector<std::vector<int>> byLevel(size_t(tree.levels));
-    addChunks(tree, byLevel, tree.levels - 1, 0, 0);
     std::vector<int> parents(tree.chunks.size(), -1);
-    for (size_t i = 0; i < tree.chunks.size(); i++)
+    for (size_t i = 0; i < tree.chunks.size(); i++) {
+        byLevel[size_t(tree.chunks[i].level)].push_back(int(i));
         for (int child : tree.chunks[i].children)
             if (child >= 0) parents[size_t(child)] = int(i);
-
+    }
+    const Terrain& terrain = *tree.terrain;
     const std::vector<int>& finest = byLevel[0];
     parallelFor(int(finest.size()), [&](int i) { levelZeroBox(terrain, tree.chunks[size_t(finest[size_t(i)])]); });
     for (int level = 1; level < tree.levels; level++) {
@@ -199,7 +193,17 @@ void buildChunkTree(const Terrain& terrain, const std::vector<FarColor>& groundV
         parallelFor(int(chunks.size()), [&](int i) { coarseBoxAndError(tree, tree.chunks[size_t(chunks[size_t(i)])]); });
     }
     setSkirts(tree, parents);
+}
 
+void buildChunkTree(const Terrain& terrain, const std::vector<FarColor>& groundVertexColors,
+                    const std::vector<FarColor>& drapeVertexColors, ChunkTree& tree) {
+    tree = ChunkTree();
+    tree.terrain = &terrain;
+    tree.levels = 1;
+    while ((FarChunkCells << (tree.levels - 1)) < std::max(terrain.cellsX, terrain.cellsZ)) tree.levels++;
+
+    addChunks(tree, tree.levels - 1, 0, 0);
+    refreshChunkBounds(tree);
     tree.groundColors = colorPyramid(tree, groundVertexColors);
     if (!drapeVertexColors.empty()) tree.drapeColors = colorPyramid(tree, drapeVertexColors);
 }

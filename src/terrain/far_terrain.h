@@ -64,6 +64,9 @@ public:
 void buildChunkTree(const Terrain& terrain, const std::vector<FarColor>& groundVertexColors,
                     const std::vector<FarColor>& drapeVertexColors, ChunkTree& tree);
 
+// The boxes, errors and skirts again, over heights that changed.
+void refreshChunkBounds(ChunkTree& tree);
+
 // The full-grid vertex colours from each cell's texture index: the mean of the colours
 // of the cells around the vertex that have a plain texture, by index in `textureColors`.
 std::vector<FarColor> groundVertexColors(const Terrain& terrain, const std::vector<FarColor>& textureColors);

@@ -142,6 +142,11 @@ public:
     // of the cells of every row span of the view, the span's right end included.
     void computeVisibleVertexColors(const float* light, LightFactors factors, const TerrainView& view);
 
+    // A new world height of one height-map step: vertex heights, normals and the octree
+    // made again on the worker threads; the vertex colours are the caller's. False when
+    // the new normals found no memory: the old ones stay.
+    bool rescaleHeights(float newHeightScale);
+
     // The whole load sequence, the steps of terrain_build.h in turn: the model, its
     // textures and the view's first rows, the steps shown on progress. The failing step's
     // boxes are shown to the user before it returns false, and what was made so far
