@@ -50,13 +50,17 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
                  "usage: kvarel-bench --version\n"
                  "       kvarel-bench [--data DIR] [--frames N] [--warmup N] [--naive-frames N]\n"
                  "                    [--path FILE] [--csv FILE] [--methods ID,...]\n"
-                 "                    [--rows viewer,limit,notext,naive,drape,drape-limit] [--size WxH]\n"
+                 "                    [--rows viewer,limit,notext,naive,drape,drape-limit,far,far-limit]\n"
+                 "                    [--size WxH]\n"
                  "                    [--startup]\n"
                  "                    [--drape N]\n"
                  "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
                  "      limit without the statistics text), naive (the viewer without culling), drape (the\n"
                  "      viewer's frame with the data set's drape, where it has one), drape-limit (the same\n"
-                 "      drape with vertex arrays, which the drape row is measured against)\n"
+                 "      drape with vertex arrays, which the drape row is measured against), far (the\n"
+                 "      viewer's frame with the far terrain, U), far-limit (the same with the near cells\n"
+                 "      in vertex arrays, which the far row is measured against)\n"
+                 "--path horizon: a built-in loop high over the terrain looking over all of it\n"
                  "--drape N: over the data set (in the bench's own copy of its description) a drape of\n"
                  "      N x N JPEG tiles of 512 x 512 texels, replacing any drape it has\n"
                  "--startup: instead of flying, time a start without the octree cache and one with the\n"
@@ -121,7 +125,7 @@ Options parseOptions(int argc, char** argv) {
     }
     for (const std::string& row : options.rows) {
         if (row != "viewer" && row != "limit" && row != "notext" && row != "naive" && row != "drape" &&
-            row != "drape-limit")
+            row != "drape-limit" && row != "far" && row != "far-limit")
             usage(("unknown row " + row).c_str());
     }
     if (options.naiveFrames == 0) options.naiveFrames = options.frames;
@@ -186,12 +190,14 @@ struct Runner {
         InputSnapshot input = keys.snapshot(0, 0);
         placeCamera(*scene.camera, pose);
         scene.showDrape = kind == RowKind::Drape || kind == RowKind::DrapeLimit;
+        scene.farTerrain = kind == RowKind::Far || kind == RowKind::FarLimit;
         // The frame turns the light by its rate over fps; it lands on the pose's angle.
         scene.lightAngle = pose.lightAngle - LightTurnRate / scene.fps;
         if (scene.lightAngle < 0) scene.lightAngle += 360;
 
         // The limit rows draw the viewer's own frame through the array pass.
-        const bool arrays = kind == RowKind::Limit || kind == RowKind::NoText || kind == RowKind::DrapeLimit;
+        const bool arrays = kind == RowKind::Limit || kind == RowKind::NoText || kind == RowKind::DrapeLimit ||
+                            kind == RowKind::FarLimit;
         scene.statisticsShown = kind != RowKind::NoText;
         Clock::time_point start = Clock::now();
         scene.drawFrame(input, arrays ? pass : scene.terrainPass);
@@ -274,7 +280,9 @@ int main(int argc, char** argv) {
     Terrain& terrain = *scene.terrain;
 
     std::vector<Pose> path;
-    if (!pathFile.empty()) {
+    if (options.pathFile == "horizon") {
+        path = horizonPath(terrain, options.frames);
+    } else if (!pathFile.empty()) {
         if (!readPath(pathFile, terrain, (fs::path(directory.source) / "viewpoints.txt").string(), path)) {
             std::fprintf(stderr, "kvarel-bench: no poses in %s\n", pathFile.c_str());
             directory.leave();
@@ -296,6 +304,8 @@ int main(int argc, char** argv) {
         if (wanted(options.rows, "drape")) kinds.push_back(RowKind::Drape);
         if (wanted(options.rows, "drape-limit")) kinds.push_back(RowKind::DrapeLimit);
     }
+    if (wanted(options.rows, "far")) kinds.push_back(RowKind::Far);
+    if (wanted(options.rows, "far-limit")) kinds.push_back(RowKind::FarLimit);
     for (const Method& method : Methods) {
         if (!options.methods.empty() && !wanted(options.methods, method.id)) continue;
         std::vector<RowResult> rows = runner.run(method, kinds);

@@ -27,7 +27,7 @@ struct Options {
     std::string pathFile;
     std::string csv = "kvarel-bench.csv";
     std::vector<std::string> methods;  // empty: all
-    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive", "drape", "drape-limit"};  // drape: where there is one
+    std::vector<std::string> rows = {"viewer", "limit", "notext", "naive", "drape", "drape-limit", "far", "far-limit"};  // drape: where there is one
     int width = 800;
     int height = 600;
     bool startup = false;

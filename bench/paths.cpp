@@ -115,6 +115,28 @@ std::vector<Pose> builtInPath(const Terrain& terrain, int count) {
     return path;
 }
 
+std::vector<Pose> horizonPath(const Terrain& terrain, int count) {
+    const float Pi = 3.14159265f;
+    const float side = std::min(terrain.worldSizeX, terrain.worldSizeZ);
+    const float radius = side / 3;
+    float top = 0;
+    for (int i = 0; i < 64; i++)
+        for (int j = 0; j < 64; j++)
+            top = std::max(top, terrain.terrainHeightAt((i / 63.0f - 0.5f) * terrain.worldSizeX,
+                                                        (j / 63.0f - 0.5f) * terrain.worldSizeZ));
+    const float height = top + 0.2f * std::hypot(terrain.worldSizeX, terrain.worldSizeZ);
+    std::vector<Pose> path;
+    for (int i = 0; i < count; ++i) {
+        const float u = float(i) / float(count);
+        const float angle = 2 * Pi * u;
+        const Vec3 position{radius * std::cos(angle), height, radius * std::sin(angle)};
+        // Towards the opposite edge's ground: the whole terrain lies ahead and below.
+        const Vec3 target{-0.5f * side * std::cos(angle), top * 0.5f, -0.5f * side * std::sin(angle)};
+        path.push_back({levelPose(position, normalize(target - position)), 360 * u});
+    }
+    return path;
+}
+
 // A path file: a tour (its first word light, viewpoint or pose), a recorded flight (ten
 // numbers a line and more, see scene/flight.h), or one pose a line as "x y z fx fy fz
 // [light-degrees]"; # starts a comment. The choice is printed; a first line of any

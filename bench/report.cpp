@@ -27,6 +27,8 @@ const char* rowName(RowKind kind) {
         case RowKind::NoText: return "notext";
         case RowKind::Drape: return "drape";
         case RowKind::DrapeLimit: return "drape-limit";
+        case RowKind::Far: return "far";
+        case RowKind::FarLimit: return "far-limit";
         default: return "naive";
     }
 }
@@ -70,16 +72,20 @@ void setRatios(std::vector<RowResult>& rows) {
     const RowResult* naiveRow = nullptr;
     const RowResult* noTextRow = nullptr;
     const RowResult* drapeLimitRow = nullptr;
+    const RowResult* farLimitRow = nullptr;
     for (const RowResult& row : rows) {
         if (row.row == "limit") limitRow = &row;
         if (row.row == "drape-limit") drapeLimitRow = &row;
+        if (row.row == "far-limit") farLimitRow = &row;
         if (row.row == "naive") naiveRow = &row;
         if (row.row == "notext") noTextRow = &row;
     }
-    // A drape row is measured against the same drape drawn with vertex arrays.
+    // A drape row is measured against the same drape drawn with vertex arrays, a far row
+    // against the near cells drawn with vertex arrays beside the same far terrain.
     for (RowResult& row : rows) {
         const bool draped = row.row == "drape" || row.row == "drape-limit";
-        const RowResult* limit = draped && drapeLimitRow ? drapeLimitRow : limitRow;
+        const bool far = row.row == "far" || row.row == "far-limit";
+        const RowResult* limit = draped && drapeLimitRow ? drapeLimitRow : far && farLimitRow ? farLimitRow : limitRow;
         if (limit && limit->fps > 0) row.vsLimit = row.fps / limit->fps;
         if (naiveRow && naiveRow->fps > 0) row.vsNaive = row.fps / naiveRow->fps;
         if (noTextRow && noTextRow->fps > 0) row.vsNoText = row.fps / noTextRow->fps;

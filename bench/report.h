@@ -13,8 +13,8 @@ class Terrain;
 namespace flythrough {
 
 // Drape: the viewer's frame with the data set's drape instead of the ground textures.
-enum class RowKind { Viewer, Limit, NoText, Naive, Drape, DrapeLimit };
-const int RowKinds = 6;
+enum class RowKind { Viewer, Limit, NoText, Naive, Drape, DrapeLimit, Far, FarLimit };
+const int RowKinds = 8;
 
 // What one row of the table measured.
 struct RowResult {

@@ -17,22 +17,26 @@ trap 'rm -rf "$out"' EXIT
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" \
   --frames 3 --warmup 1 --naive-frames 1 --csv "$out/smoke.csv" > "$out/table.md"
 rows=$(($(wc -l < "$out/smoke.csv") - 1))
-[ "$rows" -eq 40 ] || { echo "kvarel-bench wrote $rows rows, expected 40" >&2; cat "$out/table.md" >&2; exit 1; }
+[ "$rows" -eq 60 ] || { echo "kvarel-bench wrote $rows rows, expected 60" >&2; cat "$out/table.md" >&2; exit 1; }
 # Columns: grid, method, row, frames, ..., triangles (8th).
 awk -F, 'NR > 1 {
     if ($4 < 1) { print "no frames measured: " $2 " " $3; bad = 1 }
     if ($3 == "viewer") viewer[$2] = $8
     if ($3 == "limit") limit[$2] = $8
     if ($3 == "notext") notext[$2] = $8
+    if ($3 == "far") far[$2] = $8
+    if ($3 == "far-limit") farlimit[$2] = $8
   }
   END {
     for (m in viewer) {
       if (viewer[m] != limit[m]) { print m ": viewer drew " viewer[m] " triangles, limit " limit[m]; bad = 1 }
       if (viewer[m] != notext[m]) { print m ": viewer drew " viewer[m] " triangles, no text " notext[m]; bad = 1 }
+      if (far[m] != farlimit[m]) { print m ": far drew " far[m] " triangles, far-limit " farlimit[m]; bad = 1 }
+      if (far[m] <= viewer[m]) { print m ": far drew " far[m] " triangles, no more than the viewer"; bad = 1 }
     }
     exit bad
   }' "$out/smoke.csv"
-echo "kvarel-bench: 40 rows, limit rows drew the viewer's triangles"
+echo "kvarel-bench: 60 rows, limit rows drew the viewer's triangles, far-limit rows the far rows'"
 
 start=$(xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/bench/kvarel-bench" --startup)
 [[ "$start" == "| 256 x 256 |"* ]] || { echo "kvarel-bench --startup printed: $start" >&2; exit 1; }

@@ -64,6 +64,8 @@ const char* const Keys =
     "  T, V, P, C, K, N             light rotation, sky box, wireframe, culling, collision, normals\n"
     "  Q, O, Y, Z, M, J (held)      octree cubes (E: inside), freeze cells / fog, hide parts\n"
     "  G                            drape / ground textures\n"
+    "  U                            far terrain beyond the clipping distance on/off\n"
+    "  X with + / -                 heights taller / flatter\n"
     "  R                            camera reset\n"
     "  Ctrl + 1 ... 9               save the camera as viewpoint N in data/viewpoints.txt\n"
     "  1 ... 9                      fly to viewpoint N (a half-second smooth move)\n"

@@ -15,7 +15,8 @@ const std::vector<uint8_t>& shadedColors(const FarChunkMesh& mesh, Shading shadi
     return drape ? mesh.drape : mesh.ground;
 }
 
-int drawMeshes(const std::vector<FarChunkMesh*>& meshes, bool normals,
+// With fogOnly, the meshes without fog are left out: the overlay would not change them.
+int drawMeshes(const std::vector<FarChunkMesh*>& meshes, bool normals, bool fogOnly,
                const std::vector<uint8_t>& (*colors)(const FarChunkMesh&, Shading, bool), Shading shading,
                bool drape) {
     const std::vector<uint16_t>& indices = farChunkIndices();
@@ -23,14 +24,17 @@ int drawMeshes(const std::vector<FarChunkMesh*>& meshes, bool normals,
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     if (normals) glEnableClientState(GL_NORMAL_ARRAY);
+    int drawn = 0;
     for (const FarChunkMesh* mesh : meshes) {
+        if (fogOnly && !mesh->fogged) continue;
+        drawn++;
         glVertexPointer(3, GL_FLOAT, 0, mesh->positions.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors(*mesh, shading, drape).data());
         if (normals) glNormalPointer(GL_FLOAT, 0, mesh->normals.data());
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
     }
     glPopClientAttrib();
-    return int(meshes.size()) * farChunkTriangles();
+    return drawn * farChunkTriangles();
 }
 
 const std::vector<uint8_t>& fogColors(const FarChunkMesh& mesh, Shading, bool) { return mesh.fog; }
@@ -67,7 +71,7 @@ int drawFarChunks(const std::vector<FarChunkMesh*>& meshes, Shading shading, boo
         glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
     }
-    const int triangles = drawMeshes(meshes, glLight, shadedColors, shading, drape);
+    const int triangles = drawMeshes(meshes, glLight, false, shadedColors, shading, drape);
     glPopAttrib();
     return triangles;
 }
@@ -77,7 +81,7 @@ int drawFarFogOverlay(const std::vector<FarChunkMesh*>& meshes) {
     glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     glEnable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    const int triangles = drawMeshes(meshes, false, fogColors, Shading::Unlit, false);
+    const int triangles = drawMeshes(meshes, false, true, fogColors, Shading::Unlit, false);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glPopAttrib();

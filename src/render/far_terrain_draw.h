@@ -18,8 +18,8 @@ class TerrainTextures;
 // caller's; leaves them so, colour and material as found. Returns the triangles drawn.
 // ---------------------------------------------------------------------------------
 int drawFarChunks(const std::vector<FarChunkMesh*>& meshes, Shading shading, bool drape);
-// The fog grey over the meshes by their fog colours; entered and left as the near
-// terrain's fog overlay. Returns the triangles drawn.
+// The fog grey over the meshes that have fog, by their fog colours; entered and left as
+// the near terrain's fog overlay. Returns the triangles drawn.
 int drawFarFogOverlay(const std::vector<FarChunkMesh*>& meshes);
 
 // The mean colour of every ground texture, by index, from its smallest mipmap level

@@ -81,6 +81,8 @@ const HelpRow HelpRows[] = {
     {14, 2, 1, {"O - don't recompute terrain through new view", "O - neprepocitava kvarel cez novy pohlad"}},
     {15, 2, 1, {"V - on/off sky box", "V - zapne/vypne sky box"}},
     {16, 2, 1, {"R - reset camera", "R - reset kamery"}},
+    {16, 20, 1, {"U - far terrain", "U - vzdialeny teren"}},
+    {16, 42, 1, {"X with + and - heights", "X s +a- vysky terenu"}},
     {17, 2, 1, {"H - help", "H - help"}},
     {17, 20, 1, {"G - drape / ground textures", "G - prehoz / textury terenu"}},
     {18, 2, 0, {"Setting for lighting", "Nastavenie svetla"}},

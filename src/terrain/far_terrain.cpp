@@ -302,11 +302,15 @@ const std::vector<uint16_t>& farChunkIndices() {
                 const uint16_t b = edge == 0 ? grid(k + 1, 0) : edge == 1 ? grid(k + 1, FarChunkCells)
                                  : edge == 2 ? grid(0, k + 1) : grid(FarChunkCells, k + 1);
                 const uint16_t a2 = uint16_t(base + k), b2 = uint16_t(base + k + 1);
-                // Both windings: a skirt is seen from either side of the crack it fills.
-                triangle(a, a2, b);
-                triangle(b, a2, b2);
-                triangle(a, b, a2);
-                triangle(b, b2, a2);
+                // Facing out of the chunk: a crack is seen from the neighbour's side, where
+                // this skirt then faces the eye.
+                if (edge == 0 || edge == 3) {
+                    triangle(a, b, a2);
+                    triangle(b, b2, a2);
+                } else {
+                    triangle(a, a2, b);
+                    triangle(b, a2, b2);
+                }
             }
         }
         return list;
@@ -405,6 +409,7 @@ void fogFarChunkMesh(FarChunkMesh& mesh, Vec3 eye, float fogEnd, float grey) {
     mesh.fogValid = true;
     mesh.fog.resize(size_t(FarChunkVertices) * 4);
     const float inverse = 1.0f / fogEnd;
+    mesh.fogged = false;
     const uint8_t greyByte = uint8_t(std::lround(grey * 255));
     for (size_t v = 0; v < size_t(FarChunkVertices); v++) {
         const Vec3 d = Vec3{mesh.positions[v * 3], mesh.positions[v * 3 + 1], mesh.positions[v * 3 + 2]} - eye;
@@ -412,6 +417,7 @@ void fogFarChunkMesh(FarChunkMesh& mesh, Vec3 eye, float fogEnd, float grey) {
         const float factor = q >= 0.5f ? 1.0f : std::max(2.0f * q, 0.0f);
         mesh.fog[v * 4] = mesh.fog[v * 4 + 1] = mesh.fog[v * 4 + 2] = greyByte;
         mesh.fog[v * 4 + 3] = uint8_t(std::lround(factor * 255));
+        if (factor < 1) mesh.fogged = true;
     }
 }
 

@@ -102,10 +102,11 @@ struct FarChunkMesh {
     float fogFor[4] = {};           // eye x, y, z, fog end
     bool litValid = false;
     bool fogValid = false;
+    bool fogged = false;            // some vertex has fog on it: the overlay draws the mesh
 };
 
 // The index list every chunk shares: its grid's triangles, wound as the near terrain's
-// strips are, then its skirts' from both sides.
+// strips are, then its skirts', facing out of the chunk.
 const std::vector<uint16_t>& farChunkIndices();
 int farChunkTriangles();
 
