@@ -250,7 +250,8 @@ TEST(FlightRecorder, TheStateTravelsOnlyWhereItChangesAndReadsBackBitForBit) {
 
     const std::string text = dir.read("flight00.txt");
     EXPECT_NE(text.find("0 -1 0 1 0 #= light=120 turning=1 lighting=1 opengl=1 fog=2 density=0 skybox=0 "
-                        "wireframe=0 culling=1 normals=0 clip=100 ambient=0.200000003 diffuse=0.800000012 drape=1\n"),
+                        "wireframe=0 culling=1 normals=0 clip=100 ambient=0.200000003 diffuse=0.800000012 drape=1 "
+                        "far=0\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("0 -1 0 1 0 #= light=123.456787\n"), std::string::npos) << text;

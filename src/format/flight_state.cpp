@@ -34,6 +34,7 @@ const StateField Fields[] = {
     {"ambient", nullptr, nullptr, &FlightState::ambient, 0},
     {"diffuse", nullptr, nullptr, &FlightState::diffuse, 0},
     {"drape", &FlightState::drape, nullptr, nullptr, 0},
+    {"far", &FlightState::farTerrain, nullptr, nullptr, 0},
 };
 const int FieldCount = int(sizeof Fields / sizeof Fields[0]);
 

@@ -22,6 +22,7 @@ struct FlightState {
     float ambient = 0.2f;
     float diffuse = 0.8f;
     bool drape = true;
+    bool farTerrain = false;
 };
 
 // One bit a field, in the order above: which fields two states differ in, and which a
@@ -33,7 +34,7 @@ const StateFields LightingField = 4;
 const StateFields OpenGlLightingField = 8;
 const StateFields FogModeField = 16;
 const StateFields SkyBoxField = 64;
-const StateFields AllStateFields = (1u << 14) - 1;
+const StateFields AllStateFields = (1u << 15) - 1;
 
 StateFields differingFields(const FlightState& a, const FlightState& b);
 // Copies the given fields of `from` into `into`.

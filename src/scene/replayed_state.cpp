@@ -30,6 +30,7 @@ FlightState flightStateOf(const Scene& scene) {
     state.ambient = scene.lightFactors.ambient;
     state.diffuse = scene.lightFactors.diffuse;
     state.drape = scene.showDrape;
+    state.farTerrain = scene.farTerrain;
     return state;
 }
 
@@ -54,6 +55,7 @@ void applyFlightState(Scene& scene, const FlightState& recorded, StateFields fie
     scene.lightFactors.ambient = state.ambient;
     scene.lightFactors.diffuse = state.diffuse;
     scene.showDrape = state.drape;
+    scene.farTerrain = state.farTerrain;
     scene.vertexColorsStale = true;
     scene.fogFactorsStale = true;
 }
