@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "octree/octree.h"
 #include "format/octree_file.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
@@ -277,6 +278,32 @@ TEST_F(LoadFixture, UnusableDescriptionsGiveTheInitialisationError) {
         EXPECT_EQ(log.boxes[0].icon, IconNone);
         EXPECT_EQ(terrain.vertices, nullptr) << c[0];
     }
+}
+
+// 60000 x 60000 cells would need some 200 GB: the grid is refused with the figures
+// before a single array of it is allocated.
+TEST_F(LoadFixture, AGridBeyondTheMachinesMemoryIsRefusedUpFront) {
+    dir.write("data/kvarel.txt", "TERRAIN_SETTING\n80\n40\n60000\n60000\n4\n0.5\nHEIGHT_MAP\ndata/h.raw\n9\n5\n0\n"
+                                 "TEXTURE_INTERVAL\n255-0\nEND\nTEXTURE\n0\nEND\n");
+    LoadedTerrain parts;
+    EXPECT_FALSE(parts.load(progress));
+    ASSERT_EQ(log.boxes.size(), 1u);
+    const uint64_t memoryMiB = platformPhysicalMemory() >> 20;
+    EXPECT_EQ(log.boxes[0].text, "Teren potrebuje " + std::to_string(terrainBytes(60000, 60000) >> 20) +
+                                     " MB pamate, pocitac ma " + std::to_string(memoryMiB) + " MB.");
+    EXPECT_EQ(log.boxes[0].caption, "Malo pamete");
+    EXPECT_EQ(parts.terrain.textureMap, nullptr);
+    EXPECT_EQ(parts.terrain.heightMap, nullptr);
+}
+
+TEST(TerrainBytes, FitInNineTenthsOfTheMemoryOrAnUnknownOne) {
+    const uint64_t GiB = uint64_t(1) << 30;
+    struct Case {
+        uint64_t needed, memory;
+        bool fits;
+    } cases[] = {{9 * GiB, 10 * GiB, true}, {9 * GiB + 1, 10 * GiB, false}, {100 * GiB, 0, true}};
+    for (const Case& c : cases) EXPECT_EQ(fitsMemory(c.needed, c.memory), c.fits) << c.needed << " in " << c.memory;
+    EXPECT_EQ(terrainBytes(256, 256), uint64_t(257) * 257 * 56);
 }
 
 TEST_F(LoadFixture, AMissingDescriptionStopsSilentlyAndReleasesNothing) {

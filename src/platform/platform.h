@@ -131,6 +131,8 @@ std::string platformProgramFolder();
 // The folder of the running program's file on every system, for the files installed
 // around it; empty when the system does not say.
 std::string platformExecutableFolder();
+// The machine's physical memory in bytes; 0 when the system does not say.
+uint64_t platformPhysicalMemory();
 // Whether this process may create files in the folder: a read-only mount or the
 // folder's permissions say no (a read-only mount even to root).
 bool platformFolderWritable(const std::string& folder);

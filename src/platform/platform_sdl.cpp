@@ -456,3 +456,8 @@ std::string platformExecutableFolder() {
 bool platformFolderWritable(const std::string& folder) {
     return access(folder.c_str(), W_OK) == 0;
 }
+
+uint64_t platformPhysicalMemory() {
+    const int megabytes = SDL_GetSystemRAM();
+    return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
+}

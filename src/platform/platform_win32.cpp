@@ -490,3 +490,9 @@ std::string platformExecutableFolder() {
 bool platformFolderWritable(const std::string& folder) {
     return _waccess(wide(folder.c_str()).data(), 2) == 0;
 }
+
+uint64_t platformPhysicalMemory() {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : 0;
+}

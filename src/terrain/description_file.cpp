@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "io/input_file.h"
 #include "octree/octree.h"
+#include "platform/platform.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_build.h"
 #include "text/loading_screen.h"
@@ -77,6 +78,13 @@ BuildResult applyHeightMap(Terrain& terrain, const DescriptionSection& section, 
 }
 
 // The 16-bit columns and rows of the cell runs address at most 65535 cells per side.
+BuildResult tooLargeFailure(uint64_t needed, uint64_t memory) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Teren potrebuje %llu MB pamate, pocitac ma %llu MB.",
+                  static_cast<unsigned long long>(needed >> 20), static_cast<unsigned long long>(memory >> 20));
+    return {false, {{text, "Malo pamete"}}};
+}
+
 BuildResult applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting) {
     terrain.worldSizeX = float(setting.worldSizeX);
     terrain.worldSizeZ = float(setting.worldSizeZ);
@@ -88,6 +96,10 @@ BuildResult applyTerrainSetting(Terrain& terrain, const TerrainSetting& setting)
     terrain.maxCellsPerLeaf = limit <= 0 ? 100 : limit < 4 ? 4 : limit;
     if (terrain.cellsX <= 0 || terrain.cellsZ <= 0 || terrain.cellsX > 65535 || terrain.cellsZ > 65535)
         return initialisationError();
+    // A grid whose arrays outgrow the machine's memory would push everything else out of
+    // it long before an allocation failed: it is refused before the first one.
+    const uint64_t needed = terrainBytes(terrain.cellsX, terrain.cellsZ);
+    if (!fitsMemory(needed, platformPhysicalMemory())) return tooLargeFailure(needed, platformPhysicalMemory());
     return {};
 }
 

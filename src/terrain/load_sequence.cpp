@@ -50,6 +50,13 @@ BuildResult buildTerrain(Terrain& terrain, TerrainTextures& textures, TerrainVie
 
 }  // namespace
 
+uint64_t terrainBytes(int cellsX, int cellsZ) {
+    const uint64_t vertices = uint64_t(cellsX + 1) * uint64_t(cellsZ + 1);
+    return vertices * 56;
+}
+
+bool fitsMemory(uint64_t needed, uint64_t memory) { return memory == 0 || needed <= memory / 10 * 9; }
+
 BuildResult memoryFailure(const char* title) {
     return {false, {{"Chyba", title}}};
 }

@@ -67,6 +67,13 @@ T* allocateTerrainArray(size_t count) {
 extern uint32_t FogRandomState;
 int drawFogRandom();
 
+// What a grid of cellsX x cellsZ costs at its peak: the vertex arrays (position, normal,
+// colour, fog factor), the texture map, octree, row runs and the far chunks' colours,
+// about 56 bytes a cell; and whether that fits in nine tenths of `memory` (0: unknown,
+// which fits).
+uint64_t terrainBytes(int cellsX, int cellsZ);
+bool fitsMemory(uint64_t needed, uint64_t memory);
+
 // The failures of the build. Their texts are Slovak whatever the interface language.
 BuildResult memoryFailure(const char* title);
 BuildResult initialisationError();
