@@ -58,6 +58,7 @@ const char* const Keys =
     "  Insert / Delete, Home / End  move right / left, up / down\n"
     "  Shift (held)                 a fifth of the speed\n"
     "  numeric-pad + / -            clipping distance up / down\n"
+    "  numeric-pad * / /            speed doubled / halved\n"
     "  A or D with + / -            ambient or diffuse factor (Shift+A: 0, Shift+D: 1, A+D: sum 1)\n"
     "  L, B, F                      lighting on/off (Ctrl+L: language), OpenGL / CPU colours, fog\n"
     "  W with + / -                 density of the first fog ball\n"

@@ -3,6 +3,7 @@
 // visible cells, terrain, fog, cubes and normals.
 
 #include <algorithm>
+#include <string>
 
 #include "camera/camera.h"
 #include "octree/cube_display.h"
@@ -12,13 +13,13 @@
 #include "render/blending_fog.h"
 #include "render/normal_display.h"
 #include "render/terrain_draw.h"
+#include "scene/messages.h"
 #include "scene/scene.h"
 #include "skybox/sky_box.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-const float ClipDistanceRate = 10;  // units per second
 // Ten times the near plane. A far plane at or behind the near one breaks the projection
 // and the view frustum the visible cells are selected with.
 const float MinClipDistance = float(NearPlane * 10);
@@ -79,6 +80,13 @@ bool normalizeLightingFactors(LightFactors& factors, const FrameInput& input) {
     return true;
 }
 
+// Numeric-pad * and / double and halve the camera's speed, and the message line says it.
+void changeSpeed(Camera& camera, float factor) {
+    camera.speed *= factor;
+    const std::string number = decimalText(camera.speed);
+    say(std::string("speed ") + number + " units a second", std::string("rychlost ") + number + " jednotiek za sekundu");
+}
+
 }  // namespace
 
 FrameInput readFrameInput(const InputSnapshot& input) {
@@ -135,6 +143,10 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     // Ctrl+L takes L, so the lighting toggle below does not see it.
     if (held.control && input.consume('L')) config.english = !config.english;
 
+    // Before the camera's step, which then moves at the new speed.
+    if (input.consume(KeyMultiply)) changeSpeed(*camera, 2);
+    if (input.consume(KeyDivide)) changeSpeed(*camera, 0.5f);
+
     // A pose set by a flight is where the camera is to be: the collision leaves it.
     bool posePlaced = flights.steerCamera(*camera, input, frameRate);
     // A replayed state is set before the keys, and every field they change is the
@@ -162,11 +174,11 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     // + and - belong to the lighting factors while A or D is down.
     if (!held.ambientKey && !held.diffuseKey) {
         if (held.add) {
-            clipDistance += ClipDistanceRate / frameRate;
+            clipDistance += clipDistanceRate / frameRate;
             camera->changed = true;
         }
         if (held.subtract) {
-            clipDistance = std::max(clipDistance - ClipDistanceRate / frameRate, MinClipDistance);
+            clipDistance = std::max(clipDistance - clipDistanceRate / frameRate, MinClipDistance);
             camera->changed = true;
         }
     }
