@@ -151,6 +151,62 @@ TEST_F(CameraTest, MovementsAlongTheCameraAxes) {
     }
 }
 
+// The speed sets the step, 2 units at 10 frames per second for a speed of 20, and Shift
+// a fifth of it; the keys turn as at the default speed, whatever it is.
+TEST_F(CameraTest, TheSpeedSetsTheStepButNotTheKeyTurning) {
+    const struct {
+        float speed;
+        std::vector<int> keys;
+        Vec3 position;
+        float yaw;
+    } cases[] = {
+        {20, {KeyUp}, {0, 0, 6}, 0},
+        {20, {KeyShift, KeyUp}, {0, 0, 7.6f}, 0},
+        {0.5f, {KeyHome, KeyInsert}, {0.05f, 0.05f, 8}, 0},
+        {20, {KeyRight}, {0, 0, 8}, 0.15f},
+        {20, {KeyShift, KeyRight}, {0, 0, 8}, 0.03f},
+    };
+    for (const auto& c : cases) {
+        Camera camera, expected;
+        camera.speed = c.speed;
+        update(camera, holding(c.keys), 10);
+        expected.turn(c.yaw, 0);
+        expectVec(camera.position, c.position, "position");
+        expectVec(camera.forward, expected.forward, "forward");
+    }
+}
+
+// A start pose's up and right follow from its view, upright; R goes back to it.
+TEST_F(CameraTest, ResetReturnsToTheStartPoseSet) {
+    const float r2 = std::sqrt(0.5f);
+    const struct {
+        const char* what;
+        Vec3 forward;
+        Vec3 up;
+        Vec3 right;
+    } cases[] = {
+        {"north and down", {0, -0.6f, -0.8f}, {0, 0.8f, -0.6f}, {1, 0, 0}},
+        {"east", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"south-west, level", {-r2, 0, r2}, {0, 1, 0}, {-r2, 0, -r2}},
+        {"straight down: the right of a view north", {0, -1, 0}, {0, 0, -1}, {1, 0, 0}},
+        {"straight up", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Camera camera;
+        camera.setStart({10, 20, 30}, c.forward);
+        camera.turn(0.4f, 0.2f);
+        camera.move(1, 2, 3);
+        camera.changed = false;
+        update(camera, holding({'R'}), 10);
+        expectExactly(camera.position, {10, 20, 30}, c.what);
+        expectExactly(camera.forward, c.forward, c.what);
+        expectVec(camera.up, c.up, c.what);
+        expectVec(camera.right, c.right, c.what);
+        EXPECT_EQ(camera.right.y, 0.0f) << c.what;
+        EXPECT_TRUE(camera.changed) << c.what;
+    }
+}
+
 TEST_F(CameraTest, HomeAndEndFollowTheTiltedUp) {
     Camera camera;
     camera.turn(0, 1);  // 45 degrees up

@@ -210,6 +210,7 @@ TEST(CommandLine, HelpListsTheKeysWithTheNewOnes) {
     for (const char* line : {"  Ctrl + 1 ... 9               save the camera as viewpoint N in data/viewpoints.txt\n",
                              "  1 ... 9                      fly to viewpoint N (a half-second smooth move)\n",
                              "  F5                           record the flight to flightNN.txt on/off\n",
+                             "  numeric-pad * / /            speed doubled / halved\n",
                              "  --replay FILE", "  --export OUT", "gl-blendfog, cpu, cpu-glfog"})
         EXPECT_NE(o.out.find(line), std::string::npos) << line;
 }

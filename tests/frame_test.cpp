@@ -191,6 +191,94 @@ TEST_F(FrameTest, ClippingDistanceWithPlusAndMinusButNotWithAOrD) {
     }
 }
 
+// The rate is the terrain's: 30 units a second move the distance by 3 in a frame of 10.
+TEST_F(FrameTest, ClippingDistanceChangesAtTheScenesRate) {
+    scene->clipDistanceRate = 30;
+    press({KeyAdd});
+    frame(10);
+    EXPECT_NEAR(scene->clipDistance, 103, 1e-4f);
+    press({KeySubtract});
+    frame(10);
+    frame(10);
+    EXPECT_NEAR(scene->clipDistance, 97, 1e-4f);
+    scene->clipDistanceRate = 10;
+}
+
+// Numeric-pad * doubles the speed and / halves it, once a press, and the message line
+// says the new one in both languages.
+TEST_F(FrameTest, MultiplyAndDivideDoubleAndHalveTheSpeed) {
+    const struct {
+        std::vector<int> keys;
+        float speed;
+        const char* english;
+        const char* slovak;
+    } cases[] = {
+        {{KeyMultiply}, 10, "speed 10 units a second", "rychlost 10 jednotiek za sekundu"},
+        {{KeyMultiply}, 20, "speed 20 units a second", "rychlost 20 jednotiek za sekundu"},
+        {{KeyDivide}, 10, "speed 10 units a second", "rychlost 10 jednotiek za sekundu"},
+        {{KeyDivide}, 5, "speed 5 units a second", "rychlost 5 jednotiek za sekundu"},
+        {{KeyDivide}, 2.5f, "speed 2.5 units a second", "rychlost 2.5 jednotiek za sekundu"},
+        {{KeyMultiply, KeyDivide}, 2.5f, "speed 2.5 units a second", "rychlost 2.5 jednotiek za sekundu"},
+    };
+    for (const auto& c : cases) {
+        press(c.keys);
+        frame(10);
+        EXPECT_EQ(scene->camera->speed, c.speed);
+        EXPECT_EQ(scene->message.english, c.english);
+        EXPECT_EQ(scene->message.slovak, c.slovak);
+        EXPECT_FALSE(keys.pressed(KeyMultiply));
+        EXPECT_FALSE(keys.pressed(KeyDivide));
+        frame(10);
+        EXPECT_EQ(scene->camera->speed, c.speed) << "a press acts once";
+    }
+    // Up moves at the new speed in the frame of the press: 2 x 2.5 / 10.
+    scene->camera->reset();
+    scene->collision = false;
+    press({KeyMultiply, KeyUp});
+    frame(10);
+    EXPECT_FLOAT_EQ(scene->camera->position.z, 7.5f);
+    scene->camera->speed = 5;
+}
+
+// A VIEW section sets the start pose, the speed, the clipping distance and its rate and
+// the far terrain, and starts without collision; without one, the start is today's.
+TEST_F(FrameTest, TheTerrainsViewSettingStartsTheScene) {
+    const Camera before = *scene->camera;
+    Terrain& terrain = *scene->terrain;
+    terrain.viewSetting = ViewSetting{10, 50, 30, 0, -0.6, -0.8, 2, 40, 4, true, 2.5};
+    scene->applyViewSetting();
+    Camera& camera = *scene->camera;
+    EXPECT_EQ(camera.position.y, 50);
+    EXPECT_FLOAT_EQ(camera.forward.y, -0.6f);
+    EXPECT_EQ(camera.speed, 2);
+    EXPECT_EQ(scene->clipDistance, 40);
+    EXPECT_EQ(scene->clipDistanceRate, 4);
+    EXPECT_TRUE(scene->farTerrain);
+    EXPECT_EQ(scene->farErrorPixels, 2.5f);
+    EXPECT_FALSE(scene->collision);
+    press({KeyUp});
+    frame(10);
+    EXPECT_FLOAT_EQ(camera.position.y, 50 - 0.2f * 0.6f) << "no collision: the eye stays up";
+    press({'R'});
+    frame(10);
+    EXPECT_EQ(camera.position.z, 30);
+    EXPECT_FLOAT_EQ(camera.forward.z, -0.8f);
+
+    terrain.viewSetting.reset();
+    *scene->camera = before;
+    scene->collision = true;
+    scene->applyViewSetting();
+    EXPECT_EQ(camera.speed, 5);
+    EXPECT_EQ(scene->clipDistance, 100);
+    EXPECT_EQ(scene->clipDistanceRate, 10);
+    EXPECT_FALSE(scene->farTerrain);
+    EXPECT_EQ(scene->farErrorPixels, 1);
+    EXPECT_TRUE(scene->collision);
+    camera.reset();
+    EXPECT_EQ(camera.position.z, 8);
+    EXPECT_EQ(camera.forward.z, -1);
+}
+
 // Minus stops at 1 unit, ten times the near plane; plus has no bound.
 TEST_F(FrameTest, ClippingDistanceStaysAtLeastOneUnit) {
     press({KeySubtract});

@@ -401,9 +401,14 @@ TEST_F(DescriptionFixture, UnusableValuesAreRejected) {
         expectOnlyInitialisationError();
         EXPECT_EQ(fresh.textures.names, nullptr) << c[0];
     }
-    // The largest grid the runs can address is accepted.
+    // The largest grid the runs can address passes the bounds; its 240 GB of arrays are
+    // then refused for the memory, not as unusable.
     log.boxes.clear();
-    EXPECT_TRUE(read("TERRAIN_SETTING\n100\n100\n65535\n65535\n100\n1\n"));
+    EXPECT_FALSE(read("TERRAIN_SETTING\n100\n100\n65535\n65535\n100\n1\n"));
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_EQ(log.boxes[0].caption, "Malo pamete");
+    log.boxes.clear();
+    EXPECT_TRUE(read("TERRAIN_SETTING\n100\n100\n65535\n16\n100\n1\n"));
     EXPECT_TRUE(log.boxes.empty());
 }
 

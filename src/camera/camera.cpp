@@ -9,9 +9,11 @@
 
 namespace {
 
-const float WalkSpeed = 5;        // units per second
-const float SlowWalkSpeed = 1;    // with Shift
-const float KeyTurnFactor = 0.3f; // key turning per unit of step length
+const float ShiftSlowdown = 5;     // Shift moves at the speed divided by it
+// The keys turn at the pace of a step at the default speed, whatever the speed: a fast
+// camera over a large terrain turns no faster.
+const float KeyTurnSpeed = 5;
+const float KeyTurnFactor = 0.3f; // key turning per unit of that step's length
 const float MouseTurnFactor = 0.005f;  // turning tangent per pixel of cursor offset
 
 }  // namespace
@@ -21,20 +23,29 @@ Camera::Camera() {
     changed = true;
 }
 
+void Camera::setStart(Vec3 startPosition, Vec3 startForward) {
+    startPosition_ = startPosition;
+    startForward_ = startForward;
+    startRight_ = normalize({-startForward.z, 0, startForward.x});
+    if (length(startRight_) == 0) startRight_ = {1, 0, 0};
+    startUp_ = normalize(cross(startRight_, startForward));
+}
+
 void Camera::reset() {
-    position = {0, 0, 8};
-    forward = {0, 0, -1};
-    up = {0, 1, 0};
-    right = {1, 0, 0};
+    position = startPosition_;
+    forward = startForward_;
+    up = startUp_;
+    right = startRight_;
 }
 
 // ---------------------------------------------------------------------------------
-// update: one frame of input. Movement and key turning advance by a step of
-// speed / fps; the cursor offset turns the camera, the caller having put the cursor
+// update: one frame of input. Movement advances by a step of speed / fps, key turning
+// by one of the default speed's; the cursor offset turns the camera, the caller having put the cursor
 // back to the screen centre. Marks `changed` when anything moved or turned.
 // ---------------------------------------------------------------------------------
 void Camera::update(const InputSnapshot& input, bool resetPressed, float fps) {
-    float d = (input.held(KeyShift) ? SlowWalkSpeed : WalkSpeed) / fps;
+    const bool slow = input.held(KeyShift);
+    float d = (slow ? speed / ShiftSlowdown : speed) / fps;
 
     if (resetPressed) {
         reset();
@@ -59,7 +70,7 @@ void Camera::update(const InputSnapshot& input, bool resetPressed, float fps) {
     float v = input.cursorOffsetY * MouseTurnFactor;
 
     // Page Down pitches up and wins over Page Up; Right wins over Left.
-    float keyTurn = KeyTurnFactor * d;
+    float keyTurn = KeyTurnFactor * ((slow ? KeyTurnSpeed / ShiftSlowdown : KeyTurnSpeed) / fps);
     if (input.held(KeyPageDown)) v -= keyTurn;
     else if (input.held(KeyPageUp)) v += keyTurn;
     if (input.held(KeyRight)) u += keyTurn;

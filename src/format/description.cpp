@@ -149,6 +149,61 @@ void readDrape(DescriptionReader& reader, DescriptionSection& section) {
     }
 }
 
+// Any text reads as a usable view: what is not is the default instead.
+double positiveOr(double value, double fallback) {
+    return std::isfinite(value) && value > 0 ? value : fallback;
+}
+
+void settleView(ViewSetting& view) {
+    const ViewSetting defaults;
+    if (!std::isfinite(view.positionX) || !std::isfinite(view.positionY) || !std::isfinite(view.positionZ)) {
+        view.positionX = defaults.positionX;
+        view.positionY = defaults.positionY;
+        view.positionZ = defaults.positionZ;
+    }
+    const double length = std::sqrt(view.directionX * view.directionX + view.directionY * view.directionY +
+                                    view.directionZ * view.directionZ);
+    if (std::isfinite(length) && length > 0) {
+        view.directionX /= length;
+        view.directionY /= length;
+        view.directionZ /= length;
+    } else {
+        view.directionX = defaults.directionX;
+        view.directionY = defaults.directionY;
+        view.directionZ = defaults.directionZ;
+    }
+    view.speed = positiveOr(view.speed, defaults.speed);
+    view.clipDistance = positiveOr(view.clipDistance, defaults.clipDistance);
+    view.clipDistanceRate = positiveOr(view.clipDistanceRate, defaults.clipDistanceRate);
+    view.farErrorPixels = positiveOr(view.farErrorPixels, defaults.farErrorPixels);
+}
+
+void readView(DescriptionReader& reader, ViewSetting& view) {
+    view.positionX = reader.decimalLine();
+    view.positionY = reader.decimalLine();
+    view.positionZ = reader.decimalLine();
+    view.directionX = reader.decimalLine();
+    view.directionY = reader.decimalLine();
+    view.directionZ = reader.decimalLine();
+    view.speed = reader.decimalLine();
+    view.clipDistance = reader.decimalLine();
+    view.clipDistanceRate = reader.decimalLine();
+    view.farTerrain = reader.integerLine() != 0;
+    view.farErrorPixels = reader.decimalLine();
+    settleView(view);
+}
+
+// The coordinate system's word could be a keyword: the line after it is the current
+// one, so that the loop never takes the word for one.
+void readGeoreference(DescriptionReader& reader, Georeference& georeference) {
+    for (double& a : georeference.mapTransform) a = reader.decimalLine();
+    georeference.metresPerHeightUnit = reader.decimalLine();
+    georeference.elevationAtZero = reader.decimalLine();
+    reader.next();
+    georeference.coordinateSystem = reader.line;
+    reader.next();
+}
+
 }  // namespace
 
 // A section leaves its last line as the current line; the loop then treats it like any
@@ -178,6 +233,12 @@ bool readDescription(const char* path, TerrainDescription& description, std::str
         } else if (isLine(reader.line, DrapeKeyword)) {
             section.kind = SectionKind::Drape;
             readDrape(reader, section);
+        } else if (isLine(reader.line, ViewKeyword)) {
+            section.kind = SectionKind::View;
+            readView(reader, section.view);
+        } else if (isLine(reader.line, GeoreferenceKeyword)) {
+            section.kind = SectionKind::Georeference;
+            readGeoreference(reader, section.georeference);
         } else if (isLine(reader.line, TextureIntervalKeyword)) {
             section.kind = SectionKind::TextureInterval;
             if (!readTextureIntervals(reader, section)) continue;
@@ -201,9 +262,9 @@ std::vector<TextureBand> shippedIntervals() {
     return {{40, 0}, {100, 1}, {150, 2}, {205, 3}, {255, 4}};
 }
 
-std::string decimalText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
+std::string decimalText(double value, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }
 
@@ -225,6 +286,49 @@ std::string textureIntervalSection(const WrittenDescription& d) {
                     "samples " + std::to_string(lower) + " to " + std::to_string(upper));
         lower = upper + 1;
     }
+    return out + line(SectionEndKeyword, "");
+}
+
+std::string viewSection(const ViewSetting& v) {
+    std::string out = line(ViewKeyword, "the camera at the start");
+    out += line(decimalText(v.positionX), "start position x");
+    out += line(decimalText(v.positionY), "start position y (height)");
+    out += line(decimalText(v.positionZ), "start position z");
+    out += line(decimalText(v.directionX), "start view direction x");
+    out += line(decimalText(v.directionY), "start view direction y");
+    out += line(decimalText(v.directionZ), "start view direction z");
+    out += line(decimalText(v.speed), "movement speed, units a second (Shift: a fifth)");
+    out += line(decimalText(v.clipDistance), "clipping distance at the start");
+    out += line(decimalText(v.clipDistanceRate), "clipping distance's change, units a second");
+    out += line(v.farTerrain ? "1" : "0", "far terrain at the start (1 on, 0 off)");
+    out += line(decimalText(v.farErrorPixels), "far terrain's error bound, pixels on the screen");
+    return out + line(SectionEndKeyword, "");
+}
+
+// One word of at most 200 characters: a line's blanks would cut it and an empty line
+// would end the reading.
+std::string descriptionWord(const std::string& text) {
+    std::string word = text.substr(0, 200);
+    for (char& c : word)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = '_';
+    return word.empty() ? "-" : word;
+}
+
+// Map coordinates keep all their digits: at 15 significant digits a UTM position holds
+// its millimetres.
+std::string georeferenceSection(const Georeference& g) {
+    const int digits = 15;
+    const std::array<double, 6>& a = g.mapTransform;
+    std::string out = line(GeoreferenceKeyword, "world (x, z) to map coordinates, heights to metres");
+    out += line(decimalText(a[0], digits), "map x at world x = z = 0");
+    out += line(decimalText(a[1], digits), "map x per world unit along x");
+    out += line(decimalText(a[2], digits), "map x per world unit along z");
+    out += line(decimalText(a[3], digits), "map y at world x = z = 0");
+    out += line(decimalText(a[4], digits), "map y per world unit along x");
+    out += line(decimalText(a[5], digits), "map y per world unit along z");
+    out += line(decimalText(g.metresPerHeightUnit, digits), "metres per world height unit");
+    out += line(decimalText(g.elevationAtZero, digits), "elevation in metres of world height 0");
+    out += line(descriptionWord(g.coordinateSystem), "coordinate system of the map coordinates");
     return out + line(SectionEndKeyword, "");
 }
 
@@ -275,6 +379,8 @@ std::string descriptionFileText(const WrittenDescription& d) {
         }
         out += line(SectionEndKeyword, "");
     }
+    if (d.view) out += viewSection(*d.view);
+    if (d.georeference) out += georeferenceSection(*d.georeference);
     out += std::string(FileEndKeyword) + "\n";
     return out;
 }

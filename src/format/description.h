@@ -1,10 +1,13 @@
 // The terrain description file data/kvarel.txt: a line-oriented text of sections that
 // name the 8- or 16-bit height map, the texture map or its height intervals, the ground
-// textures, an image draped over the terrain and the grid and world sizes. Only the first word of every line counts, and
+// textures, an image draped over the terrain, the grid and world sizes, the camera's start
+// and the map coordinates of the world. Only the first word of every line counts, and
 // an empty line ends the reading. Its keywords, reader and writer.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ const char* const TextureMapKeyword = "TEXTURE_MAP";
 const char* const TextureKeyword = "TEXTURE";
 const char* const TextureIntervalKeyword = "TEXTURE_INTERVAL";
 const char* const DrapeKeyword = "DRAPE";
+const char* const ViewKeyword = "VIEW";
+const char* const GeoreferenceKeyword = "GEOREFERENCE";
 const char* const SectionEndKeyword = "END";
 const char* const FileEndKeyword = "ENDFILE";
 
@@ -60,10 +65,39 @@ struct DrapeTile {
     int cellsZ = 0;
 };
 
-enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval, Drape };
+// VIEW: where the camera starts and how it moves, the clipping distance and the far
+// terrain at the start. The defaults are the viewer's own without the section.
+struct ViewSetting {
+    double positionX = 0;  // world units
+    double positionY = 0;
+    double positionZ = 8;
+    double directionX = 0;  // of unit length once read
+    double directionY = 0;
+    double directionZ = -1;
+    double speed = 5;              // units a second; Shift moves at a fifth of it
+    double clipDistance = 100;
+    double clipDistanceRate = 10;  // units a second, while numeric-pad + or - is held
+    bool farTerrain = false;
+    double farErrorPixels = 1;     // the far terrain's error bound on the screen
+};
+
+// GEOREFERENCE: a world position (x, z) in the map coordinates of the raster it was
+// made from, map x = mapTransform[0] + [1] x + [2] z and map y = [3] + [4] x + [5] z,
+// world heights in metres, and the word that names the coordinate system
+// ("EPSG:32632", or a name with '_' for its blanks).
+struct Georeference {
+    std::array<double, 6> mapTransform = {0, 1, 0, 0, 0, 1};
+    double metresPerHeightUnit = 1;
+    double elevationAtZero = 0;  // metres at world height 0
+    std::string coordinateSystem;
+};
+
+enum class SectionKind { TerrainSetting, HeightMap, HeightMap16, TextureMap, Texture, TextureInterval, Drape, View,
+                         Georeference };
 
 // One section as the file states it, values unchecked: the load judges them, in the
-// order of the file.
+// order of the file. VIEW's are settled already: a value the viewer cannot use reads as
+// its default.
 struct DescriptionSection {
     SectionKind kind;
     TerrainSetting setting;
@@ -81,6 +115,8 @@ struct DescriptionSection {
     std::vector<TextureInterval> intervals;
     // DRAPE: the tiles as listed, none when the count is below 1
     std::vector<DrapeTile> drapeTiles;
+    ViewSetting view;
+    Georeference georeference;
 };
 
 // The sections in file order, up to ENDFILE, an empty line or the end of the file.
@@ -96,9 +132,10 @@ bool readDescription(const char* path, TerrainDescription& description, std::str
 
 // What the data tool writes: one section of each, in the order TERRAIN_SETTING,
 // HEIGHT_MAP or HEIGHT_MAP_16, TEXTURE, TEXTURE_MAP when it names a texture map and
-// TEXTURE_INTERVAL otherwise, and DRAPE when there are tiles.
-// A viewer that does not know DRAPE passes its lines over as it passes over any line
-// outside a section.
+// TEXTURE_INTERVAL otherwise, DRAPE when there are tiles, and VIEW and GEOREFERENCE
+// when they are given.
+// A viewer that does not know DRAPE, VIEW or GEOREFERENCE passes their lines over as it
+// passes over any line outside a section.
 struct TextureBand {
     // Counts steps of an 8-bit map; a 16-bit map's samples are compared with
     // SixteenBitStepsPerLevel times the bound, so a bound may have a fraction there.
@@ -121,11 +158,13 @@ struct WrittenDescription : TerrainSetting {
     int textureMapSizeX = 0;     // its entries per row and rows
     int textureMapSizeZ = 0;
     std::vector<DrapeTile> drape;  // none: no DRAPE section
+    std::optional<ViewSetting> view;
+    std::optional<Georeference> georeference;
 };
 
 // Every explanation follows its value on the same line and no line is blank before
 // ENDFILE, since only the first word counts and an empty line ends the reading.
 std::string descriptionFileText(const WrittenDescription& description);
 
-// A decimal without trailing zeros ("256", "0.2").
-std::string decimalText(double value);
+// A decimal of that many significant digits without trailing zeros ("256", "0.2").
+std::string decimalText(double value, int digits = 6);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "camera/camera.h"
 #include "octree/cube_display.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const float ClipDistanceRate = 10;  // units per second
 // Ten times the near plane. A far plane at or behind the near one breaks the projection
 // and the view frustum the visible cells are selected with.
 const float MinClipDistance = float(NearPlane * 10);
@@ -33,6 +33,7 @@ const float HeightDoublingRate = 1; // X with +: the heights double in a second
 const float FarPassOverlap = 0.98f;
 const int ScreenshotKey = 'S';      // consumed
 const int HelpKey = 'H';            // held
+const int MapPositionKey = 'I';     // held
 
 void toggle(InputSnapshot& input, int key, bool& value) {
     if (input.consume(key)) value = !value;
@@ -85,6 +86,13 @@ bool normalizeLightingFactors(LightFactors& factors, const FrameInput& input) {
         factors.ambient = 0;
     }
     return true;
+}
+
+// Numeric-pad * and / double and halve the camera's speed, and the message line says it.
+void changeSpeed(Camera& camera, float factor) {
+    camera.speed *= factor;
+    const std::string number = decimalText(camera.speed);
+    say(std::string("speed ") + number + " units a second", std::string("rychlost ") + number + " jednotiek za sekundu");
 }
 
 }  // namespace
@@ -144,6 +152,10 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     // Ctrl+L takes L, so the lighting toggle below does not see it.
     if (held.control && input.consume('L')) config.english = !config.english;
 
+    // Before the camera's step, which then moves at the new speed.
+    if (input.consume(KeyMultiply)) changeSpeed(*camera, 2);
+    if (input.consume(KeyDivide)) changeSpeed(*camera, 0.5f);
+
     // A pose set by a flight is where the camera is to be: the collision leaves it.
     bool posePlaced = flights.steerCamera(*camera, input, frameRate);
     // A replayed state is set before the keys, and every field they change is the
@@ -181,11 +193,11 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     // + and - belong to the lighting factors while A or D is down, to the heights while X is.
     if (!held.ambientKey && !held.diffuseKey && !held.heightsKey) {
         if (held.add) {
-            clipDistance += ClipDistanceRate / frameRate;
+            clipDistance += clipDistanceRate / frameRate;
             camera->changed = true;
         }
         if (held.subtract) {
-            clipDistance = std::max(clipDistance - ClipDistanceRate / frameRate, MinClipDistance);
+            clipDistance = std::max(clipDistance - clipDistanceRate / frameRate, MinClipDistance);
             camera->changed = true;
         }
     }
@@ -234,6 +246,7 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     drawing.normals = showNormals;
     drawing.screenshot = statisticsShown && input.consume(ScreenshotKey);
     drawing.helpPage = input.held(HelpKey);
+    drawing.mapPosition = input.held(MapPositionKey);
     if (stateReplayed) takeReplayedLight(beforeKeys, recorded);
     return drawing;
 }

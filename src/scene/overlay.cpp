@@ -1,7 +1,8 @@
 // The frame's overlay: frame time and rate, the statistics and switch states in both
-// languages, the screenshot moment, the recording mark, the latest message, and the
+// languages, a georeferenced terrain's map position, the screenshot moment, the recording mark, the latest message, and the
 // help page while H is held.
 
+#include <cmath>
 #include <string>
 
 #include "camera/camera.h"
@@ -19,6 +20,7 @@ const int LeftNumberColumn = 24;
 const int TriangleNumberColumn = 26;
 const int RightColumn = 55;
 const int RecordingMarkColumn = 45;
+const int MapPositionRow = 7;     // below the lighting rows
 const int MessageRow = 36;         // the lowest row, below all statistics
 const int MessageBandHeight = 24;  // text-space units from the bottom: row 36's glyphs
 const char* const CreditLine = "Kvarel - terrain viewer";
@@ -77,14 +79,16 @@ const HelpRow HelpRows[] = {
     {10, 2, 1, {"M - don't draw transition", "M - nekresli prechody"}},
     {11, 2, 1, {"Z - don't draw squares without transition", "Z - nekresli stvorce bez prechodov"}},
     {12, 2, 1, {"+ and - setting cliping distance", "+ a - nastavuje orezavaciu vzdialenost"}},
+    {12, 44, 1, {"X with + and - heights", "X s +a- vysky terenu"}},
     {13, 2, 1, {"Q - draw cube of octree", "Q - kresli kocky oktanoveho stromu"}},
     {14, 2, 1, {"O - don't recompute terrain through new view", "O - neprepocitava kvarel cez novy pohlad"}},
     {15, 2, 1, {"V - on/off sky box", "V - zapne/vypne sky box"}},
+    {15, 44, 1, {"I - map position (held)", "I - poloha na mape (drzat)"}},
     {16, 2, 1, {"R - reset camera", "R - reset kamery"}},
-    {16, 20, 1, {"U - far terrain", "U - vzdialeny teren"}},
-    {16, 42, 1, {"X with + and - heights", "X s +a- vysky terenu"}},
+    {16, 20, 1, {"* and / - double / halve the speed", "* a / - dvojnasobna / polovicna rychlost"}},
     {17, 2, 1, {"H - help", "H - help"}},
     {17, 20, 1, {"G - drape / ground textures", "G - prehoz / textury terenu"}},
+    {17, 50, 1, {"U - far terrain", "U - vzdialeny teren"}},
     {18, 2, 0, {"Setting for lighting", "Nastavenie svetla"}},
     {19, 2, 1, {"L - on/off lighting", "L - zapne/vypne svetlo"}},
     {20, 2, 1, {"N - on/off show normal vectors", "N - zapne/vypne zobrazovanie normalovych vektorov"}},
@@ -190,6 +194,7 @@ void Scene::drawOverlay(const FrameDrawing& drawing) {
         font->print(LeftNumberColumn, 6, formatNumber(lightAngle, 4, numberText), 0);
         font->print(0, 6, inLanguage(config.english, {"Angle:", "Uhol:"}), 0);
     }
+    if (drawing.mapPosition && terrain->georeference) drawMapPosition();
 
     if (collision) font->print(RightColumn, 0, inLanguage(config.english, {"Collision", "Kolizia"}), 0);
     if (cullFace) font->print(RightColumn, 1, "Cull face", 0);
@@ -208,6 +213,29 @@ void Scene::drawOverlay(const FrameDrawing& drawing) {
         if (clock - messageSince < MessageSeconds) drawMessageLine();
     }
     font->end2D();
+}
+
+// Map coordinates at eight significant digits keep centimetres of a UTM position and
+// of a degree alike; the metres are whole.
+std::string mapPositionText(const Georeference& georeference, Vec3 eye, float groundHeight, bool english) {
+    const std::array<double, 6>& a = georeference.mapTransform;
+    const std::string mapX = decimalText(a[0] + a[1] * eye.x + a[2] * eye.z, 8);
+    const std::string mapY = decimalText(a[3] + a[4] * eye.x + a[5] * eye.z, 8);
+    const long ground = std::lround(georeference.elevationAtZero + groundHeight * georeference.metresPerHeightUnit);
+    const long above = std::lround((eye.y - groundHeight) * georeference.metresPerHeightUnit);
+    const std::string place = mapX + " " + mapY + " " + georeference.coordinateSystem;
+    if (english)
+        return "map " + place + ", ground " + std::to_string(ground) + " m, " + std::to_string(above) + " m above";
+    return "mapa " + place + ", teren " + std::to_string(ground) + " m, " + std::to_string(above) + " m nad nim";
+}
+
+void Scene::drawMapPosition() const {
+    const Vec3 eye = camera->position;
+    const float ground = terrain->terrainHeightAt(eye.x, eye.z);
+    // Heights made taller with X still stand for the same metres.
+    Georeference shown = *terrain->georeference;
+    shown.metresPerHeightUnit /= heightFactor;
+    font->print(0, MapPositionRow, printable(mapPositionText(shown, eye, ground, config.english)).c_str(), 0);
 }
 
 // In the free space of row 0, between the frame rate and the switches, and drawn only

@@ -63,6 +63,7 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
     EdgeClampSupported = edgeClampInDriver();  // before any texture is made
     if (!scene->loadParts(failure)) return nullptr;
 
+    scene->applyViewSetting();
     scene->terrain->computeVertexColors(scene->lightVector, scene->lightFactors);
     scene->describedHeightScale = scene->terrain->heightScale;
     scene->buildFarTerrain();
@@ -97,6 +98,23 @@ bool Scene::loadParts(std::string& failure) {
     if (!skyBoxLoaded) failure = terrainLoaded ? "the sky box did not load" : "the sky box and the terrain did not load";
     else if (!terrainLoaded) failure = "the terrain did not load";
     return skyBoxLoaded && terrainLoaded;
+}
+
+// Without a VIEW section the camera keeps the start pose it was made with, bit for bit
+// the one it has always had.
+void Scene::applyViewSetting() {
+    const ViewSetting view = terrain->viewSetting.value_or(ViewSetting());
+    if (terrain->viewSetting) {
+        camera->setStart({float(view.positionX), float(view.positionY), float(view.positionZ)},
+                         {float(view.directionX), float(view.directionY), float(view.directionZ)});
+        camera->reset();
+        collision = false;
+    }
+    camera->speed = float(view.speed);
+    clipDistance = float(view.clipDistance);
+    clipDistanceRate = float(view.clipDistanceRate);
+    farTerrain = view.farTerrain;
+    farErrorPixels = float(view.farErrorPixels);
 }
 
 LoadingScreenTarget Scene::loadingScreenTarget() const {

@@ -84,6 +84,7 @@ struct FrameDrawing {
     bool normals = false;
     bool screenshot = false;    // S: taken at the overlay's screenshot moment
     bool helpPage = false;      // H held
+    bool mapPosition = false;   // I held: a georeferenced terrain's map position
 };
 
 // Seconds the last frame spent in its own CPU work, for the benchmarks: the
@@ -122,6 +123,7 @@ public:
     float fpsFrameCount = 0;
     float fpsShown = 0;
     float clipDistance = 100;
+    float clipDistanceRate = 10;  // units a second while numeric-pad + or - is held
     float lightVector[4] = {0.474342f, 0.83666f, 0.273861f, 0};
     float lightAngle = 120;
     LightFactors lightFactors;
@@ -170,6 +172,10 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    // The terrain's VIEW section, or the defaults without one: the camera's start pose
+    // and speed, the clipping distance and its rate, the far terrain. A start pose from
+    // the description is where the eye is to be, so collision starts off with it.
+    void applyViewSetting();
     void resize(int width, int height);
     void setPerspective(float farPlane) const;
     void initGlState();
@@ -201,6 +207,7 @@ public:
     // help page gives back texturing and the font's blending.
     void drawOverlay(const FrameDrawing& drawing);
     void drawHelpPage() const;
+    void drawMapPosition() const;  // the statistics' line of a georeferenced terrain
     void drawRecordingMark() const;
     void drawMessageLine() const;
     void saveScreenshot() const;
@@ -224,6 +231,11 @@ std::unique_ptr<Scene> createScene(const SceneConfig& config, const RenderSurfac
 FlightState flightStateOf(const Scene& scene);
 // Sets the given fields of the recorded state on the Scene, as their keys would have.
 void applyFlightState(Scene& scene, const FlightState& recorded, StateFields fields);
+
+// The statistics' line of a georeferenced terrain: the eye's map position and coordinate
+// system, the ground's elevation below it and the eye's height above that ground in
+// metres, in English or Slovak.
+std::string mapPositionText(const Georeference& georeference, Vec3 eye, float groundHeight, bool english);
 
 // Writes value with the given significant digits in the statistics' number style.
 const char* formatNumber(double value, int digits, char* buffer);

@@ -171,6 +171,12 @@ BuildResult applySection(Terrain& terrain, TerrainTextures& textures, const std:
     case SectionKind::Drape:
         terrain.drapeTiles = section.drapeTiles;
         return {};
+    case SectionKind::View:
+        terrain.viewSetting = section.view;
+        return {};
+    case SectionKind::Georeference:
+        terrain.georeference = section.georeference;
+        return {};
     }
     return {false, {}};
 }

@@ -1,10 +1,11 @@
 // The terrain model: height samples, texture indices by cell, the vertex grid with
-// normals and lighting colours, the transition lists, the fog volumes and the octree
-// root; beside it the GL names of the ground textures and the drape's tiles, and the
+// normals and lighting colours, the transition lists, the fog volumes, the octree root
+// and the description's camera start and georeference; beside it the GL names of the ground textures and the drape's tiles, and the
 // per-frame view the passes walk.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ public:
     float* fogFactors = nullptr;
     std::vector<TransitionCell>* transitions = nullptr;  // textureCount x cellsZ lists
     std::vector<DrapeTile> drapeTiles;  // the image draped over the cells, if any
+    std::optional<ViewSetting> viewSetting;  // the description's VIEW, if it has one
+    std::optional<Georeference> georeference;
     std::vector<FogSphere> fogSpheres;
     std::vector<FogLayer> fogLayers;
     OctreeNode* octree = nullptr;

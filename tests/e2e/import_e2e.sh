@@ -41,6 +41,15 @@ fly() {
   e2e_key_up Escape
 }
 
+# default_start <folder>: the import's VIEW section taken out, so that the viewer starts
+# on the ground at its default pose, as the checks of the lighting and of the ground under
+# the sky want. The import's own start looks over the whole terrain from high above; its
+# clipping distance holds the near part, and the far terrain shows the rest.
+default_start() {
+  sed -i '/^VIEW /,/^END/d' "$1/data/kvarel.txt"
+  ! grep -q '^VIEW ' "$1/data/kvarel.txt" || e2e_fail "$1 still has its VIEW section"
+}
+
 # import <raster> <folder> [options]: the data tool, which must name the folder to fly.
 import() {
   (cd "$E2E_WORK" && "$TOOL" import "$@") >"$E2E_WORK/import.out" 2>"$E2E_WORK/import.err" ||
@@ -73,6 +82,8 @@ import slope.tif smooth "${options[@]}"
 import slope.tif terraced "${options[@]}" --bits 8
 grep -q '^HEIGHT_MAP_16 ' "$E2E_WORK/smooth/data/kvarel.txt" || e2e_fail "the slope is not 16-bit"
 grep -q '^HEIGHT_MAP ' "$E2E_WORK/terraced/data/kvarel.txt" || e2e_fail "the 8-bit import is not 8-bit"
+default_start "$E2E_WORK/smooth"
+default_start "$E2E_WORK/terraced"
 
 e2e_step "kvarel DIR flies both; the 8-bit slope shows contour bands in its lighting, the 16-bit one none"
 fly "$E2E_WORK/smooth" smooth
@@ -90,6 +101,8 @@ e2e_step "the elevation of Luxembourg, heights times ten, draws terrain under th
 cp "$E2E_REPO/tests/data/elev.tif" "$E2E_WORK/"
 import elev.tif lux --exaggerate 10
 grep -q '^HEIGHT_MAP_16 ' "$E2E_WORK/lux/data/kvarel.txt" || e2e_fail "Luxembourg is not 16-bit"
+grep -q '^EPSG:4326 ' "$E2E_WORK/lux/data/kvarel.txt" || e2e_fail "Luxembourg's georeference names no EPSG:4326"
+default_start "$E2E_WORK/lux"
 fly "$E2E_WORK/lux" lux
 e2e_pictures check "0.2 < share('lux_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of Luxembourg"
 e2e_pictures check "share('lux_lit.tga', 'grey', (0, 450, 800, 600)) < 0.05" || e2e_fail "sky below the horizon"
@@ -121,7 +134,7 @@ e2e_pictures check "share('void_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain
 e2e_pictures check "differs('void_lit.tga', 'void_unlit.tga') > 0.05" || e2e_fail "L changes nothing on the tile"
 
 e2e_step "a flat tile in UTM 32N with a drape warped to EPSG:4326, blue in the north and red in the south:" \
-  "the first frame looks north, at blue beyond red"
+  "the first frame looks over the whole tile from the south, at blue beyond red under the grey sky"
 python3 - "$E2E_WORK/flat.asc" "$E2E_WORK/halves.ppm" <<'PY'
 import sys
 n = 65
@@ -142,8 +155,9 @@ gdalwarp -q -t_srs EPSG:4326 "$E2E_WORK/halves_utm.tif" "$E2E_WORK/halves.tif" |
 import flat.tif draped --drape halves.tif
 grep -q '^  drape: ' "$E2E_WORK/import.out" || e2e_fail "no drape in the summary: $(cat "$E2E_WORK/import.out")"
 fly "$E2E_WORK/draped" draped
-e2e_pictures check "share('draped_lit.tga', 'blue', (0, 330, 800, 370)) > 0.9" || e2e_fail "the north half is not beyond"
-e2e_pictures check "share('draped_lit.tga', 'red', (0, 440, 800, 600)) > 0.9" || e2e_fail "the south half is not in front"
+e2e_pictures check "share('draped_lit.tga', 'blue', (200, 160, 600, 280)) > 0.9" || e2e_fail "the north half is not beyond"
+e2e_pictures check "share('draped_lit.tga', 'red', (200, 320, 600, 600)) > 0.9" || e2e_fail "the south half is not in front"
+e2e_pictures check "share('draped_lit.tga', 'grey', (0, 20, 800, 120)) > 0.9" || e2e_fail "no sky beyond the far edge"
 
 e2e_step "a folder without a terrain: one line, exit code 1, no window"
 mkdir -p "$E2E_WORK/empty"

@@ -507,6 +507,7 @@ bool readElevationRaster(const std::string& path, const RasterRequest& asked, El
     if (raster.georeferenced) {
         raster.sampleTransform = sampleTransformOf(t, request);
         raster.coordinateSystemWkt = wktOf(GDALGetSpatialRef(dataset.get()));
+        raster.coordinateSystemId = coordinateSystemId(GDALGetSpatialRef(dataset.get()));
     }
     if (transformed && (t[1] < 0 || t[5] > 0)) {
         mirror(raster.values, raster.width, raster.height, t[1] < 0, t[5] > 0);

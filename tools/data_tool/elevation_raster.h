@@ -38,6 +38,7 @@ struct ElevationRaster {
     double spacingX = 1;
     double spacingZ = 1;
     std::string coordinateSystem;    // its name, when georeferenced
+    std::string coordinateSystemId;  // and in one word (coordinateSystemId of gdal_support.h)
     bool metres = false;  // known to be metres: georeferenced, or the band names metres or feet as its unit
     // Sample column and row to the coordinates of the raster's coordinate system (given as
     // WKT), as a GDAL geotransform maps pixels; a drape is warped into it. Set when

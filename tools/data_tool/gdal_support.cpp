@@ -49,3 +49,14 @@ std::string wktOf(OGRSpatialReferenceH system)
     CPLFree(text);
     return wkt;
 }
+
+std::string coordinateSystemId(OGRSpatialReferenceH system)
+{
+    const char* authority = OSRGetAuthorityName(system, nullptr);
+    const char* code = OSRGetAuthorityCode(system, nullptr);
+    if (authority && code && EQUAL(authority, "EPSG")) return std::string("EPSG:") + code;
+    const char* name = OSRGetName(system);
+    std::string id = name ? name : "";
+    std::replace(id.begin(), id.end(), ' ', '_');
+    return id;
+}

@@ -1,6 +1,6 @@
 // What every reader of rasters through GDAL shares: GDAL's messages kept off standard
-// error, datasets closed with their owner, coordinate systems as WKT, and the one-line
-// reasons of a failed open.
+// error, datasets closed with their owner, coordinate systems as WKT and in one word,
+// and the one-line reasons of a failed open.
 #pragma once
 
 #include <string>
@@ -35,6 +35,10 @@ private:
 
 // The coordinate system as WKT; empty when GDAL cannot write it.
 std::string wktOf(OGRSpatialReferenceH system);
+
+// The coordinate system in one word: "EPSG:32632" when GDAL knows its EPSG code, else
+// its name with '_' for the blanks.
+std::string coordinateSystemId(OGRSpatialReferenceH system);
 
 // GDAL's last message on one line.
 std::string lastGdalMessage();

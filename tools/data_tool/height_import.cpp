@@ -1,6 +1,7 @@
 #include "height_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +142,50 @@ void setProportions(WrittenDescription& d, const ElevationRaster& raster, const 
     d.heightScale = raster.georeferenced ? metresPerStep / heightUnit : d.worldSizeX / 4 / top;
     if (options.heightScale > 0) d.heightScale = options.heightScale;
     d.heightScale *= options.exaggerate;
+}
+
+// The camera starts south of the terrain and above its highest point, looking north 45
+// degrees down. Its height puts the near edge, at the top of the relief, on the bottom of
+// the viewer's 45 degrees of vertical field of view; the far edge is then in view, and the
+// whole terrain while it is at most about 1.7 times as wide as deep. It moves across the
+// terrain's diagonal in 100 seconds; the clipping distance reaches an eighth of it, and
+// the far terrain shows the rest.
+ViewSetting overviewFromSouth(const WrittenDescription& d, double relief)
+{
+    const double pitch = M_PI / 4, halfField = M_PI / 8;
+    const double height = d.worldSizeZ / 2 / (1 / std::tan(pitch) - 1 / std::tan(pitch + halfField));
+    const double diagonal = std::hypot(d.worldSizeX, d.worldSizeZ);
+    ViewSetting view;
+    view.positionX = 0;
+    view.positionY = relief + height;
+    view.positionZ = height / std::tan(pitch);
+    view.directionX = 0;
+    view.directionY = -std::sin(pitch);
+    view.directionZ = -std::cos(pitch);
+    view.speed = diagonal / 100;
+    view.clipDistance = std::max(100.0, diagonal / 8);
+    view.clipDistanceRate = diagonal / 20;
+    view.farTerrain = true;
+    view.farErrorPixels = 1;
+    return view;
+}
+
+// World (x, z) to the sample transform's column and row, which the vertices take from
+// the terrain's north-west corner at (-worldSizeX / 2, -worldSizeZ / 2); world heights
+// back to the metres they were quantised from.
+Georeference georeferenceOf(const WrittenDescription& d, const ElevationRaster& raster, const Relief& relief, int top)
+{
+    const std::array<double, 6>& s = raster.sampleTransform;
+    const double columnsPerUnit = d.cellsX / d.worldSizeX, rowsPerUnit = d.cellsZ / d.worldSizeZ;
+    const double centreColumn = d.cellsX / 2.0, centreRow = d.cellsZ / 2.0;
+    const double range = relief.highest - relief.lowest;
+    Georeference g;
+    g.mapTransform = {s[0] + s[1] * centreColumn + s[2] * centreRow, s[1] * columnsPerUnit, s[2] * rowsPerUnit,
+                      s[3] + s[4] * centreColumn + s[5] * centreRow, s[4] * columnsPerUnit, s[5] * rowsPerUnit};
+    g.metresPerHeightUnit = (range > 0 ? range : 1) / top / d.heightScale;
+    g.elevationAtZero = relief.lowest;
+    g.coordinateSystem = raster.coordinateSystemId;
+    return g;
 }
 
 // The camera starts over the world point (0, 8), eight units south of the terrain's
@@ -308,6 +353,8 @@ bool convertRaster(const std::string& path, const ImportOptions& options, Import
     terrain.spacingZ = raster.spacingZ;
     terrain.coordinateSystem = raster.coordinateSystem;
     terrain.ground = {d.cellsX, d.cellsZ, raster.georeferenced, raster.sampleTransform, raster.coordinateSystemWkt};
+    d.view = overviewFromSouth(d, top * d.heightScale);
+    if (raster.georeferenced) d.georeference = georeferenceOf(d, raster, relief, top);
     if (!raster.georeferenced)
         terrain.notes.push_back("no georeferencing: one world unit per pixel, and a relief of a quarter of the width");
     return true;

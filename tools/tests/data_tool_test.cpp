@@ -1449,6 +1449,111 @@ TEST(ImportTerrain, WritesACompleteDataDirectoryAndReplacesOnlyItsOwnFilesInAnEa
     EXPECT_EQ(fileNames("mine/data"), std::set<std::string>{"notes.txt"});
 }
 
+// The sections of a description as the viewer reads them from the file.
+TerrainDescription writtenSections(const WrittenDescription& d)
+{
+    writeFile("kvarel.txt", descriptionFileText(d));
+    TerrainDescription read;
+    std::string reason;
+    EXPECT_TRUE(readDescription("kvarel.txt", read, reason)) << reason;
+    return read;
+}
+
+const DescriptionSection* sectionOf(const TerrainDescription& description, SectionKind kind)
+{
+    for (const DescriptionSection& section : description.sections)
+        if (section.kind == kind) return &section;
+    return nullptr;
+}
+
+// An import starts the camera south of the terrain looking north 45 degrees down, with
+// the speed, clipping distance and rate of its diagonal and the far terrain on; a
+// georeferenced one maps every world corner back to the map position of the pixel whose
+// elevation the corner has, through the window, the turn north up and the world size.
+TEST(ImportRaster, TheViewStartsOverTheTerrainAndTheCornersKeepTheirMapPositions)
+{
+    ScratchDir scratch;
+    const int width = 6, height = 5;
+    const auto elevation = [](int i, int j) { return 100 + 7 * i + 50 * j; };
+    struct Case {
+        const char* what;
+        std::array<double, 6> transform;
+        RasterRequest window;
+        double worldX = 0, worldZ = 0;
+    };
+    const Case cases[] = {
+        {"north up", {500000, 30, 0, 5500000, 0, -30}, {}},
+        {"rows from south to north, columns from east to west", {500180, -30, 0, 5499850, 0, 30}, {}},
+        {"a window of 4 x 3 pixels at 1, 1", {500000, 30, 0, 5500000, 0, -30}, {1, 1, 4, 3}},
+        {"a world of 50 x 30 units and cells of 20 x 10 m", {600000, 20, 0, 4000000, 0, -10}, {}, 50, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaster("r.tif", {"GTiff", GDT_Int16, width, height, grid(width, height, elevation), false, 0,
+                              "EPSG:32632", c.transform});
+        ImportOptions options;
+        options.raster = c.window;
+        options.worldSizeX = c.worldX;
+        options.worldSizeZ = c.worldZ;
+        ImportedTerrain t;
+        std::string error;
+        ASSERT_TRUE(convert("r.tif", options, t, error)) << error;
+        const WrittenDescription& d = t.description;
+        const TerrainDescription read = writtenSections(d);
+        const DescriptionSection* view = sectionOf(read, SectionKind::View);
+        const DescriptionSection* georeference = sectionOf(read, SectionKind::Georeference);
+        ASSERT_TRUE(view && georeference);
+
+        const double diagonal = std::hypot(d.worldSizeX, d.worldSizeZ);
+        const double top = d.heightMapBits == 8 ? 255 : 65535;
+        const ViewSetting& v = view->view;
+        EXPECT_EQ(v.positionX, 0);
+        EXPECT_GT(v.positionZ, d.worldSizeZ / 2) << "south of the terrain";
+        EXPECT_GT(v.positionY, top * d.heightScale) << "above its relief";
+        EXPECT_NEAR(v.directionY, -std::sqrt(0.5), 1e-6);
+        EXPECT_NEAR(v.directionZ, -std::sqrt(0.5), 1e-6);
+        // The near edge, at the top of the relief, is 67.5 degrees below the eye: the bottom of the view.
+        const double drop = v.positionY - top * d.heightScale;
+        EXPECT_NEAR(std::atan2(drop, v.positionZ - d.worldSizeZ / 2), 67.5 * M_PI / 180, 1e-5);
+        EXPECT_NEAR(v.speed, diagonal / 100, 1e-5 * diagonal);
+        EXPECT_NEAR(v.clipDistance, std::max(100.0, diagonal / 8), 1e-3);
+        EXPECT_NEAR(v.clipDistanceRate, diagonal / 20, 1e-5 * diagonal);
+        EXPECT_TRUE(v.farTerrain);
+        EXPECT_EQ(v.farErrorPixels, 1);
+
+        const Georeference& g = georeference->georeference;
+        EXPECT_EQ(g.coordinateSystem, "EPSG:32632");
+        const std::array<double, 6>& a = g.mapTransform;
+        const std::vector<int> samples = samplesOf(t);
+        const double stepMetres = (t.highest - t.lowest) / top;
+        for (int row : {0, d.cellsZ}) {
+            for (int column : {0, d.cellsX}) {
+                const double x = -d.worldSizeX / 2 + column * d.worldSizeX / d.cellsX;
+                const double z = -d.worldSizeZ / 2 + row * d.worldSizeZ / d.cellsZ;
+                const double mapX = a[0] + a[1] * x + a[2] * z, mapY = a[3] + a[4] * x + a[5] * z;
+                // The pixel whose centre that is, by the raster's own geotransform.
+                const double pixelX = (mapX - c.transform[0]) / c.transform[1] - 0.5;
+                const double pixelY = (mapY - c.transform[3]) / c.transform[5] - 0.5;
+                const long i = std::lround(pixelX), j = std::lround(pixelY);
+                EXPECT_NEAR(pixelX, i, 1e-6);
+                EXPECT_NEAR(pixelY, j, 1e-6);
+                const int sample = samples[size_t(row) * d.heightMapSizeX + column];
+                const double metres = g.elevationAtZero + sample * d.heightScale * g.metresPerHeightUnit;
+                EXPECT_NEAR(metres, elevation(int(i), int(j)), stepMetres) << column << ", " << row;
+            }
+        }
+    }
+
+    // Without georeferencing the view alone.
+    writeRaster("plain.png", {"PNG", GDT_Byte, width, height, grid(width, height, elevation)});
+    ImportedTerrain plain;
+    std::string error;
+    ASSERT_TRUE(convert("plain.png", ImportOptions(), plain, error)) << error;
+    const TerrainDescription read = writtenSections(plain.description);
+    EXPECT_NE(sectionOf(read, SectionKind::View), nullptr);
+    EXPECT_EQ(sectionOf(read, SectionKind::Georeference), nullptr);
+}
+
 // The elevation of Luxembourg (tests/data/elev.tif, from Debian's r-cran-terra): Int16
 // metres, 30 arc seconds a cell, no data outside the country.
 TEST(ImportTerrain, ARealRasterLoadsIntoTheViewer)
@@ -1915,7 +2020,8 @@ TEST(GroundByMetres, WaterTextureRepeatsAndTiles)
 
 // What the import wrote before it placed the ground by metres, for a ridge of 6 x 5
 // samples of 30 m (Int16, 120 + 37 i + 11 j^2 metres): --ground share, and --bands
-// without --ground, write it still, byte for byte; the other files are the shipped ones.
+// without --ground, write it still, byte for byte, before the camera's start and the
+// georeference; the other files are the shipped ones.
 TEST(DataToolCommand, GroundByTheSharesWritesWhatTheImportWroteBefore)
 {
     const char* tool = std::getenv("KVAREL_DATA_TOOL");
@@ -1939,6 +2045,20 @@ TEST(DataToolCommand, GroundByTheSharesWritesWhatTheImportWroteBefore)
         "3   texture index\nrock.jpg   image file under data/\n4   texture index\n"
         "snow.jpg   image file under data/\nEND\n"
         "TEXTURE_INTERVAL   highest 8-bit level-texture index, lowest band first\n";
+    // South of the 5 x 4 units, 2 / (1 - tan 22.5 degrees) = 3.41421 above the relief of
+    // 12.0333 units and as far from the centre; a diagonal of 6.40312. The world's origin
+    // lies at sample (2.5, 2), 75 m east and 60 m south of sample (0, 0) at (500015, 5499985).
+    const std::string tail =
+        "END\nVIEW   the camera at the start\n0   start position x\n15.4475   start position y (height)\n"
+        "3.41421   start position z\n0   start view direction x\n-0.707107   start view direction y\n"
+        "-0.707107   start view direction z\n0.0640312   movement speed, units a second (Shift: a fifth)\n"
+        "100   clipping distance at the start\n0.320156   clipping distance's change, units a second\n"
+        "1   far terrain at the start (1 on, 0 off)\n1   far terrain's error bound, pixels on the screen\nEND\n"
+        "GEOREFERENCE   world (x, z) to map coordinates, heights to metres\n500090   map x at world x = z = 0\n"
+        "30   map x per world unit along x\n0   map x per world unit along z\n5499925   map y at world x = z = 0\n"
+        "0   map y per world unit along x\n-30   map y per world unit along z\n30   metres per world height unit\n"
+        "120   elevation in metres of world height 0\nEPSG:32632   coordinate system of the map coordinates\nEND\n"
+        "ENDFILE\n";
     const struct {
         const char* options;
         const char* intervals;
@@ -1959,7 +2079,7 @@ TEST(DataToolCommand, GroundByTheSharesWritesWhatTheImportWroteBefore)
         fs::remove_all("out");
         const std::string command = std::string(tool) + " import ridge.tif out " + c.options;
         ASSERT_EQ(std::system((command + " > out.txt 2> errors.txt").c_str()), 0) << readFile("errors.txt");
-        EXPECT_EQ(readFile("out/data/kvarel.txt"), head + c.intervals + "END\nENDFILE\n");
+        EXPECT_EQ(readFile("out/data/kvarel.txt"), head + c.intervals + tail);
         std::string hex;
         for (char byte : readFile("out/data/ridge.raw")) {
             char pair[3];
