@@ -94,9 +94,16 @@ end_run() {
   e2e_key_up Escape
 }
 
+# default_start <folder>: the import's VIEW section taken out, so that the viewer starts
+# where fly_out expects it, on the ground at the world's point (0, 8).
+default_start() {
+  sed -i '/^VIEW /,/^END/d' "$1/data/kvarel.txt"
+}
+
 # Luxembourg, heights times ten, flown out with the sky box.
 lux="$E2E_WORK/luxembourg"
 build/tools/kvarel-data import tests/data/elev.tif "$lux" --exaggerate 10 --ground share >/dev/null
+default_start "$lux"
 start_in "$lux" t f
 fly_out
 press v
@@ -110,8 +117,19 @@ gdaldem color-relief -q -alpha tests/data/elev.tif "$E2E_WORK/ramp.txt" "$E2E_WO
 gdalwarp -q -overwrite -t_srs EPSG:2169 -tr 100 100 "$E2E_WORK/colours.tif" "$E2E_WORK/colours_2169.tif"
 draped="$E2E_WORK/luxembourg_drape"
 build/tools/kvarel-data import tests/data/elev.tif "$draped" --exaggerate 10 --drape "$E2E_WORK/colours_2169.tif" >/dev/null
+default_start "$draped"
 start_in "$draped" t
 press f; press f               # blending fog -> no fog -> OpenGL fog
 fly_out
 shot luxembourg_drape
+end_run
+
+# The whole of Luxembourg to its horizon: resampled to 1024 x 1500 cells, heights times
+# ten, the colours draped over it, from the import's own start view high over the south
+# edge, where the far terrain (U) is on and carries the terrain to its north end.
+horizon="$E2E_WORK/luxembourg_horizon"
+build/tools/kvarel-data import tests/data/elev.tif "$horizon" --cells 1024 1500 --exaggerate 10 \
+  --drape "$E2E_WORK/colours_2169.tif" >/dev/null
+start_in "$horizon" t
+shot luxembourg_horizon
 end_run
