@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "bench_grid.h"
+#include "terrain/far_terrain.h"
 
 namespace {
 
@@ -112,6 +113,43 @@ void BM_BuildTransitions(benchmark::State& state) {
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_BuildTransitions)->Apply(loadStepArguments);
+
+// The far terrain's chunk tree: boxes, errors and colour pyramids over the grid.
+void BM_BuildChunkTree(benchmark::State& state) {
+    Terrain terrain;
+    describe(terrain, int(state.range(0)));
+    buildCentredVertices(terrain);
+    buildNormals(terrain);
+    const std::vector<FarColor> colors = groundVertexColors(terrain, std::vector<FarColor>(TextureCount, {90, 120, 60}));
+    useThreads(state.range(1));
+    ChunkTree tree;
+    for (auto _ : state) {
+        buildChunkTree(terrain, colors, {}, tree);
+        benchmark::DoNotOptimize(tree.chunks.data());
+    }
+    state.counters["chunks"] = double(tree.chunks.size());
+}
+BENCHMARK(BM_BuildChunkTree)->Apply(loadStepArguments);
+
+// X with + or - let go: what the viewer rebuilds for new heights, the vertices, normals
+// and octree, the vertex colours and the far chunks' bounds (alternately taller and back).
+void BM_RescaleHeights(benchmark::State& state) {
+    BuiltTerrain& built = builtTerrain(int(state.range(0)));
+    Terrain& terrain = built.model;
+    const float described = terrain.heightScale;
+    ChunkTree tree;
+    buildChunkTree(terrain, groundVertexColors(terrain, std::vector<FarColor>(TextureCount, {90, 120, 60})), {}, tree);
+    useThreads(state.range(1));
+    bool taller = true;
+    for (auto _ : state) {
+        terrain.rescaleHeights(described * (taller ? 2.0f : 1.0f));
+        terrain.computeVertexColors(LoadLight, LightFactors());
+        refreshChunkBounds(tree);
+        taller = !taller;
+    }
+    terrain.rescaleHeights(described);
+}
+BENCHMARK(BM_RescaleHeights)->ArgsProduct({{1024, 4096}, {1, 0}})->ArgNames({"cells", "threads"})->Unit(benchmark::kMillisecond);
 
 // Not a timing: the bytes of a fully built terrain (octree made, fog volumes placed) and
 // the process's peak resident size, which is per grid size when the size runs alone.
