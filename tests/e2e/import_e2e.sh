@@ -5,7 +5,7 @@
 # tenths void, imported into a folder with a space in its name, is cropped to its data
 # and flown by the pasted command the tool prints; a flat tile with a drape in another
 # coordinate system shows it the right way round; a folder without a terrain is refused
-# in one line.
+# in one line; an import seen from its own start is drawn whole by the far terrain.
 # Usage: bash import_e2e.sh <kvarel binary> <repository root>, with KVAREL_DATA_TOOL
 # naming the data tool.
 set -euo pipefail
@@ -132,6 +132,31 @@ line=$(tail -n 1 "$E2E_WORK/import.out")
 fly "$E2E_WORK/void tile" void "${line#fly it: }"
 e2e_pictures check "share('void_lit.tga', 'grey') < 0.8" || e2e_fail "no terrain in the picture of the tile"
 e2e_pictures check "differs('void_lit.tga', 'void_unlit.tga') > 0.05" || e2e_fail "L changes nothing on the tile"
+
+e2e_step "Luxembourg resampled to 600 x 880 cells, from the import's own start high over its south edge:" \
+  "the far terrain shows all of it beyond the clipping distance, U takes it away and gives it back"
+import elev.tif luxfar --cells 600 880 --exaggerate 10
+grep -q '^VIEW ' "$E2E_WORK/luxfar/data/kvarel.txt" || e2e_fail "the import wrote no VIEW section"
+E2E_RUN=$(realpath "$E2E_WORK/luxfar")
+printf 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n' >"$E2E_RUN/data/init.txt"
+(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
+E2E_KVAREL_PID=$!
+e2e_wait_window Kvarel 120
+e2e_focus "$E2E_WINDOW"
+e2e_key_down t
+e2e_key_down f
+e2e_take_screenshot far_on
+e2e_key_up t
+e2e_key_up f
+e2e_press_shot u far_off
+e2e_press_shot u far_again
+e2e_key_down Escape
+e2e_wait_clean_end 60
+e2e_key_up Escape
+# The whole terrain lies beyond the clipping distance: without U the view is sky.
+e2e_pictures check "share('far_on.tga', 'grey', (200, 250, 600, 550)) < 0.05" || e2e_fail "no far terrain at the start"
+e2e_pictures check "share('far_off.tga', 'grey', (200, 250, 600, 550)) > 0.95" || e2e_fail "U left terrain in view"
+e2e_pictures check "same_scene('far_on.tga', 'far_again.tga')" || e2e_fail "U twice does not give the far terrain back"
 
 e2e_step "a flat tile in UTM 32N with a drape warped to EPSG:4326, blue in the north and red in the south:" \
   "the first frame looks over the whole tile from the south, at blue beyond red under the grey sky"
