@@ -14,10 +14,9 @@ e2e_init "$1" "$2"
 TOOL=$(realpath "${KVAREL_DATA_TOOL:?the data tool}")
 e2e_start_display 800x600
 
-# fly <folder> <name> [command]: `kvarel <folder>` (or the shell command line) started in
-# the work directory; T (the light stops), F (no fog) and S reach its first frame, whose
-# picture is <name>_lit.tga; then L gives <name>_unlit.tga, and Escape ends it.
-fly() {
+# start_viewer <folder> [name] [command]: `kvarel <folder>` (or the shell command line)
+# started in the work directory in an 800 x 600 window, which gets the focus.
+start_viewer() {
   E2E_RUN=$(realpath "$1")
   printf 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n' >"$E2E_RUN/data/init.txt"
   if [ $# -gt 2 ]; then
@@ -28,6 +27,13 @@ fly() {
   E2E_KVAREL_PID=$!
   e2e_wait_window Kvarel 120
   e2e_focus "$E2E_WINDOW"
+}
+
+# fly <folder> <name> [command]: `kvarel <folder>` (or the shell command line) started in
+# the work directory; T (the light stops), F (no fog) and S reach its first frame, whose
+# picture is <name>_lit.tga; then L gives <name>_unlit.tga, and Escape ends it.
+fly() {
+  start_viewer "$@"
   e2e_key_down t
   e2e_key_down f
   e2e_take_screenshot "$2_lit"
@@ -137,12 +143,7 @@ e2e_step "Luxembourg resampled to 600 x 880 cells, from the import's own start h
   "the far terrain shows all of it beyond the clipping distance, U takes it away and gives it back"
 import elev.tif luxfar --cells 600 880 --exaggerate 10
 grep -q '^VIEW ' "$E2E_WORK/luxfar/data/kvarel.txt" || e2e_fail "the import wrote no VIEW section"
-E2E_RUN=$(realpath "$E2E_WORK/luxfar")
-printf 'width=800\nheight=600\nfullscreen=n\nlanguage=0\n' >"$E2E_RUN/data/init.txt"
-(cd "$E2E_WORK" && exec "$E2E_KVAREL" "$E2E_RUN") >"$E2E_WORK/kvarel.out" 2>"$E2E_WORK/kvarel.err" &
-E2E_KVAREL_PID=$!
-e2e_wait_window Kvarel 120
-e2e_focus "$E2E_WINDOW"
+start_viewer "$E2E_WORK/luxfar"
 e2e_key_down t
 e2e_key_down f
 e2e_take_screenshot far_on
