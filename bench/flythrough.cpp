@@ -53,7 +53,7 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
                  "                    [--rows viewer,limit,notext,naive,drape,drape-limit,far,far-limit]\n"
                  "                    [--size WxH]\n"
                  "                    [--startup]\n"
-                 "                    [--drape N]\n"
+                 "                    [--drape N] [--far-error PIXELS]\n"
                  "rows: viewer (the viewer's frame), limit (the same cells with vertex arrays), notext (the\n"
                  "      limit without the statistics text), naive (the viewer without culling), drape (the\n"
                  "      viewer's frame with the data set's drape, where it has one), drape-limit (the same\n"
@@ -61,6 +61,8 @@ const RenderMethod (&Methods)[RenderMethodCount] = RenderMethods;
                  "      viewer's frame with the far terrain, U), far-limit (the same with the near cells\n"
                  "      in vertex arrays, which the far row is measured against)\n"
                  "--path horizon: a built-in loop high over the terrain looking over all of it\n"
+                 "--far-error PIXELS: the far chunks' error bound on the screen (default: the data set's,\n"
+                 "      1 without a VIEW section)\n"
                  "--drape N: over the data set (in the bench's own copy of its description) a drape of\n"
                  "      N x N JPEG tiles of 512 x 512 texels, replacing any drape it has\n"
                  "--startup: instead of flying, time a start without the octree cache and one with the\n"
@@ -112,6 +114,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--rows") options.rows = splitList(value());
         else if (arg == "--startup") options.startup = true;
         else if (arg == "--drape") options.drapeTiles = std::max(1, positive(value(), "--drape"));
+        else if (arg == "--far-error") options.farErrorPixels = float(std::max(1, positive(value(), "--far-error")));
         else if (arg == "--size") {
             if (std::sscanf(value(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
                 options.height < 64)
@@ -292,6 +295,7 @@ int main(int argc, char** argv) {
         path = builtInPath(terrain, options.frames);
     }
 
+    if (options.farErrorPixels > 0) scene.farErrorPixels = options.farErrorPixels;
     ArrayTerrainPass pass(terrain);
     Runner runner{scene, pass, path, options};
     std::vector<RowResult> results;

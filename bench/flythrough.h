@@ -32,6 +32,7 @@ struct Options {
     int height = 600;
     bool startup = false;
     int drapeTiles = 0;  // tiles a side of the drape written over the data set; 0: its own
+    float farErrorPixels = 0;  // the far chunks' error bound; 0: the data set's own
 };
 
 }  // namespace flythrough
