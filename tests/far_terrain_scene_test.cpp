@@ -213,7 +213,13 @@ TEST_F(FarTerrainSceneTest, XWithPlusMakesTheHeightsTallerOnceLetGo) {
     const Vec3 eye = s.camera->position;
     EXPECT_FLOAT_EQ(eye.y, s.terrain->terrainHeightAt(eye.x, eye.z) + 1);
 
+    // Held on, the heights stop at 256 times the description's.
+    press({'X', KeyAdd});
+    for (int i = 0; i < 10; i++) frame(2000);
+    EXPECT_EQ(s.heightFactor, 256);
+
     s.heightFactor = 1;  // back to the description's heights for the other tests
+    press({});
     frame(100);
     EXPECT_EQ(s.terrain->vertices[probe].y, before);
 }

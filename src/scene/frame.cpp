@@ -28,6 +28,9 @@ namespace {
 const float MinClipDistance = float(NearPlane * 10);
 const float FactorRate = 0.1f;      // lighting factor per second
 const float HeightDoublingRate = 1; // X with +: the heights double in a second
+// Eight doublings either way: beyond them the terrain is a wall or a plane, and a key
+// held on would take the heights past what a float holds.
+const float MaxHeightFactor = 256;
 // The far pass begins a little short of the clipping distance, under the near terrain
 // that is drawn over it, so that no gap opens where the two meet.
 const float FarPassOverlap = 0.98f;
@@ -169,8 +172,8 @@ FrameDrawing Scene::applyFrameCommands(InputSnapshot& input, float frameRate) {
     const bool changingHeights = held.heightsKey && (held.add || held.subtract);
     if (changingHeights) {
         const float step = std::exp2(HeightDoublingRate / frameRate);
-        if (held.add) heightFactor *= step;
-        if (held.subtract) heightFactor /= step;
+        if (held.add) heightFactor = std::min(heightFactor * step, MaxHeightFactor);
+        if (held.subtract) heightFactor = std::max(heightFactor / step, 1 / MaxHeightFactor);
     } else if (heightFactor != builtHeightFactor) {
         rebuildHeights();
     }
