@@ -47,6 +47,35 @@ const GradientTable& gradients()
     return table;
 }
 
+// The turn of every octave, angle first + step x k, computed once: cos and sin for
+// every sample and octave were most of a large landscape's time. The same angles give
+// the same values, so the noise stays what it was.
+const int TabledOctaves = 32;
+
+struct OctaveTurns {
+    double c[TabledOctaves];
+    double s[TabledOctaves];
+    OctaveTurns(double first, double step)
+    {
+        for (int k = 0; k < TabledOctaves; ++k) {
+            c[k] = std::cos(first + step * k);
+            s[k] = std::sin(first + step * k);
+        }
+    }
+};
+
+const OctaveTurns& fractalTurns()
+{
+    static const OctaveTurns turns(0.7, 1.3);
+    return turns;
+}
+
+const OctaveTurns& ridgedTurns()
+{
+    static const OctaveTurns turns(0.4, 1.7);
+    return turns;
+}
+
 double corner2(int ix, int iy, double dx, double dy, uint32_t seed)
 {
     uint32_t g = hashValue(ix, iy, 0, seed) & 255;
@@ -89,10 +118,12 @@ double gradientNoise2(double x, double y, uint32_t seed, int periodX, int period
 
 double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed)
 {
+    const OctaveTurns& turns = fractalTurns();
     double sum = 0, amplitude = 1, norm = 0;
     for (int k = 0; k < octaves; ++k) {
         double angle = 0.7 + 1.3 * k;
-        double c = std::cos(angle), s = std::sin(angle);
+        double c = k < TabledOctaves ? turns.c[k] : std::cos(angle);
+        double s = k < TabledOctaves ? turns.s[k] : std::sin(angle);
         double rx = c * x - s * y + 17.3 * k;
         double ry = s * x + c * y - 9.1 * k;
         sum += amplitude * gradientNoise2(rx, ry, seed + k);
@@ -119,10 +150,12 @@ double tilingNoise(double u, double v, int baseFrequency, int octaves, double ga
 
 double ridgedNoise2(double x, double y, int octaves, uint32_t seed)
 {
+    const OctaveTurns& turns = ridgedTurns();
     double sum = 0, amplitude = 1, norm = 0, weight = 1;
     for (int k = 0; k < octaves; ++k) {
         double angle = 0.4 + 1.7 * k;
-        double c = std::cos(angle), s = std::sin(angle);
+        double c = k < TabledOctaves ? turns.c[k] : std::cos(angle);
+        double s = k < TabledOctaves ? turns.s[k] : std::sin(angle);
         double n = gradientNoise2(c * x - s * y + 3.7 * k, s * x + c * y + 8.3 * k, seed + 101 + k);
         double ridge = 1 - std::fabs(n);
         ridge *= ridge;
