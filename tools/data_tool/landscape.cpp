@@ -139,9 +139,10 @@ bool generateHeightMap(int cells, uint32_t seed, int bandRows, const SampleSink&
     const Relief relief(cells, seed);
     double low = 1e300, high = -1e300;
     forEachBand(relief, bandRows, [&](const std::vector<double>& values) {
-        const auto range = std::minmax_element(values.begin(), values.end());
-        low = std::min(low, *range.first);
-        high = std::max(high, *range.second);
+        for (double h : values) {
+            if (h < low) low = h;
+            if (h > high) high = h;
+        }
         return true;
     });
 
