@@ -272,7 +272,8 @@ int main(int argc, char** argv)
         std::vector<int> sizes;
         for (int i = 3; i < argc; ++i) {
             int cells = 0;
-            if (!parseWhole(argv[i], 1, 1L << 30, cells)) return fail(std::string("bad size ") + argv[i] + " (a whole number of cells from 1)");
+            if (!parseWhole(argv[i], 1, 1L << 30, cells))
+                return fail(std::string("bad size ") + argv[i] + " (a whole number of cells from 1)");
             sizes.push_back(cells);
         }
         if (sizes.empty()) sizes = {1024, 4096};

@@ -76,21 +76,28 @@ const OctaveTurns& ridgedTurns()
     return turns;
 }
 
-double corner2(int ix, int iy, double dx, double dy, uint32_t seed)
-{
-    uint32_t g = hashValue(ix, iy, 0, seed) & 255;
-    return gradients().x[g] * dx + gradients().y[g] * dy;
-}
-
-}  // namespace
-
-uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
+// Here, where the noise's corners can have it inlined: the call and the table's
+// guard were a third of a large landscape's time.
+inline uint32_t hashOf(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     uint32_t h = mixBits(seed ^ 0x9e3779b9U);
     h = mixBits(h ^ static_cast<uint32_t>(x));
     h = mixBits(h ^ static_cast<uint32_t>(y) * 0x85ebca6bU);
     h = mixBits(h ^ static_cast<uint32_t>(z) * 0xc2b2ae35U);
     return h;
+}
+
+double corner2(const GradientTable& table, int ix, int iy, double dx, double dy, uint32_t seed)
+{
+    uint32_t g = hashOf(ix, iy, 0, seed) & 255;
+    return table.x[g] * dx + table.y[g] * dy;
+}
+
+}  // namespace
+
+uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
+{
+    return hashOf(x, y, z, seed);
 }
 
 double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed)
@@ -108,10 +115,11 @@ double gradientNoise2(double x, double y, uint32_t seed, int periodX, int period
     double dy = y - fy;
     int xa = wrap(x0, periodX), xb = wrap(x0 + 1, periodX);
     int ya = wrap(y0, periodY), yb = wrap(y0 + 1, periodY);
-    double n00 = corner2(xa, ya, dx, dy, seed);
-    double n10 = corner2(xb, ya, dx - 1, dy, seed);
-    double n01 = corner2(xa, yb, dx, dy - 1, seed);
-    double n11 = corner2(xb, yb, dx - 1, dy - 1, seed);
+    const GradientTable& table = gradients();
+    double n00 = corner2(table, xa, ya, dx, dy, seed);
+    double n10 = corner2(table, xb, ya, dx - 1, dy, seed);
+    double n01 = corner2(table, xa, yb, dx, dy - 1, seed);
+    double n11 = corner2(table, xb, yb, dx - 1, dy - 1, seed);
     double u = fade(dx), v = fade(dy);
     return mix(mix(n00, n10, u), mix(n01, n11, u), v) * 1.41421356;
 }
