@@ -48,7 +48,7 @@ const GradientTable& gradients()
 }
 
 // The turn of every octave, angle first + step x k, computed once: cos and sin for
-// every sample and octave were most of a large landscape's time. The same angles give
+// every sample and octave cost a large landscape much of its time. The same angles give
 // the same values, so the noise stays what it was.
 const int TabledOctaves = 32;
 
@@ -77,7 +77,7 @@ const OctaveTurns& ridgedTurns()
 }
 
 // Here, where the noise's corners can have it inlined: the call and the table's
-// guard were a third of a large landscape's time.
+// guard were two fifths of a large landscape's time.
 inline uint32_t hashOf(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     uint32_t h = mixBits(seed ^ 0x9e3779b9U);
