@@ -9,7 +9,6 @@
 #include "format/bmp.h"
 #include "format/description.h"
 #include "format/jpeg.h"
-#include "format/raw_height_map.h"
 #include "format/settings_file.h"
 #include "image_files.h"
 #include "landscape.h"
@@ -86,8 +85,13 @@ bool addDataSet(FileSet& files, int cells, std::string& error)
 {
     if (!addCommonFiles(files, error)) return false;
     files.add("init.txt", settingsFileText());
-    std::vector<uint8_t> heights = generateHeightMap(cells, LandscapeSeed);
-    files.add(HeightMapName, rawSampleBytes(std::vector<uint16_t>(heights.begin(), heights.end()), 8));
+    // One byte a sample, made and written band by band: a large map never fits in memory.
+    const uint64_t samples = static_cast<uint64_t>(cells) + 1;
+    files.addStreamed(HeightMapName, samples * samples, [cells](FILE* file) {
+        return generateHeightMap(cells, LandscapeSeed, heightMapBandRows(cells), [file](const uint8_t* s, size_t count) {
+            return std::fwrite(s, 1, count, file) == count;
+        });
+    });
     files.add("kvarel.txt", descriptionFileText(landscapeDescription(cells)));
 
     // The octree cache was built for the old relief.
@@ -130,6 +134,13 @@ bool writeDefaultDataSet(const std::string& directory, std::string& error)
 
 bool writeLargeDataSets(const std::string& directory, const std::vector<int>& sizes, std::string& error)
 {
+    for (int cells : sizes) {
+        if (cells < 1 || cells > MostLandscapeCells) {
+            error = "a landscape of " + std::to_string(cells) + " cells a side: the viewer's grid holds 1 to " +
+                    std::to_string(MostLandscapeCells);
+            return false;
+        }
+    }
     for (int cells : sizes) {
         FileSet files(directory + "/" + std::to_string(cells) + "/data");
         if (!addDataSet(files, cells, error) || !files.commit(error)) return false;

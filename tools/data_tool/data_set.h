@@ -45,6 +45,12 @@ bool writeImportedDataSet(const std::string& directory, const std::string& heigh
 // The default set (256 x 256 cells) into `directory`.
 bool writeDefaultDataSet(const std::string& directory, std::string& error);
 
+// The most cells a side of a landscape: the viewer's grid counts its columns and rows
+// in 16 bits.
+const int MostLandscapeCells = 65535;
+
 // directory/N/data for every size N (cells a side), each a complete data directory
-// for a viewer started in directory/N.
+// for a viewer started in directory/N. False, with a one-line reason, when a size lies
+// outside 1 ... MostLandscapeCells (then nothing is written), when the disk has not the
+// room for a set or a file cannot be written; the sets before it stay written.
 bool writeLargeDataSets(const std::string& directory, const std::vector<int>& sizes, std::string& error);

@@ -5,15 +5,34 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+FileWriter bytesWriter(std::string bytes)
+{
+    return [bytes = std::move(bytes)](FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    };
+}
+
+}  // namespace
 
 void FileSet::add(const std::string& name, std::string bytes)
 {
-    entries_.push_back({name, std::move(bytes), false});
+    const uint64_t size = bytes.size();
+    entries_.push_back({name, size, bytesWriter(std::move(bytes)), false});
+}
+
+void FileSet::addStreamed(const std::string& name, uint64_t size, FileWriter write)
+{
+    entries_.push_back({name, size, std::move(write), false});
 }
 
 void FileSet::addUnlessPresent(const std::string& name, std::string bytes)
 {
-    entries_.push_back({name, std::move(bytes), true});
+    const uint64_t size = bytes.size();
+    entries_.push_back({name, size, bytesWriter(std::move(bytes)), true});
 }
 
 void FileSet::removeStale(const std::string& name)
@@ -35,12 +54,50 @@ bool makeDirectories(const std::string& path, std::string& error)
     }
 }
 
-bool writeWhole(const std::string& path, const std::string& bytes)
+bool writeWhole(const std::string& path, const FileWriter& write)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool ok = write(file);
     return std::fclose(file) == 0 && ok;
+}
+
+std::string megabytes(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    return text;
+}
+
+// The directory itself when it exists, else its nearest parent that does.
+std::string nearestExisting(std::string path)
+{
+    struct stat present;
+    while (stat(path.c_str(), &present) != 0) {
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return ".";
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
+// False, with the reason, when the file system that holds (or will hold) the directory
+// has less room for unprivileged files than files of these sizes take, whole blocks each.
+bool hasRoom(const std::string& directory, const std::vector<uint64_t>& sizes, std::string& error)
+{
+    struct statvfs space;
+    if (statvfs(nearestExisting(directory).c_str(), &space) != 0) {
+        error = "cannot tell the free space for " + directory + ": " + std::strerror(errno);
+        return false;
+    }
+    const uint64_t block = space.f_frsize ? space.f_frsize : space.f_bsize;
+    uint64_t needed = 0;
+    for (uint64_t size : sizes) needed += (size + block - 1) / block * block;
+    const uint64_t free = static_cast<uint64_t>(space.f_bavail) * block;
+    if (needed <= free) return true;
+    error = "not enough disk space in " + directory + ": the files need " + megabytes(needed) + ", " +
+            megabytes(free) + " are free";
+    return false;
 }
 
 }  // namespace
@@ -51,17 +108,21 @@ bool FileSet::commit(std::string& error) const
         error = "no output directory given";
         return false;
     }
-    if (!makeDirectories(directory_, error)) return false;
     std::vector<const Entry*> entries;
+    std::vector<uint64_t> sizes;
     for (const Entry& entry : entries_) {
         struct stat present;
-        if (!entry.unlessPresent || lstat((directory_ + "/" + entry.name).c_str(), &present) != 0)
+        if (!entry.unlessPresent || lstat((directory_ + "/" + entry.name).c_str(), &present) != 0) {
             entries.push_back(&entry);
+            sizes.push_back(entry.size);
+        }
     }
+    // Checked first, so that a set that cannot fit fills no disk and makes no directory.
+    if (!hasRoom(directory_, sizes, error) || !makeDirectories(directory_, error)) return false;
     std::vector<std::string> written;
     for (const Entry* entry : entries) {
         std::string temporary = directory_ + "/" + entry->name + ".tmp";
-        if (!writeWhole(temporary, entry->bytes)) {
+        if (!writeWhole(temporary, entry->write)) {
             error = "cannot write " + temporary + ": " + std::strerror(errno);
             std::remove(temporary.c_str());
             for (const std::string& name : written) std::remove(name.c_str());

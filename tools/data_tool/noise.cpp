@@ -47,21 +47,57 @@ const GradientTable& gradients()
     return table;
 }
 
-double corner2(int ix, int iy, double dx, double dy, uint32_t seed)
+// The turn of every octave, angle first + step x k, computed once: cos and sin for
+// every sample and octave cost a large landscape much of its time. The same angles give
+// the same values, so the noise stays what it was.
+const int TabledOctaves = 32;
+
+struct OctaveTurns {
+    double c[TabledOctaves];
+    double s[TabledOctaves];
+    OctaveTurns(double first, double step)
+    {
+        for (int k = 0; k < TabledOctaves; ++k) {
+            c[k] = std::cos(first + step * k);
+            s[k] = std::sin(first + step * k);
+        }
+    }
+};
+
+const OctaveTurns& fractalTurns()
 {
-    uint32_t g = hashValue(ix, iy, 0, seed) & 255;
-    return gradients().x[g] * dx + gradients().y[g] * dy;
+    static const OctaveTurns turns(0.7, 1.3);
+    return turns;
 }
 
-}  // namespace
+const OctaveTurns& ridgedTurns()
+{
+    static const OctaveTurns turns(0.4, 1.7);
+    return turns;
+}
 
-uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
+// Here, where the noise's corners can have it inlined: the call and the table's
+// guard were two fifths of a large landscape's time.
+inline uint32_t hashOf(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     uint32_t h = mixBits(seed ^ 0x9e3779b9U);
     h = mixBits(h ^ static_cast<uint32_t>(x));
     h = mixBits(h ^ static_cast<uint32_t>(y) * 0x85ebca6bU);
     h = mixBits(h ^ static_cast<uint32_t>(z) * 0xc2b2ae35U);
     return h;
+}
+
+double corner2(const GradientTable& table, int ix, int iy, double dx, double dy, uint32_t seed)
+{
+    uint32_t g = hashOf(ix, iy, 0, seed) & 255;
+    return table.x[g] * dx + table.y[g] * dy;
+}
+
+}  // namespace
+
+uint32_t hashValue(int32_t x, int32_t y, int32_t z, uint32_t seed)
+{
+    return hashOf(x, y, z, seed);
 }
 
 double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed)
@@ -79,20 +115,23 @@ double gradientNoise2(double x, double y, uint32_t seed, int periodX, int period
     double dy = y - fy;
     int xa = wrap(x0, periodX), xb = wrap(x0 + 1, periodX);
     int ya = wrap(y0, periodY), yb = wrap(y0 + 1, periodY);
-    double n00 = corner2(xa, ya, dx, dy, seed);
-    double n10 = corner2(xb, ya, dx - 1, dy, seed);
-    double n01 = corner2(xa, yb, dx, dy - 1, seed);
-    double n11 = corner2(xb, yb, dx - 1, dy - 1, seed);
+    const GradientTable& table = gradients();
+    double n00 = corner2(table, xa, ya, dx, dy, seed);
+    double n10 = corner2(table, xb, ya, dx - 1, dy, seed);
+    double n01 = corner2(table, xa, yb, dx, dy - 1, seed);
+    double n11 = corner2(table, xb, yb, dx - 1, dy - 1, seed);
     double u = fade(dx), v = fade(dy);
     return mix(mix(n00, n10, u), mix(n01, n11, u), v) * 1.41421356;
 }
 
 double fractalNoise2(double x, double y, int octaves, double gain, uint32_t seed)
 {
+    const OctaveTurns& turns = fractalTurns();
     double sum = 0, amplitude = 1, norm = 0;
     for (int k = 0; k < octaves; ++k) {
         double angle = 0.7 + 1.3 * k;
-        double c = std::cos(angle), s = std::sin(angle);
+        double c = k < TabledOctaves ? turns.c[k] : std::cos(angle);
+        double s = k < TabledOctaves ? turns.s[k] : std::sin(angle);
         double rx = c * x - s * y + 17.3 * k;
         double ry = s * x + c * y - 9.1 * k;
         sum += amplitude * gradientNoise2(rx, ry, seed + k);
@@ -119,10 +158,12 @@ double tilingNoise(double u, double v, int baseFrequency, int octaves, double ga
 
 double ridgedNoise2(double x, double y, int octaves, uint32_t seed)
 {
+    const OctaveTurns& turns = ridgedTurns();
     double sum = 0, amplitude = 1, norm = 0, weight = 1;
     for (int k = 0; k < octaves; ++k) {
         double angle = 0.4 + 1.7 * k;
-        double c = std::cos(angle), s = std::sin(angle);
+        double c = k < TabledOctaves ? turns.c[k] : std::cos(angle);
+        double s = k < TabledOctaves ? turns.s[k] : std::sin(angle);
         double n = gradientNoise2(c * x - s * y + 3.7 * k, s * x + c * y + 8.3 * k, seed + 101 + k);
         double ridge = 1 - std::fabs(n);
         ridge *= ridge;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -28,6 +35,7 @@
 #include "height_import.h"
 #include "icon.h"
 #include "image/image.h"
+#include "landscape.h"
 #include "nodata_fill.h"
 #include "octree/octree.h"
 #include "progress_line.h"
@@ -2627,3 +2635,148 @@ TEST(Icon, IsTheSamePngOfTheSizeAskedFor)
     }
 }
 
+
+namespace {
+
+// The height map of that many cells, made in bands of bandRows rows; every band holds
+// whole rows, at most bandRows of them.
+std::string heightMapInBands(int cells, int bandRows)
+{
+    const size_t row = static_cast<size_t>(cells) + 1;
+    std::string bytes;
+    EXPECT_TRUE(generateHeightMap(cells, 7, bandRows, [&](const uint8_t* samples, size_t count) {
+        EXPECT_EQ(count % row, 0u);
+        EXPECT_LE(count, bandRows * row);
+        bytes.append(reinterpret_cast<const char*>(samples), count);
+        return true;
+    }));
+    return bytes;
+}
+
+// The data tool run with these arguments: its exit status and what it said on stderr.
+struct ToolRun {
+    int status;
+    std::vector<std::string> errors;
+};
+
+ToolRun runDataTool(const std::string& arguments)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    EXPECT_NE(tool, nullptr);
+    const int status = std::system((std::string(tool ? tool : "false") + " " + arguments + " 2> errors.txt").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lines(readFile("errors.txt"))};
+}
+
+}  // namespace
+
+TEST(LargeLandscape, BandsOfRowsGiveTheBytesOfTheWholeMap)
+{
+    // The committed map was made whole, before the bands.
+    const std::string committed = readFile(sourceDir() + "/data/height_map.raw");
+    ASSERT_EQ(committed.size(), 257u * 257u);
+    for (int bandRows : {1, 5, 64, 257}) {
+        SCOPED_TRACE(bandRows);
+        EXPECT_TRUE(heightMapInBands(256, bandRows) == committed);
+    }
+    const std::string whole = heightMapInBands(300, 301);
+    ASSERT_EQ(whole.size(), 301u * 301u);
+    const std::set<uint8_t> levels(whole.begin(), whole.end());
+    EXPECT_EQ(*levels.begin(), 0);
+    EXPECT_EQ(*levels.rbegin(), 255);
+    for (int bandRows : {1, 2, 7, 300, heightMapBandRows(300)}) {
+        SCOPED_TRACE(bandRows);
+        EXPECT_TRUE(heightMapInBands(300, bandRows) == whole);
+    }
+    // A sink that stops ends the map there.
+    int bands = 0;
+    EXPECT_FALSE(generateHeightMap(300, 7, 10, [&](const uint8_t*, size_t) { return ++bands < 3; }));
+    EXPECT_EQ(bands, 3);
+}
+
+TEST(LargeLandscape, SizesBeyondTheGridAreRefusedWithOneLineAndWriteNothing)
+{
+    ScratchDir scratch;
+    const struct {
+        const char* sizes;
+        const char* message;
+    } cases[] = {
+        {"65536", "kvarel-data: a landscape of 65536 cells a side: the viewer's grid holds 1 to 65535"},
+        {"16 100000", "kvarel-data: a landscape of 100000 cells a side: the viewer's grid holds 1 to 65535"},
+        {"0", "kvarel-data: bad size 0 (a whole number of cells from 1)"},
+        {"4096x", "kvarel-data: bad size 4096x (a whole number of cells from 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        const ToolRun run = runDataTool(std::string("large out ") + c.sizes);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, std::vector<std::string>{c.message});
+        EXPECT_FALSE(fs::exists("out"));
+    }
+    std::string error;
+    EXPECT_FALSE(writeLargeDataSets("out", {8, 65536}, error));
+    EXPECT_EQ(error, "a landscape of 65536 cells a side: the viewer's grid holds 1 to 65535");
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+TEST(LargeLandscape, AStreamedFileThatFailsOrDoesNotFitReplacesNothing)
+{
+    ScratchDir scratch;
+    fs::create_directories("out");
+    writeFile("out/height_map.raw", "old");
+    writeFile("out/kvarel.txt", "old");
+    bool failingWriterRan = false;
+    FileSet failing("out");
+    failing.add("kvarel.txt", "new");
+    failing.addStreamed("height_map.raw", 10, [&](FILE* file) {
+        failingWriterRan = true;
+        std::fputs("half", file);
+        errno = ENOSPC;
+        return false;
+    });
+    std::string error;
+    EXPECT_FALSE(failing.commit(error));
+    EXPECT_TRUE(failingWriterRan);
+    EXPECT_EQ(error, "cannot write out/height_map.raw.tmp: No space left on device");
+
+    // Far more than any disk holds: refused before anything is written or made.
+    bool hugeWriterRan = false;
+    FileSet huge("out/new");
+    huge.add("kvarel.txt", "new");
+    huge.addStreamed("height_map.raw", uint64_t(1) << 62, [&](FILE*) { return hugeWriterRan = true; });
+    EXPECT_FALSE(huge.commit(error));
+    EXPECT_FALSE(hugeWriterRan);
+    EXPECT_EQ(error.find("not enough disk space in out/new: the files need 4611686018427.4"), 0u) << error;
+    EXPECT_NE(error.find(" MB are free"), std::string::npos) << error;
+
+    EXPECT_EQ(fileNames("out"), (std::set<std::string>{"height_map.raw", "kvarel.txt"}));
+    EXPECT_EQ(readFile("out/height_map.raw"), "old");
+    EXPECT_EQ(readFile("out/kvarel.txt"), "old");
+}
+
+TEST(LargeLandscape, AKilledRunLeavesNoFileUnderItsName)
+{
+    const char* tool = std::getenv("KVAREL_DATA_TOOL");
+    ASSERT_NE(tool, nullptr);
+    ScratchDir scratch;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // One thread: the height map takes long enough to be caught while it is written.
+        setenv("KVAREL_THREADS", "1", 1);
+        execl(tool, tool, "large", "out", "2048", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string data = "out/2048/data/";
+    bool writing = false;
+    int status = 0;
+    while (!writing && waitpid(child, &status, WNOHANG) == 0) {
+        writing = fs::exists(data + "height_map.raw.tmp");
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << "the tool ended before it wrote the height map";
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (const auto& entry : fs::directory_iterator(data))
+        EXPECT_EQ(entry.path().extension(), ".tmp") << entry.path();
+}
