@@ -208,40 +208,49 @@ void buildChunkTree(const Terrain& terrain, const std::vector<FarColor>& groundV
     if (!drapeVertexColors.empty()) tree.drapeColors = colorPyramid(tree, drapeVertexColors);
 }
 
-// Transition cells (255) carry the colours of both textures whose lists hold them.
+namespace {
+
+struct ColorSum {
+    int r = 0, g = 0, b = 0, n = 0;
+    void add(FarColor c) { r += c.r, g += c.g, b += c.b, n++; }
+    void add(const ColorSum& s) { r += s.r, g += s.g, b += s.b, n += s.n; }
+};
+
+// One row's cells: the colour of a plain cell's texture; a transition cell (255) those
+// of both textures whose lists hold it.
+void cellRowColors(const Terrain& terrain, const std::vector<FarColor>& textureColors, int row,
+                   std::vector<ColorSum>& cells) {
+    cells.assign(size_t(terrain.cellsX), ColorSum());
+    for (int c = 0; c < terrain.cellsX; c++) {
+        const uint8_t index = terrain.textureMap[size_t(row) * terrain.cellsX + c];
+        if (index < textureColors.size()) cells[size_t(c)].add(textureColors[index]);
+    }
+    if (!terrain.transitions) return;
+    for (uint32_t t = 0; t < terrain.textureCount && t < textureColors.size(); t++)
+        for (const TransitionCell& cell : terrain.transitions[size_t(t) * terrain.cellsZ + row])
+            if (cell.column < terrain.cellsX) cells[cell.column].add(textureColors[t]);
+}
+
+}  // namespace
+
+// Each vertex row takes the two cell rows around it afresh, so that no array of the
+// whole grid's cells is needed beside the colours.
 std::vector<FarColor> groundVertexColors(const Terrain& terrain, const std::vector<FarColor>& textureColors) {
     const int cellsX = terrain.cellsX, cellsZ = terrain.cellsZ;
-    struct Sum {
-        int r = 0, g = 0, b = 0, n = 0;
-        void add(FarColor c) { r += c.r, g += c.g, b += c.b, n++; }
-    };
-    std::vector<Sum> cells(size_t(cellsX) * cellsZ);
-    parallelFor(cellsZ, [&](int row) {
-        Sum* line = &cells[size_t(row) * cellsX];
-        for (int c = 0; c < cellsX; c++) {
-            const uint8_t index = terrain.textureMap[size_t(row) * cellsX + c];
-            if (index < textureColors.size()) line[c].add(textureColors[index]);
-        }
-        if (!terrain.transitions) return;
-        for (uint32_t t = 0; t < terrain.textureCount && t < textureColors.size(); t++)
-            for (const TransitionCell& cell : terrain.transitions[size_t(t) * cellsZ + row])
-                if (cell.column < cellsX) line[cell.column].add(textureColors[t]);
-    });
     std::vector<FarColor> colors(size_t(cellsX + 1) * (cellsZ + 1));
     parallelFor(cellsZ + 1, [&](int r) {
+        std::vector<ColorSum> above, below;
+        if (r > 0) cellRowColors(terrain, textureColors, r - 1, above);
+        if (r < cellsZ) cellRowColors(terrain, textureColors, r, below);
         for (int c = 0; c <= cellsX; c++) {
-            Sum sum;
-            for (int dz = -1; dz <= 0; dz++) {
-                for (int dx = -1; dx <= 0; dx++) {
-                    const int x = c + dx, z = r + dz;
-                    if (x < 0 || z < 0 || x >= cellsX || z >= cellsZ) continue;
-                    const Sum& cell = cells[size_t(z) * cellsX + x];
-                    sum.r += cell.r, sum.g += cell.g, sum.b += cell.b, sum.n += cell.n;
-                }
+            ColorSum sum;
+            for (const std::vector<ColorSum>* cells : {&above, &below}) {
+                if (cells->empty()) continue;
+                if (c > 0) sum.add((*cells)[size_t(c - 1)]);
+                if (c < cellsX) sum.add((*cells)[size_t(c)]);
             }
             FarColor color{128, 128, 128};
-            if (sum.n > 0)
-                color = {uint8_t(sum.r / sum.n), uint8_t(sum.g / sum.n), uint8_t(sum.b / sum.n)};
+            if (sum.n > 0) color = {uint8_t(sum.r / sum.n), uint8_t(sum.g / sum.n), uint8_t(sum.b / sum.n)};
             colors[size_t(r) * (cellsX + 1) + c] = color;
         }
     });
