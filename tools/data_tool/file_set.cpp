@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +102,43 @@ bool hasRoom(const std::string& directory, const std::vector<uint64_t>& sizes, s
     return false;
 }
 
+// The temporaries of the commit under way, for a stop by SIGINT, SIGTERM or SIGHUP to
+// remove before the process ends as the signal ends it: a stopped tool leaves the
+// directory as it found it. Only unlink, signal and raise run in the handler.
+const std::vector<std::string>* volatile PendingTemporaries = nullptr;
+volatile sig_atomic_t PendingStarted = 0;
+const int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removePendingAndStop(int signalNumber)
+{
+    const std::vector<std::string>* temporaries = PendingTemporaries;
+    if (temporaries)
+        for (sig_atomic_t i = 0; i < PendingStarted; i++) unlink((*temporaries)[size_t(i)].c_str());
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// Holds the stop signals' handlers for as long as the commit writes its temporaries.
+class PendingGuard {
+public:
+    explicit PendingGuard(const std::vector<std::string>& temporaries)
+    {
+        PendingStarted = 0;
+        PendingTemporaries = &temporaries;
+        for (size_t i = 0; i < 3; i++) previous_[i] = signal(StopSignals[i], removePendingAndStop);
+    }
+    ~PendingGuard()
+    {
+        for (size_t i = 0; i < 3; i++) signal(StopSignals[i], previous_[i]);
+        PendingTemporaries = nullptr;
+    }
+    PendingGuard(const PendingGuard&) = delete;
+    PendingGuard& operator=(const PendingGuard&) = delete;
+
+private:
+    void (*previous_[3])(int);
+};
+
 }  // namespace
 
 bool FileSet::commit(std::string& error) const
@@ -119,16 +158,16 @@ bool FileSet::commit(std::string& error) const
     }
     // Checked first, so that a set that cannot fit fills no disk and makes no directory.
     if (!hasRoom(directory_, sizes, error) || !makeDirectories(directory_, error)) return false;
-    std::vector<std::string> written;
-    for (const Entry* entry : entries) {
-        std::string temporary = directory_ + "/" + entry->name + ".tmp";
-        if (!writeWhole(temporary, entry->write)) {
-            error = "cannot write " + temporary + ": " + std::strerror(errno);
-            std::remove(temporary.c_str());
-            for (const std::string& name : written) std::remove(name.c_str());
+    std::vector<std::string> temporaries;
+    for (const Entry* entry : entries) temporaries.push_back(directory_ + "/" + entry->name + ".tmp");
+    PendingGuard pending(temporaries);
+    for (size_t i = 0; i < entries.size(); i++) {
+        PendingStarted = sig_atomic_t(i + 1);
+        if (!writeWhole(temporaries[i], entries[i]->write)) {
+            error = "cannot write " + temporaries[i] + ": " + std::strerror(errno);
+            for (size_t k = 0; k <= i; k++) std::remove(temporaries[k].c_str());
             return false;
         }
-        written.push_back(temporary);
     }
     for (const std::string& name : removals_) std::remove((directory_ + "/" + name).c_str());
     for (const Entry* entry : entries) {

@@ -2753,30 +2753,42 @@ TEST(LargeLandscape, AStreamedFileThatFailsOrDoesNotFitReplacesNothing)
     EXPECT_EQ(readFile("out/kvarel.txt"), "old");
 }
 
-TEST(LargeLandscape, AKilledRunLeavesNoFileUnderItsName)
+// Stopped while the height map is written over an earlier set: the earlier files stay
+// as they were. SIGKILL leaves the temporaries behind, as nothing can run then; SIGTERM
+// and SIGINT take them away.
+TEST(LargeLandscape, AStoppedRunLeavesTheEarlierSetAsItWas)
 {
     const char* tool = std::getenv("KVAREL_DATA_TOOL");
     ASSERT_NE(tool, nullptr);
     ScratchDir scratch;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // One thread: the height map takes long enough to be caught while it is written.
-        setenv("KVAREL_THREADS", "1", 1);
-        execl(tool, tool, "large", "out", "2048", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     const std::string data = "out/2048/data/";
-    bool writing = false;
-    int status = 0;
-    while (!writing && waitpid(child, &status, WNOHANG) == 0) {
-        writing = fs::exists(data + "height_map.raw.tmp");
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(std::system((std::string(tool) + " large out 2048 >/dev/null").c_str()), 0);
+    const std::string earlier = readFile(data + "height_map.raw");
+    for (int stop : {SIGKILL, SIGTERM, SIGINT}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // One thread: the height map takes long enough to be caught while it is written.
+            setenv("KVAREL_THREADS", "1", 1);
+            execl(tool, tool, "large", "out", "2048", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool writing = false;
+        int status = 0;
+        while (!writing && waitpid(child, &status, WNOHANG) == 0) {
+            writing = fs::exists(data + "height_map.raw.tmp");
+            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(writing) << "the tool ended before it wrote the height map";
+        kill(child, stop);
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << stop;
+        EXPECT_EQ(WTERMSIG(status), stop);
+        EXPECT_EQ(readFile(data + "height_map.raw"), earlier) << stop;
+        bool temporaries = false;
+        for (const auto& entry : fs::directory_iterator(data)) temporaries |= entry.path().extension() == ".tmp";
+        EXPECT_EQ(temporaries, stop == SIGKILL) << stop;
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().extension() == ".tmp") fs::remove(entry.path());
     }
-    ASSERT_TRUE(writing) << "the tool ended before it wrote the height map";
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    for (const auto& entry : fs::directory_iterator(data))
-        EXPECT_EQ(entry.path().extension(), ".tmp") << entry.path();
 }
