@@ -8,17 +8,10 @@
 
 namespace {
 
-// The mesh's colours the shading sends: CPU-lit, or the base colours a GL light or
-// nothing modulates.
-const std::vector<uint8_t>& shadedColors(const FarChunkMesh& mesh, Shading shading, bool drape) {
-    if (shading == Shading::CpuLighting) return mesh.lit;
-    return drape ? mesh.drape : mesh.ground;
-}
+using MeshColors = std::vector<uint8_t> FarChunkMesh::*;
 
 // With fogOnly, the meshes without fog are left out: the overlay would not change them.
-int drawMeshes(const std::vector<FarChunkMesh*>& meshes, bool normals, bool fogOnly,
-               const std::vector<uint8_t>& (*colors)(const FarChunkMesh&, Shading, bool), Shading shading,
-               bool drape) {
+int drawMeshes(const std::vector<FarChunkMesh*>& meshes, MeshColors colors, bool normals, bool fogOnly) {
     const std::vector<uint16_t>& indices = farChunkIndices();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -29,15 +22,13 @@ int drawMeshes(const std::vector<FarChunkMesh*>& meshes, bool normals, bool fogO
         if (fogOnly && !mesh->fogged) continue;
         drawn++;
         glVertexPointer(3, GL_FLOAT, 0, mesh->positions.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors(*mesh, shading, drape).data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, (mesh->*colors).data());
         if (normals) glNormalPointer(GL_FLOAT, 0, mesh->normals.data());
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
     }
     glPopClientAttrib();
     return drawn * farChunkTriangles();
 }
-
-const std::vector<uint8_t>& fogColors(const FarChunkMesh& mesh, Shading, bool) { return mesh.fog; }
 
 // The highest level a texture has: its 1 x 1 mipmap, or level 0 when it has none.
 int smallestLevel() {
@@ -71,7 +62,11 @@ int drawFarChunks(const std::vector<FarChunkMesh*>& meshes, Shading shading, boo
         glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
     }
-    const int triangles = drawMeshes(meshes, glLight, false, shadedColors, shading, drape);
+    // CPU lighting sends ready colours; a GL light or nothing modulates the base ones.
+    const MeshColors colors = shading == Shading::CpuLighting ? &FarChunkMesh::lit
+                              : drape                         ? &FarChunkMesh::drape
+                                                              : &FarChunkMesh::ground;
+    const int triangles = drawMeshes(meshes, colors, glLight, false);
     glPopAttrib();
     return triangles;
 }
@@ -81,7 +76,7 @@ int drawFarFogOverlay(const std::vector<FarChunkMesh*>& meshes) {
     glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     glEnable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    const int triangles = drawMeshes(meshes, false, true, fogColors, Shading::Unlit, false);
+    const int triangles = drawMeshes(meshes, &FarChunkMesh::fog, false, true);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glPopAttrib();

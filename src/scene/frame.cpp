@@ -338,11 +338,11 @@ int Scene::drawFarTerrain(const FrameDrawing& drawing, float fogEnd) {
     if (nearPlane >= fogEnd) return 0;
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    const int height = viewportHeight == 0 ? 1 : viewportHeight;
-    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, nearPlane, fogEnd);
+    loadProjection(nearPlane, fogEnd);
     glMatrixMode(GL_MODELVIEW);
+    Frustum farFrustum;
     farFrustum.extractPlanes();
+    const int height = viewportHeight == 0 ? 1 : viewportHeight;
 
     const float radians = float(FieldOfViewY * 3.14159265358979 / 180);
     const FarErrorBound bound{float(height) / (2 * std::tan(radians / 2)), farErrorPixels};

@@ -184,12 +184,16 @@ void Scene::resize(int width, int height) {
     setOrthographicView(width, height == 0 ? 1 : height, config.width, config.height);
 }
 
-void Scene::setPerspective(float farPlane) const {
-    glEnable(GL_DEPTH_TEST);
+void Scene::loadProjection(double nearPlane, double farPlane) const {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     int height = viewportHeight == 0 ? 1 : viewportHeight;
-    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, NearPlane, farPlane);
+    gluPerspective(FieldOfViewY, static_cast<double>(viewportWidth) / height, nearPlane, farPlane);
+}
+
+void Scene::setPerspective(float farPlane) const {
+    glEnable(GL_DEPTH_TEST);
+    loadProjection(NearPlane, farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

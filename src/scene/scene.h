@@ -144,7 +144,6 @@ public:
     float describedHeightScale = 0;  // the description's world height of one step
     ChunkTree chunkTree;       // empty until the terrain has loaded
     FarChunkCache farCache;
-    Frustum farFrustum;        // the far pass's: from the clipping distance to the end
     std::vector<int> farChunks;  // this frame's
     std::vector<FarChunkMesh*> farMeshes;
     FogMode fogMode = FogMode::Blending;
@@ -178,6 +177,9 @@ public:
     void applyViewSetting();
     void resize(int width, int height);
     void setPerspective(float farPlane) const;
+    // The frame's projection from nearPlane to farPlane in the viewport's proportions,
+    // into GL's projection matrix, which it leaves current.
+    void loadProjection(double nearPlane, double farPlane) const;
     void initGlState();
     // One frame of the shell's loop; the keys it consumes are consumed in `input`. The
     // terrain is drawn through `pass`, by default the viewer's own.

@@ -111,12 +111,12 @@ int addChunks(ChunkTree& tree, int level, int i, int j) {
 // A chunk's skirt reaches below its neighbours' edges, which stand at most their own
 // error from the full grid; neighbours the selection picks differ by a level or two.
 void setSkirts(ChunkTree& tree, const std::vector<int>& parents) {
+    const float cell = (tree.chunks[0].highest[0] - tree.chunks[0].lowest[0]) / float(tree.terrain->cellsX);
     for (size_t i = 0; i < tree.chunks.size(); i++) {
         int up = parents[i];
         if (up >= 0 && parents[size_t(up)] >= 0) up = parents[size_t(up)];
         FarChunk& chunk = tree.chunks[i];
         const float neighbour = up >= 0 ? tree.chunks[size_t(up)].error : chunk.error;
-        const float cell = (tree.chunks[0].highest[0] - tree.chunks[0].lowest[0]) / float(tree.terrain->cellsX);
         chunk.skirtDepth = chunk.error + neighbour + cell * 0.01f;
         chunk.lowest[1] -= chunk.skirtDepth;
     }
@@ -257,6 +257,8 @@ std::vector<FarColor> groundVertexColors(const Terrain& terrain, const std::vect
     return colors;
 }
 
+namespace {
+
 // Distance from the eye to the nearest point of the chunk's box; inside it, the error
 // is taken at a tenth of a unit, so the chunk always gives way to finer ones.
 float chunkScreenError(const FarChunk& chunk, Vec3 eye, FarErrorBound bound) {
@@ -269,6 +271,8 @@ float chunkScreenError(const FarChunk& chunk, Vec3 eye, FarErrorBound bound) {
     const float distance = std::max(std::sqrt(squared), 0.1f);
     return chunk.error * bound.pixelsPerUnit / distance;
 }
+
+}  // namespace
 
 void selectFarChunks(const ChunkTree& tree, const Frustum& frustum, Vec3 eye, FarErrorBound bound,
                      std::vector<int>& chunks) {

@@ -86,9 +86,6 @@ struct FarErrorBound {
 void selectFarChunks(const ChunkTree& tree, const Frustum& frustum, Vec3 eye, FarErrorBound bound,
                      std::vector<int>& chunks);
 
-// The error on screen, in pixels, of a chunk seen from `eye`.
-float chunkScreenError(const FarChunk& chunk, Vec3 eye, FarErrorBound bound);
-
 // A chunk's vertices for GL 1.1 vertex arrays: position, normal and the colour sets the
 // methods draw with; the lit and fogged colours remember what they were made for.
 struct FarChunkMesh {
